@@ -1,0 +1,51 @@
+#include "content_area.h"
+
+#include <algorithm>
+
+namespace core {
+
+ContentArea chooseContentArea(const std::string& model, int pixelWidth, int pixelHeight) {
+  const std::vector<std::string> all = {"badge", "sound", "alert"};
+  auto startsWith = [&](const char* prefix) { return model.rfind(prefix, 0) == 0; };
+  if (startsWith("iPad")) return {360, 480, all};
+  if (startsWith("iP") && pixelHeight > 960) return {320, 568, all};
+  if (startsWith("iP")) return {320, 480, all};
+  // height / width > 1.72, compared in integers so that exactly 1.72 is not above.
+  if (pixelWidth > 0 && static_cast<long long>(pixelHeight) * 100 >
+                            static_cast<long long>(pixelWidth) * 172) {
+    return {320, 570, {}};
+  }
+  return {320, 512, all};
+}
+
+Letterbox letterbox(double contentWidth, double contentHeight, int drawableWidth,
+                    int drawableHeight) {
+  Letterbox lb;
+  if (contentWidth <= 0 || contentHeight <= 0 || drawableWidth <= 0 || drawableHeight <= 0) {
+    return lb;
+  }
+  lb.scale = std::min(drawableWidth / contentWidth, drawableHeight / contentHeight);
+  lb.offsetX = (drawableWidth - contentWidth * lb.scale) / 2;
+  lb.offsetY = (drawableHeight - contentHeight * lb.scale) / 2;
+  return lb;
+}
+
+std::string variantSuffix(double scale) {
+  if (scale >= 3) return "@4x";
+  if (scale >= 1.5) return "@2x";
+  return "";
+}
+
+std::string pictureVariant(const std::string& path, double scale,
+                           const std::function<bool(const std::string&)>& exists) {
+  std::string suffix = variantSuffix(scale);
+  if (suffix.empty()) return path;
+  auto slash = path.find_last_of('/');
+  auto dot = path.find_last_of('.');
+  std::string variant = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                            ? path + suffix
+                            : path.substr(0, dot) + suffix + path.substr(dot);
+  return exists && exists(variant) ? variant : path;
+}
+
+}  // namespace core

@@ -1,0 +1,72 @@
+#include "content_area.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ContentArea, RowsAndTheirBoundaries) {
+  const std::vector<std::string> all = {"badge", "sound", "alert"};
+  struct Case {
+    const char* model;
+    int w, h;
+    int shortSide, longSide;
+    bool notifies;
+  } cases[] = {
+      {"iPad", 768, 1024, 360, 480, true},
+      {"iPad Pro", 2048, 2732, 360, 480, true},   // whatever its size or ratio
+      {"iPhone", 640, 961, 320, 568, true},       // one pixel above 960
+      {"iPhone", 640, 960, 320, 480, true},       // exactly 960
+      {"iPod touch", 320, 480, 320, 480, true},
+      {"Linux", 1000, 1720, 320, 512, true},      // ratio exactly 1.72
+      {"Linux", 1000, 1721, 320, 570, false},     // just above
+      {"ipad", 768, 1024, 320, 512, true},        // case-sensitive: falls through
+      {"iphone", 640, 1136, 320, 570, false},
+      {"Linux", 640, 1024, 320, 512, true},       // the default desktop window
+      {"Linux", 0, 0, 320, 512, true},            // no screen size: no division
+  };
+  for (const auto& c : cases) {
+    core::ContentArea a = core::chooseContentArea(c.model, c.w, c.h);
+    EXPECT_EQ(a.shortSide, c.shortSide) << c.model << " " << c.w << "x" << c.h;
+    EXPECT_EQ(a.longSide, c.longSide) << c.model << " " << c.w << "x" << c.h;
+    EXPECT_EQ(a.notificationTypes, c.notifies ? all : std::vector<std::string>{}) << c.model;
+    EXPECT_EQ(a.width(), c.longSide);
+  }
+}
+
+TEST(ContentArea, LetterboxFitsAndCentres) {
+  auto lb = core::letterbox(512, 320, 1024, 640);
+  EXPECT_EQ(lb.scale, 2);
+  EXPECT_EQ(lb.offsetX, 0);
+  EXPECT_EQ(lb.offsetY, 0);
+  lb = core::letterbox(512, 320, 1024, 768);  // 4:3: bands above and below
+  EXPECT_EQ(lb.scale, 2);
+  EXPECT_EQ(lb.offsetY, 64);
+  lb = core::letterbox(480, 320, 1280, 640);  // wide: bands left and right
+  EXPECT_EQ(lb.scale, 2);
+  EXPECT_EQ(lb.offsetX, 160);
+  lb = core::letterbox(512, 320, 0, 0);  // a minimised window
+  EXPECT_EQ(lb.scale, 1);
+}
+
+TEST(ContentArea, VariantChoiceAtTheThresholds) {
+  auto exists = [](const std::string& p) { return p != "images/plain@4x.png"; };
+  struct Case {
+    const char* path;
+    double scale;
+    const char* expected;
+  } cases[] = {
+      {"images/a.png", 1, "images/a.png"},
+      {"images/a.png", 1.49, "images/a.png"},
+      {"images/a.png", 1.5, "images/a@2x.png"},
+      {"images/a.png", 2.9, "images/a@2x.png"},
+      {"images/a.png", 3, "images/a@4x.png"},
+      {"images/plain.png", 4, "images/plain.png"},  // variant missing: the plain file
+      {"images/t.jpg", 2, "images/t@2x.jpg"},
+      {"images.d/noext", 2, "images.d/noext@2x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(core::pictureVariant(c.path, c.scale, exists), c.expected) << c.path << c.scale;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The display list: a tree of objects rooted at the stage. The Display owns every
+// object; groups hold their children as handles. Removing an object detaches it,
+// moves its slot's generation on (so every handle to it or to anything inside it
+// looks up as null at once), tells the removal observers (focus, tweens) and frees
+// the object at the next collect(), at the end of the frame.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/object.h"
+
+namespace core {
+
+
+struct TextStyle {
+  std::string text;
+  FontFace font = FontFace::Regular;
+  double size = 12;
+  double wrapWidth = 0;
+};
+
+class Display {
+ public:
+  // `measure` gives a text's natural size; without one texts measure as empty.
+  explicit Display(std::function<Size(const TextStyle&)> measure = {});
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  Handle stage() const { return m_stage; }
+
+  // The object behind a handle, or nullptr when the handle is null or stale.
+  Object* get(Handle h);
+  const Object* get(Handle h) const;
+  bool alive(Handle h) const { return get(h) != nullptr; }
+
+  // Makers. Each puts the new object last into `parent` (the stage when parent is
+  // null or stale) and returns its handle.
+  Handle newGroup(Handle parent);
+  Handle newPicture(Handle parent, const std::string& path, double width, double height);
+  Handle newRect(Handle parent, double cx, double cy, double width, double height);
+  Handle newRectByCorner(Handle parent, double left, double top, double width, double height);
+  Handle newCircle(Handle parent, double cx, double cy, double radius);
+  Handle newLine(Handle parent, Point from, Point to);
+  Handle newText(Handle parent, const TextStyle& style, double cx, double cy);
+
+  // Sets a text's string and re-measures it; the box takes the new natural size.
+  void setText(Handle h, const std::string& text);
+
+  // Tree operations. Each ignores null or stale handles.
+  void insert(Handle parent, Handle child);  // moves `child` to be last in `parent`
+  void raise(Handle h);                      // last in its group (drawn on top)
+  void lower(Handle h);                      // first in its group
+  void remove(Handle h);                     // detach and release, with everything inside
+  void removeLastChild(Handle group);        // no-op on an empty group
+  int indexInParent(Handle h) const;         // -1 when not in a group
+
+  // Frees removed objects; slots become reusable (with a new generation).
+  void collect();
+
+  // Called with each removed handle (and the handles inside a removed group).
+  void addRemovalObserver(std::function<void(Handle)> fn);
+
+  // Transform from the object's own coordinates to stage coordinates.
+  Affine worldTransform(Handle h) const;
+  // Stage point → the coordinates the object's children are placed in
+  // (for the stage itself, the identity). False when a scale is zero.
+  bool toLocal(Handle h, Point stagePoint, Point& out) const;
+
+  // Whether the object is visible along with all its ancestors.
+  bool visibleOnStage(Handle h) const;
+
+  // Whether `stagePoint` lies on the object's own shape (not its children).
+  bool hitsShape(Handle h, Point stagePoint) const;
+
+  // Hit test: every visible object under the point in routing order — for each
+  // group its children last to first (recursing into groups), then the group itself
+  // when any of its children was hit. The stage is not listed.
+  void hitTest(Point stagePoint, std::vector<Handle>& out) const;
+  // Whether the point hits `h` (a group: any visible descendant).
+  bool contains(Handle h, Point stagePoint) const;
+
+  std::size_t liveObjects() const { return m_live; }
+
+ private:
+  struct Slot {
+    std::uint32_t gen = 1;
+    std::unique_ptr<Object> obj;
+  };
+
+  Handle make(Kind kind, Handle parent);
+  void detach(Object& o);
+  void release(Handle h);
+  bool hitRecursive(const Object& o, Point p, const Affine& parentWorld,
+                    std::vector<Handle>* out) const;
+
+  std::vector<Slot> m_slots;
+  std::vector<std::uint32_t> m_free;
+  std::vector<std::unique_ptr<Object>> m_graveyard;
+  std::vector<std::function<void(Handle)>> m_observers;
+  std::function<Size(const TextStyle&)> m_measure;
+  Handle m_stage;
+  std::size_t m_live = 0;
+};
+
+}  // namespace core

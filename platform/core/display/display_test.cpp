@@ -1,0 +1,132 @@
+#include "display/display.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using core::Display;
+using core::Handle;
+
+std::vector<std::string> names(Display& d, Handle group) {
+  std::vector<std::string> out;
+  for (Handle h : d.get(group)->children) out.push_back(d.get(h)->name);
+  return out;
+}
+
+Handle named(Display& d, Handle parent, const char* name) {
+  Handle h = d.newRect(parent, 0, 0, 10, 10);
+  d.get(h)->name = name;
+  return h;
+}
+
+TEST(Display, RaiseLowerRemoveLastChild) {
+  Display d;
+  Handle g = d.newGroup(d.stage());
+  Handle a = named(d, g, "a"), b = named(d, g, "b");
+  named(d, g, "c");
+  d.raise(a);
+  EXPECT_EQ(names(d, g), (std::vector<std::string>{"b", "c", "a"}));
+  d.lower(a);
+  d.lower(b);
+  EXPECT_EQ(names(d, g), (std::vector<std::string>{"b", "a", "c"}));
+  d.removeLastChild(g);
+  d.removeLastChild(g);
+  EXPECT_EQ(names(d, g), (std::vector<std::string>{"b"}));
+  d.removeLastChild(g);
+  d.removeLastChild(g);  // empty: nothing happens
+  EXPECT_TRUE(d.get(g)->children.empty());
+}
+
+TEST(Display, StaleHandlesAfterRemovalAndSlotReuse) {
+  Display d;
+  Handle g = d.newGroup(d.stage());
+  Handle child = named(d, g, "child");
+  d.remove(g);
+  // Removing a group releases what is inside it; both handles go stale at once.
+  EXPECT_EQ(d.get(g), nullptr);
+  EXPECT_EQ(d.get(child), nullptr);
+  d.collect();
+  // New objects reuse the freed slots with a new generation.
+  Handle n1 = named(d, d.stage(), "n1");
+  Handle n2 = named(d, d.stage(), "n2");
+  EXPECT_TRUE(n1.slot == g.slot || n1.slot == child.slot || n2.slot == g.slot);
+  EXPECT_EQ(d.get(g), nullptr);
+  EXPECT_EQ(d.get(child), nullptr);
+  EXPECT_EQ(d.get(n1)->name, "n1");
+  // Operations on stale handles are ignored.
+  d.raise(g);
+  d.remove(child);
+  d.insert(g, n1);
+  EXPECT_EQ(d.get(n1)->parent, d.stage());
+}
+
+TEST(Display, RemovedSlotIsNotReusedWithinTheFrame) {
+  Display d;
+  Handle a = named(d, d.stage(), "a");
+  d.remove(a);
+  Handle b = named(d, d.stage(), "b");
+  EXPECT_NE(a.slot, b.slot);
+}
+
+TEST(Display, RemovalObserversSeeEveryReleasedHandle) {
+  Display d;
+  std::vector<Handle> seen;
+  d.addRemovalObserver([&](Handle h) { seen.push_back(h); });
+  Handle g = d.newGroup(d.stage());
+  Handle c = named(d, g, "c");
+  d.remove(g);
+  EXPECT_EQ(seen, (std::vector<Handle>{c, g}));
+}
+
+TEST(Display, InsertMovesAndRefusesCycles) {
+  Display d;
+  Handle outer = d.newGroup(d.stage());
+  Handle inner = d.newGroup(outer);
+  Handle x = named(d, d.stage(), "x");
+  d.insert(inner, x);
+  EXPECT_EQ(d.get(x)->parent, inner);
+  EXPECT_TRUE(d.get(d.stage())->children.size() == 1);
+  d.insert(inner, outer);  // would put a group inside itself
+  EXPECT_EQ(d.get(outer)->parent, d.stage());
+}
+
+TEST(Display, WorldTransformOfNestedScaledGroups) {
+  Display d;
+  Handle layer = d.newGroup(d.stage());
+  d.get(layer)->x = -50;
+  d.get(layer)->y = 20;
+  d.get(layer)->xScale = d.get(layer)->yScale = 2;
+  Handle ball = d.newCircle(layer, 100, 100, 9);
+  core::Point p = d.worldTransform(ball).apply({0, 0});
+  EXPECT_DOUBLE_EQ(p.x, 150);
+  EXPECT_DOUBLE_EQ(p.y, 220);
+  core::Point local;
+  ASSERT_TRUE(d.toLocal(layer, {150, 220}, local));
+  EXPECT_DOUBLE_EQ(local.x, 100);
+  EXPECT_DOUBLE_EQ(local.y, 100);
+  EXPECT_TRUE(d.hitsShape(ball, {150 + 17, 220}));  // radius 9 doubled
+  EXPECT_FALSE(d.hitsShape(ball, {150 + 19, 220}));
+  d.get(layer)->xScale = 0;  // degenerate: nothing hits, no crash
+  EXPECT_FALSE(d.hitsShape(ball, {150, 220}));
+  EXPECT_FALSE(d.toLocal(layer, {0, 0}, local));
+}
+
+TEST(Display, LineHitWithinHalfItsWidth) {
+  Display d;
+  Handle l = d.newLine(d.stage(), {10, 10}, {110, 10});
+  d.get(l)->strokeWidth = 4;
+  EXPECT_TRUE(d.hitsShape(l, {60, 12}));
+  EXPECT_FALSE(d.hitsShape(l, {60, 13}));
+  EXPECT_FALSE(d.hitsShape(l, {113, 10}));
+}
+
+TEST(Display, TextTakesMeasuredSizeAndKeepsStretch) {
+  Display d([](const core::TextStyle& s) { return core::Size{s.text.size() * 10.0, s.size}; });
+  Handle t = d.newText(d.stage(), {"abc", core::FontFace::Bold, 12, 0}, 5, 5);
+  EXPECT_EQ(d.get(t)->width, 30);
+  EXPECT_EQ(d.get(t)->height, 12);
+  d.get(t)->width = 26;  // stretched box keeps the measured size for the renderer
+  EXPECT_EQ(d.get(t)->measured.width, 30);
+}
+
+}  // namespace

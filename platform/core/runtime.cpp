@@ -1,0 +1,59 @@
+#include "runtime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace core {
+
+Runtime::Runtime(Services& s)
+    : services(s),
+      display([&s](const TextStyle& st) { return s.fonts.measure(st); }),
+      router(display),
+      tweens(display),
+      scenes(display) {}
+
+void Runtime::touch(Phase phase, double x, double y, int id) {
+  router.dispatch(phase, x, y, id, m_now);
+}
+
+void Runtime::frame(double nowMs) {
+  m_now = std::max(m_now, nowMs);
+  timers.runDue(m_now);
+  frames.run();
+  tweens.step(m_now);
+  display.collect();
+  ++m_frames;
+}
+
+void Runtime::advance(double ms) {
+  const double start = m_now, end = m_now + std::max(0.0, ms);
+  // Frame times from the start, not summed steps, so that rounding adds no frame.
+  const long long n = std::max(1LL, static_cast<long long>(std::ceil(ms / kFrameMs - 1e-9)));
+  for (long long i = 1; i <= n; ++i) frame(i == n ? end : start + i * kFrameMs);
+}
+
+TimerId Runtime::after(double delayMs, std::function<void()> fn) {
+  return timers.after(delayMs, m_now, std::move(fn));
+}
+
+TimerId Runtime::every(double periodMs, std::function<void()> fn) {
+  return timers.every(periodMs, m_now, std::move(fn));
+}
+
+TweenId Runtime::tweenTo(Handle target, double durationMs, const TweenTo& end) {
+  return tweens.to(target, durationMs, m_now, end);
+}
+
+Handle Runtime::newPictureOwnSize(Handle parent, const std::string& path) {
+  Size s = services.pictures.naturalSize(path).value_or(Size{});
+  return display.newPicture(parent, path, s.width, s.height);
+}
+
+Handle Runtime::captureScreen(std::function<void(const CaptureResult&)> done) {
+  Handle shot = display.newPicture(display.stage(), "", 0, 0);
+  display.get(shot)->name = "capture";
+  services.capture.captureToLibrary(std::move(done));
+  return shot;
+}
+
+}  // namespace core

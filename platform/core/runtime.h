@@ -1,0 +1,66 @@
+// The platform core put together: display, touch routing, clock, timers,
+// per-frame callbacks, tweens and scenes over a set of services. A backend feeds
+// it input and calls frame() once per frame; tests do the same on a virtual clock.
+//
+// Per frame, in this order: the backend routes the input events that arrived,
+// then frame() runs due timers, per-frame callbacks, tweens, and frees the
+// objects removed during the frame; then the backend renders.
+#pragma once
+
+#include "display/display.h"
+#include "input/router.h"
+#include "scene/scene_manager.h"
+#include "services.h"
+#include "time/frame_callbacks.h"
+#include "time/timers.h"
+#include "time/tweens.h"
+
+namespace core {
+
+class Runtime {
+ public:
+  static constexpr double kFrameMs = 1000.0 / 60.0;
+
+  explicit Runtime(Services& services);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Services& services;
+  Display display;
+  Router router;
+  Timers timers;
+  FrameCallbacks frames;
+  Tweens tweens;
+  SceneManager scenes;
+
+  double now() const { return m_now; }
+
+  // One touch event in content coordinates, at the current time.
+  void touch(Phase phase, double x, double y, int id = 0);
+
+  // One frame at `nowMs` (never earlier than the previous one).
+  void frame(double nowMs);
+
+  // Runs frames at 60 per second until `ms` have passed (at least one frame).
+  void advance(double ms);
+
+  // Timers on the runtime's clock.
+  TimerId after(double delayMs, std::function<void()> fn);
+  TimerId every(double periodMs, std::function<void()> fn);
+  TweenId tweenTo(Handle target, double durationMs, const TweenTo& end);
+
+  // A picture at the natural size of its plain file (0 × 0 when missing).
+  Handle newPictureOwnSize(Handle parent, const std::string& path);
+
+  // Captures the screen into the photo library and returns a display object of
+  // the capture, on the stage, for the caller to remove.
+  Handle captureScreen(std::function<void(const CaptureResult&)> done);
+
+  std::uint64_t frameCount() const { return m_frames; }
+
+ private:
+  double m_now = 0;
+  std::uint64_t m_frames = 0;
+};
+
+}  // namespace core

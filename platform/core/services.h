@@ -1,0 +1,125 @@
+// The services the platform gives the app, as interfaces. The desktop backend
+// implements them for real; platform/null records what was asked, for tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "display/geometry.h"
+
+namespace core {
+
+// Picture files: the natural size (in pixels of the plain file, which is the
+// picture's size in content units) of an asset path, or nullopt when it is
+// missing or cannot be decoded.
+class PictureService {
+ public:
+  virtual ~PictureService() = default;
+  virtual std::optional<Size> naturalSize(const std::string& path) = 0;
+};
+
+// Text measurement: the natural size of a text in content units. Wrapped text
+// (wrapWidth > 0) is at most wrapWidth wide, as high as its lines need.
+class FontService {
+ public:
+  virtual ~FontService() = default;
+  virtual Size measure(const TextStyle& style) = 0;
+};
+
+// Short sounds, loaded whole into memory. A released sound cannot be played:
+// release() stops it first, and play() of a released or failed id does nothing.
+using SoundId = std::uint32_t;  // 0: nothing loaded
+class AudioService {
+ public:
+  virtual ~AudioService() = default;
+  virtual SoundId load(const std::string& path) = 0;  // 0 when the file cannot be read
+  virtual void play(SoundId id) = 0;                  // once, no repeat
+  virtual void stop(SoundId id) = 0;
+  virtual bool isPlaying(SoundId id) = 0;
+  virtual void release(SoundId id) = 0;  // stops it if it plays, then frees it
+};
+
+// An input event of the note box.
+struct NoteInputEvent {
+  enum class Phase { Began, Editing, Ended, Submitted };
+  Phase phase = Phase::Began;
+  std::string newCharacters;  // editing: the characters inserted (empty for a deletion)
+  std::string oldText;        // editing: the text before the edit
+  int startPosition = 0;      // editing: where the edit starts, in characters
+  std::string text;           // editing: the text after the edit
+};
+
+// The native multi-line text box, drawn above every layered object.
+class NoteBoxService {
+ public:
+  virtual ~NoteBoxService() = default;
+  virtual void create(double cx, double cy, double width, double height) = 0;
+  virtual void setText(const std::string& text) = 0;
+  virtual std::string text() const = 0;
+  virtual void setEditable(bool editable) = 0;
+  virtual void setAlpha(double alpha) = 0;
+  virtual void setX(double x) = 0;  // the centre's x, content units
+  virtual double x() const = 0;
+  // Gives the box the keyboard focus (raising an on-screen keyboard where there
+  // is one) or releases it.
+  virtual void setFocus(bool focused) = 0;
+  virtual bool hasFocus() const = 0;
+  virtual void setInputListener(std::function<void(const NoteInputEvent&)> fn) = 0;
+};
+
+// A native alert with no callback.
+class AlertService {
+ public:
+  virtual ~AlertService() = default;
+  virtual void show(const std::string& title, const std::string& message,
+                    const std::vector<std::string>& buttons) = 0;
+};
+
+// Screen capture into the photo library. `done` runs on the event thread once the
+// picture is written or has failed; it may run before captureToLibrary returns.
+struct CaptureResult {
+  bool ok = false;
+  std::string path;   // where it was written
+  std::string error;  // why it failed, in words for the user
+  int width = 0;      // the capture's size in pixels
+  int height = 0;
+};
+class CaptureService {
+ public:
+  virtual ~CaptureService() = default;
+  virtual void captureToLibrary(std::function<void(const CaptureResult&)> done) = 0;
+};
+
+// Device information and the screen's own settings.
+class DeviceService {
+ public:
+  virtual ~DeviceService() = default;
+  virtual std::string model() const = 0;
+  virtual int pixelWidth() const = 0;   // the short side
+  virtual int pixelHeight() const = 0;  // the long side
+  virtual void hideStatusBar() = 0;
+  virtual void setBackground(const Color& c) = 0;
+};
+
+class ConsoleService {
+ public:
+  virtual ~ConsoleService() = default;
+  virtual void print(const std::string& line) = 0;
+};
+
+struct Services {
+  PictureService& pictures;
+  FontService& fonts;
+  AudioService& audio;
+  NoteBoxService& noteBox;
+  AlertService& alerts;
+  CaptureService& capture;
+  DeviceService& device;
+  ConsoleService& console;
+};
+
+}  // namespace core

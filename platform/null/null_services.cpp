@@ -1,0 +1,142 @@
+#include "null_services.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace nullsvc {
+
+std::optional<core::Size> Pictures::naturalSize(const std::string& path) {
+  if (std::find(missing.begin(), missing.end(), path) != missing.end()) return std::nullopt;
+  auto it = sizes.find(path);
+  return it != sizes.end() ? it->second : fallback;
+}
+
+core::Size Fonts::measure(const core::TextStyle& style) {
+  const double cw = 0.6 * style.size, lh = 1.2 * style.size;
+  std::vector<std::size_t> lines;  // characters per line
+  std::stringstream paragraphs(style.text);
+  std::string para;
+  bool any = false;
+  while (std::getline(paragraphs, para, '\n')) {
+    any = true;
+    if (style.wrapWidth <= 0) {
+      lines.push_back(para.size());
+      continue;
+    }
+    std::size_t perLine = std::max<std::size_t>(1, static_cast<std::size_t>(style.wrapWidth / cw));
+    std::istringstream words(para);
+    std::string word;
+    std::size_t len = 0;
+    bool started = false;
+    while (words >> word) {
+      while (word.size() > perLine) {  // a word longer than a line breaks anywhere
+        if (started) lines.push_back(len);
+        lines.push_back(perLine);
+        word = word.substr(perLine);
+        len = 0;
+        started = false;
+      }
+      std::size_t next = started ? len + 1 + word.size() : word.size();
+      if (started && next > perLine) {
+        lines.push_back(len);
+        len = word.size();
+      } else {
+        len = next;
+      }
+      started = true;
+    }
+    lines.push_back(len);
+  }
+  if (!any) return {0, style.text.empty() ? 0 : lh};
+  std::size_t widest = *std::max_element(lines.begin(), lines.end());
+  double w = widest * cw;
+  if (style.wrapWidth > 0) w = std::min(w, style.wrapWidth);
+  return {w, lines.size() * lh};
+}
+
+core::SoundId Audio::load(const std::string& path) {
+  log.push_back("load " + path);
+  if (std::find(missing.begin(), missing.end(), path) != missing.end()) return 0;
+  sounds.push_back({path});
+  return static_cast<core::SoundId>(sounds.size());
+}
+
+void Audio::play(core::SoundId id) {
+  if (id == 0 || id > sounds.size() || sounds[id - 1].released) return;
+  sounds[id - 1].playing = true;
+  ++sounds[id - 1].plays;
+  log.push_back("play " + sounds[id - 1].path);
+}
+
+void Audio::stop(core::SoundId id) {
+  if (id == 0 || id > sounds.size() || sounds[id - 1].released) return;
+  if (sounds[id - 1].playing) log.push_back("stop " + sounds[id - 1].path);
+  sounds[id - 1].playing = false;
+}
+
+bool Audio::isPlaying(core::SoundId id) {
+  return id != 0 && id <= sounds.size() && sounds[id - 1].playing;
+}
+
+void Audio::release(core::SoundId id) {
+  if (id == 0 || id > sounds.size() || sounds[id - 1].released) return;
+  stop(id);
+  sounds[id - 1].released = true;
+  log.push_back("release " + sounds[id - 1].path);
+}
+
+void Audio::finishAll() {
+  for (auto& s : sounds) s.playing = false;
+}
+
+void NoteBox::create(double x, double y, double w, double h) {
+  created = true;
+  cx = x;
+  cy = y;
+  width = w;
+  height = h;
+}
+
+void NoteBox::setFocus(bool f) {
+  bool was = focused;
+  focused = f;
+  if (!listener) return;
+  if (f && !was) listener({core::NoteInputEvent::Phase::Began});
+  if (!f && was) listener({core::NoteInputEvent::Phase::Ended});
+}
+
+void NoteBox::type(const std::string& chars) {
+  std::string before = content;
+  content += chars;
+  if (listener) {
+    core::NoteInputEvent e;
+    e.phase = core::NoteInputEvent::Phase::Editing;
+    e.newCharacters = chars;
+    e.oldText = before;
+    e.startPosition = static_cast<int>(before.size());
+    e.text = content;
+    listener(e);
+  }
+}
+
+void Alerts::show(const std::string& title, const std::string& message,
+                  const std::vector<std::string>& buttons) {
+  shown.push_back({title, message, buttons});
+}
+
+void Capture::captureToLibrary(std::function<void(const core::CaptureResult&)> done) {
+  ++requests;
+  core::CaptureResult r;
+  r.width = width;
+  r.height = height;
+  if (fail) {
+    r.error = failure;
+  } else {
+    r.ok = true;
+    r.path = "Pictures/Shotboard/capture-" + std::to_string(requests) + ".png";
+    saved.push_back(r.path);
+  }
+  if (done) done(r);
+}
+
+}  // namespace nullsvc
