@@ -7,6 +7,7 @@
 // objects removed during the frame; then the backend renders.
 #pragma once
 
+#include "content_area.h"
 #include "display/display.h"
 #include "input/router.h"
 #include "scene/scene_manager.h"
@@ -32,6 +33,9 @@ class Runtime {
   FrameCallbacks frames;
   Tweens tweens;
   SceneManager scenes;
+
+  // The content area the platform chose at start-up, before any app code ran.
+  ContentArea content;
 
   double now() const { return m_now; }
 
