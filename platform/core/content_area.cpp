@@ -11,8 +11,8 @@ ContentArea chooseContentArea(const std::string& model, int pixelWidth, int pixe
   if (startsWith("iP") && pixelHeight > 960) return {320, 568, all};
   if (startsWith("iP")) return {320, 480, all};
   // height / width > 1.72, compared in integers so that exactly 1.72 is not above.
-  if (pixelWidth > 0 && static_cast<long long>(pixelHeight) * 100 >
-                            static_cast<long long>(pixelWidth) * 172) {
+  if (pixelWidth > 0 &&
+      static_cast<long long>(pixelHeight) * 100 > static_cast<long long>(pixelWidth) * 172) {
     return {320, 570, {}};
   }
   return {320, 512, all};

@@ -13,16 +13,16 @@ TEST(ContentArea, RowsAndTheirBoundaries) {
     bool notifies;
   } cases[] = {
       {"iPad", 768, 1024, 360, 480, true},
-      {"iPad Pro", 2048, 2732, 360, 480, true},   // whatever its size or ratio
-      {"iPhone", 640, 961, 320, 568, true},       // one pixel above 960
-      {"iPhone", 640, 960, 320, 480, true},       // exactly 960
+      {"iPad Pro", 2048, 2732, 360, 480, true},  // whatever its size or ratio
+      {"iPhone", 640, 961, 320, 568, true},      // one pixel above 960
+      {"iPhone", 640, 960, 320, 480, true},      // exactly 960
       {"iPod touch", 320, 480, 320, 480, true},
-      {"Linux", 1000, 1720, 320, 512, true},      // ratio exactly 1.72
-      {"Linux", 1000, 1721, 320, 570, false},     // just above
-      {"ipad", 768, 1024, 320, 512, true},        // case-sensitive: falls through
+      {"Linux", 1000, 1720, 320, 512, true},   // ratio exactly 1.72
+      {"Linux", 1000, 1721, 320, 570, false},  // just above
+      {"ipad", 768, 1024, 320, 512, true},     // case-sensitive: falls through
       {"iphone", 640, 1136, 320, 570, false},
-      {"Linux", 640, 1024, 320, 512, true},       // the default desktop window
-      {"Linux", 0, 0, 320, 512, true},            // no screen size: no division
+      {"Linux", 640, 1024, 320, 512, true},  // the default desktop window
+      {"Linux", 0, 0, 320, 512, true},       // no screen size: no division
   };
   for (const auto& c : cases) {
     core::ContentArea a = core::chooseContentArea(c.model, c.w, c.h);

@@ -19,7 +19,9 @@ Object* Display::get(Handle h) {
   return (s.gen == h.gen && s.obj) ? s.obj.get() : nullptr;
 }
 
-const Object* Display::get(Handle h) const { return const_cast<Display*>(this)->get(h); }
+const Object* Display::get(Handle h) const {
+  return const_cast<Display*>(this)->get(h);
+}
 
 Handle Display::make(Kind kind, Handle parent) {
   std::uint32_t slot;
@@ -40,7 +42,9 @@ Handle Display::make(Kind kind, Handle parent) {
   return h;
 }
 
-Handle Display::newGroup(Handle parent) { return make(Kind::Group, parent); }
+Handle Display::newGroup(Handle parent) {
+  return make(Kind::Group, parent);
+}
 
 Handle Display::newPicture(Handle parent, const std::string& path, double width, double height) {
   Handle h = make(Kind::Picture, parent);

@@ -14,7 +14,6 @@
 
 namespace core {
 
-
 struct TextStyle {
   std::string text;
   FontFace font = FontFace::Regular;

@@ -34,14 +34,18 @@ void Router::setFocus(Handle holder, int touchId) {
   }
 }
 
-void Router::setFocus(Handle holder) { m_focusAll = holder; }
+void Router::setFocus(Handle holder) {
+  m_focusAll = holder;
+}
 
 void Router::releaseFocus(int touchId) {
   m_focusById.erase(touchId);
   m_focusAll = Handle{};
 }
 
-bool Router::anyFocus() const { return !m_focusById.empty() || m_display.alive(m_focusAll); }
+bool Router::anyFocus() const {
+  return !m_focusById.empty() || m_display.alive(m_focusAll);
+}
 
 Handle Router::focusOf(int touchId) const {
   auto it = m_focusById.find(touchId);

@@ -47,9 +47,9 @@ struct RouterFixture : ::testing::Test {
     d.get(group)->x = 100;
     d.get(group)->xScale = d.get(group)->yScale = 2;
     d.get(group)->touch = listener("group");
-    low = rect(group, "low", 10, 10, 20, 20);     // stage x 100..140, y 0..40
+    low = rect(group, "low", 10, 10, 20, 20);  // stage x 100..140, y 0..40
     plain = rect(group, "plain", 15, 15, 10, 10, false);
-    mid = rect(group, "mid", 20, 20, 20, 20);     // stage x 120..160, y 20..60
+    mid = rect(group, "mid", 20, 20, 20, 20);       // stage x 120..160, y 20..60
     top = rect(d.stage(), "top", 140, 40, 20, 20);  // stage x 130..150, y 30..50
     hidden = rect(d.stage(), "hidden", 130, 30, 200, 200);
     d.get(hidden)->visible = false;

@@ -5,9 +5,8 @@
 namespace core {
 
 Tweens::Tweens(Display& display) : m_display(display) {
-  m_display.addRemovalObserver([this](Handle h) {
-    std::erase_if(m_tweens, [h](const Tween& t) { return t.target == h; });
-  });
+  m_display.addRemovalObserver(
+      [this](Handle h) { std::erase_if(m_tweens, [h](const Tween& t) { return t.target == h; }); });
 }
 
 TweenId Tweens::to(Handle target, double durationMs, double nowMs, const TweenTo& end) {

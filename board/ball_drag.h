@@ -1,0 +1,21 @@
+// Ball dragging, guide lines and the aim indicator. One listener drags every ball
+// and the aiming dot; four faint guides cross at a ball dragged in the normal
+// view, a grid shows while one is dragged in the zoomed view.
+#pragma once
+
+#include "board/board.h"
+
+namespace board {
+
+void buildGuides(Board& b);          // guideHorizontal in its holder, then the other three
+void buildGrid(Board& b);            // gridImage in tableLayer, hidden
+void buildAimIndicator(Board& b);    // aimImage and aimingDot in aimLayer
+void attachBallListeners(Board& b);  // dragBall on each of the 35 balls
+
+// The touch listener of the balls and the aiming dot; true when it acted.
+bool dragBall(Board& b, core::TouchEvent& e);
+
+// Holds the aiming dot's centre inside its box; the last duty of each frame.
+void clampAimingDot(Board& b);
+
+}  // namespace board

@@ -1,0 +1,32 @@
+// Ball set and rack: the 35 balls and 4 letter labels, made once and never
+// removed; the per-frame label and size rules; and the re-rack of a reset.
+#pragma once
+
+#include "board/board.h"
+
+namespace board {
+
+inline constexpr double kBallSize = 16;  // loaded size, before the first frame
+inline constexpr double kGhostAlpha = 0.5;
+inline constexpr double kRackStep = 24;
+inline constexpr double kTrayLine = 280;  // table-layer y; at and below it is the tray
+inline constexpr double kTrayBallSize = 26;
+inline constexpr double kTableBallSize = 18;
+
+// Rack place of an index (0..15) for this board's centre.
+core::Point rackPlace(const Board& b, int rackIndex);
+
+// Makes the balls, the labels and (at its place in the stack) the spin target,
+// on top of tableLayer.
+void buildBallSet(Board& b);
+
+// Each label onto its ghost cue ball.
+void followLabels(Board& b);
+// Tray or table size for one ball or label, and the tray's visibility rule.
+void sizeBall(Board& b, Handle h);
+// sizeBall over the 39 objects in their fixed order.
+void sizeAllBalls(Board& b);
+// Every ball back to its rack place, raised in the rack order.
+void rackAll(Board& b);
+
+}  // namespace board

@@ -1,0 +1,140 @@
+// The board: its state, the content centre and every named object of the board
+// scene as a handle. Units meet only through this record; whatever a handler
+// remembers between events lives here or in the display objects.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/board_state.h"
+#include "runtime.h"
+
+namespace board {
+
+using core::Handle;
+
+// The fields a drag keeps on the object it moves: every ball, and the aiming dot.
+struct Draggable {
+  Handle obj;
+  std::string id;    // "aimingDotID" for the aiming dot, empty for balls
+  std::string type;  // ball kind, e.g. "sevenBall"; ghosts carry their solid ball's kind
+  std::string src;   // picture path
+  int rackIndex = 0;
+  bool ghost = false;
+  bool isPositionLegal = true;
+  std::optional<double> validX;  // last legal position, in the object's layer
+  std::optional<double> validY;
+  bool isFocus = false;
+  double x0 = 0;  // grab offset of the current drag
+  double y0 = 0;
+};
+
+// A point of a freehand stroke; at zoom level 2 points carry no coordinates.
+struct StrokePoint {
+  std::optional<core::Point> at;
+  bool operator==(const StrokePoint&) const = default;
+};
+
+struct Board {
+  explicit Board(core::Runtime& runtime) : rt(runtime) {}
+  core::Runtime& rt;
+  core::Display& display() { return rt.display; }
+  core::Object* obj(Handle h) { return rt.display.get(h); }
+
+  BoardState state;
+
+  // Content centre and size, fixed at creation.
+  double cx = 0;
+  double cy = 0;
+  double contentWidth = 0;
+  double contentHeight = 0;
+
+  // Scene view and layers, bottom to top.
+  Handle view;
+  Handle backdrop;
+  Handle tableLayer;
+  Handle shotLineLayer;  // inside tableLayer
+  Handle aimLayer;
+  Handle panelLayer;
+  Handle toolbarLayer;
+
+  // Table pictures.
+  Handle tableImageA;  // "images/pool-table.png"
+  Handle tableImageB;  // "images/pool-table-2.png"
+
+  // Stage overlay, in the order made.
+  Handle guideHolder;  // holds guideHorizontal only
+  Handle guideHorizontal;
+  Handle zoomHint;
+  Handle guideVertical;
+  Handle line45;
+  Handle line135;
+  Handle magnifierButton;
+  Handle table1;
+  Handle table2;
+
+  // Settings panel.
+  Handle panelShade;
+  Handle drawButton;
+  Handle linesButton;
+  Handle moveButton;
+  Handle undoDrawButton;
+  Handle undoLinesButton;
+  Handle resetButton;
+
+  // Toolbar.
+  Handle settingsButton;
+  Handle commentButton;
+  Handle saveButton;
+
+  // Ball set: the 35 balls in catalogue order — solid balls 1 to 15 (index 0..14),
+  // ghosts 1 to 15 (15..29), then cueballs, cueballs2 .. cueballs5 (30..34).
+  std::array<Draggable, 35> balls;
+  Handle oneballs, twoballs, threeballs, fourballs, fiveballs, sixballs, sevenballs, eightballs,
+      nineballs, tenballs, elevenballs, twelveballs, thirteenballs, fourteenballs, fifteenballs;
+  Handle oneballs2, twoballs2, threeballs2, fourballs2, fiveballs2, sixballs2, sevenballs2,
+      eightballs2, nineballs2, tenballs2, elevenballs2, twelveballs2, thirteenballs2,
+      fourteenballs2, fifteenballs2;
+  Handle cueballs, cueballs2, cueballs3, cueballs4, cueballs5;
+  Handle cb2_text, cb3_text, cb4_text, cb5_text;
+  // The drag record of a ball or the aiming dot by its object, or nullptr.
+  Draggable* draggableOf(Handle h);
+
+  // Aim indicator and grid.
+  Handle gridImage;
+  Handle aimImage;
+  Handle aimingDot;
+  Draggable aimingDotRecord;
+
+  // Shot lines.
+  Handle targetSpin;
+  Handle myLine;
+  double initialEventX = 0;
+  double initialEventY = 0;
+  bool stageIsFocus = false;  // the stage's focus flag of a shot-line touch
+  int shotTouchId = 0;
+  core::FrameCallbackId startRotation = 0;  // 0 while no line is drawn
+
+  // Freehand.
+  Handle currentStroke;
+  std::vector<StrokePoint> linePoints;
+  double penWidth = 4;
+  core::Color penColor = core::kBlack;
+  int freehandTouchId = 0;
+
+  // Zoom and pan: the tracking points of the pan in progress and the previous
+  // centroid, kept on the table layer in spirit.
+  std::vector<Handle> dots;
+  core::Point prevCentre;
+
+  // Notes.
+  Handle noteLabel;
+
+  // Drivers.
+  core::TimerId refreshDriver = 0;
+  core::FrameCallbackId everyFrameId = 0;
+};
+
+}  // namespace board

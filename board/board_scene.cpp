@@ -1,0 +1,113 @@
+#include "board/board_scene.h"
+
+#include "board/ball_drag.h"
+#include "board/ball_set.h"
+#include "board/freehand.h"
+#include "board/notes.h"
+#include "board/panel.h"
+#include "board/shot_lines.h"
+#include "board/zoom_pan.h"
+
+namespace board {
+
+namespace {
+
+void makeLayers(Board& b) {
+  core::Display& d = b.display();
+  // Made on the stage; the last step moves them into the scene view.
+  b.tableLayer = d.newGroup(Handle{});
+  b.aimLayer = d.newGroup(Handle{});
+  b.panelLayer = d.newGroup(Handle{});
+  b.toolbarLayer = d.newGroup(Handle{});
+  b.guideHolder = d.newGroup(Handle{});  // stays on the stage
+  b.shotLineLayer = d.newGroup(b.tableLayer);
+  b.obj(b.tableLayer)->name = "tableLayer";
+  b.obj(b.aimLayer)->name = "aimLayer";
+  b.obj(b.panelLayer)->name = "panelLayer";
+  b.obj(b.toolbarLayer)->name = "toolbarLayer";
+  b.obj(b.guideHolder)->name = "guideHolder";
+  b.obj(b.shotLineLayer)->name = "shotLineLayer";
+}
+
+void makeBackdrop(Board& b) {
+  b.backdrop = b.display().newRectByCorner(Handle{}, -100, -100, 670, 460);
+  core::Object* o = b.obj(b.backdrop);
+  o->name = "backdrop";
+  o->gradient = true;
+  o->fill = {0, 0, 0, 1};
+  o->fill2 = {0.8, 0.8, 0.8, 1};
+}
+
+void makeTablePictures(Board& b) {
+  core::Display& d = b.display();
+  b.tableImageA = d.newPicture(b.tableLayer, "images/pool-table.png", 500, 260);
+  b.tableImageB = d.newPicture(b.tableLayer, "images/pool-table-2.png", 500, 260);
+  for (Handle h : {b.tableImageA, b.tableImageB}) {
+    b.obj(h)->x = b.cx;
+    b.obj(h)->y = b.cy;
+  }
+  b.obj(b.tableImageA)->name = "tableImageA";
+  b.obj(b.tableImageB)->name = "tableImageB";
+  d.lower(b.tableImageB);
+  d.lower(b.tableImageA);
+}
+
+}  // namespace
+
+std::shared_ptr<Board> registerBoardScene(core::Runtime& rt) {
+  auto board = std::make_shared<Board>(rt);
+  core::SceneHandlers handlers;
+  // The scene manager keeps these for the life of the runtime, and with them the board.
+  handlers.create = [board](Handle view) { createBoard(*board, view); };
+  handlers.show = [board](core::ScenePhase phase, Handle) {
+    if (phase == core::ScenePhase::Will) showSettings(*board);
+  };
+  rt.scenes.add(kSceneName, handlers);
+  return board;
+}
+
+void createBoard(Board& b, Handle view) {
+  core::Display& d = b.display();
+  b.view = view;
+  makeLayers(b);                          // 1
+  b.contentWidth = b.rt.content.width();  // 2
+  b.contentHeight = b.rt.content.height();
+  b.cx = b.contentWidth / 2;
+  b.cy = b.contentHeight / 2;
+  buildZoomHint(b);       // 3
+  b.state.zoomLevel = 1;  // 4
+  b.state.strokes.clear();
+  makeBackdrop(b);                  // 5
+  makeTablePictures(b);             // 6
+  b.state.freehandEnabled = false;  // 7
+  b.state.ballsLocked = false;
+  b.state.shotLinesEnabled = false;
+  buildGuides(b);             // 8
+  buildGrid(b);               // 9
+  buildNoteBox(b);            // 10
+  attachPanListener(b);       // 11
+  buildMagnifier(b);          // 12
+  buildBallSet(b);            // 13
+  buildAimIndicator(b);       // 14
+  buildPanel(b);              // 15
+  b.state.panelShown = true;  // 16
+  buildToolbar(b);            // 17
+  registerFreehand(b);        // 18
+  registerCueShot(b);         // 19
+  attachBallListeners(b);
+  b.refreshDriver = b.rt.every(100, [&b] { refreshControls(b); });                   // 20
+  b.everyFrameId = b.rt.frames.add([&b] { everyFrame(b); });                         // 21
+  for (Handle h : {b.backdrop, b.noteLabel, b.tableLayer, b.aimLayer, b.panelLayer,  // 22
+                   b.toolbarLayer}) {
+    d.insert(view, h);
+  }
+}
+
+void everyFrame(Board& b) {
+  followLabels(b);
+  sizeAllBalls(b);
+  if (b.state.zoomLevel == 2) applyPanLimits(b);
+  clampAimingDot(b);
+}
+
+}  // namespace board

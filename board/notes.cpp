@@ -1,0 +1,94 @@
+#include "board/notes.h"
+
+#include "board/ball_set.h"
+#include "board/panel.h"
+
+namespace board {
+
+void buildNoteBox(Board& b) {
+  core::NoteBoxService& box = b.rt.services.noteBox;
+  box.create(kParkedNoteX, 160, 400, 200);
+  box.setEditable(true);
+  box.setAlpha(0.5);
+  box.setText("");
+  box.setInputListener([&b](const core::NoteInputEvent& e) { onNoteInput(b, e); });
+
+  b.noteLabel = b.display().newText(Handle{}, {"", core::FontFace::Regular, 8, 0}, b.cx, b.cy - 40);
+  b.obj(b.noteLabel)->alpha = 0;
+  b.obj(b.noteLabel)->name = "noteLabel";
+}
+
+void toggleNoteBox(Board& b) {
+  core::NoteBoxService& box = b.rt.services.noteBox;
+  if (box.x() == kParkedNoteX) {
+    box.setX(b.cx);
+    box.setFocus(true);
+  } else {
+    box.setX(kParkedNoteX);
+    box.setFocus(false);
+  }
+}
+
+void onNoteInput(Board& b, const core::NoteInputEvent& e) {
+  core::ConsoleService& console = b.rt.services.console;
+  using P = core::NoteInputEvent::Phase;
+  switch (e.phase) {
+    case P::Began:
+      // The box's begin event carries no text of its own: echo what the box holds.
+      console.print(b.rt.services.noteBox.text());
+      break;
+    case P::Editing:
+      console.print(e.newCharacters);
+      console.print(e.oldText);
+      console.print(std::to_string(e.startPosition));
+      console.print(e.text);
+      break;
+    case P::Ended:
+      console.print(b.rt.services.noteBox.text());
+      break;
+    case P::Submitted:
+      break;
+  }
+}
+
+void rebuildNoteLabel(Board& b) {
+  core::Display& d = b.display();
+  d.remove(b.noteLabel);
+  core::TextStyle style{b.rt.services.noteBox.text(), core::FontFace::Regular, 24, 320};
+  b.noteLabel = d.newText(b.tableLayer, style, b.cx, b.cy);
+  core::Object* o = b.obj(b.noteLabel);
+  o->name = "noteLabel";
+  o->textColor = {0, 0, 0, 0.4};
+  if (b.rt.services.noteBox.x() != kParkedNoteX) o->visible = false;
+}
+
+void saveScreen(Board& b) {
+  Handle shot = b.rt.captureScreen([&b](const core::CaptureResult& r) {
+    if (r.ok) {
+      b.rt.services.alerts.show("Success", "Screen Capture Saved to Library", {"OK"});
+    } else {
+      b.rt.services.alerts.show("Save Failed", "The picture could not be saved. " + r.error,
+                                {"OK"});
+    }
+  });
+  b.display().remove(shot);
+}
+
+void clearBoard(Board& b) {
+  core::Display& d = b.display();
+  for (Handle s : b.state.strokes) d.remove(s);
+  b.state.strokes.clear();
+  b.currentStroke = {};
+  core::Object* lines = b.obj(b.shotLineLayer);
+  std::size_t n = lines ? lines->children.size() : 0;
+  for (std::size_t i = 0; i < n; ++i) d.removeLastChild(b.shotLineLayer);
+  b.rt.services.noteBox.setText("");
+  showSettings(b);
+}
+
+void resetBoard(Board& b) {
+  rackAll(b);
+  clearBoard(b);
+}
+
+}  // namespace board
