@@ -1,19 +1,133 @@
 #include "board/zoom_pan.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace board {
 
-// Placeholder until the zoom unit lands: the board builds and nothing zooms.
-void toggleZoom(Board&) {}
-void attachPanListener(Board&) {}
-bool tableTouch(Board&, core::TouchEvent&) {
-  return false;
+void toggleZoom(Board& b) {
+  core::Object* layer = b.obj(b.tableLayer);
+  core::Object* draw = b.obj(b.drawButton);
+  if (b.state.zoomLevel == 1) {
+    b.state.zoomLevel = 2;
+    // About the layer's own origin: it stays at (0, 0), so the upper left quarter
+    // of the normal view fills the screen.
+    layer->xScale *= 2;
+    layer->yScale *= 2;
+    if (draw) draw->visible = false;
+  } else {
+    b.state.zoomLevel = 1;
+    layer->x = 0;
+    layer->y = 0;
+    layer->xScale *= 0.5;
+    layer->yScale *= 0.5;
+    if (draw) draw->visible = true;
+  }
 }
-Handle newTrackDot(Board&, core::TouchEvent&) {
-  return {};
+
+void attachPanListener(Board& b) {
+  b.obj(b.tableLayer)->touch = [&b](core::TouchEvent& e) { return tableTouch(b, e); };
 }
-core::Point centroidOf(const Board&, const std::vector<Handle>&) {
-  return {};
+
+core::Point centroidOf(const Board& b, const std::vector<Handle>& points) {
+  core::Point sum;
+  int n = 0;
+  for (Handle h : points) {
+    if (const core::Object* o = b.rt.display.get(h)) {
+      sum.x += o->x;
+      sum.y += o->y;
+      ++n;
+    }
+  }
+  return n ? core::Point{sum.x / n, sum.y / n} : sum;
 }
-void applyPanLimits(Board&) {}
+
+namespace {
+
+void removeTrackDot(Board& b, Handle dot) {
+  std::erase(b.dots, dot);
+  b.display().remove(dot);
+}
+
+}  // namespace
+
+bool tableTouch(Board& b, core::TouchEvent& e) {
+  if (b.state.zoomLevel != 2) return false;
+  if (e.phase == core::Phase::Began) {
+    Handle dot = newTrackDot(b, e);
+    // A new point takes the first place of the list, replacing what stood there.
+    if (b.dots.empty()) {
+      b.dots.push_back(dot);
+    } else {
+      if (b.dots.front() != dot) b.display().remove(b.dots.front());
+      b.dots.front() = dot;
+    }
+    b.prevCentre = centroidOf(b, b.dots);
+    return true;
+  }
+  if (e.parent != b.tableLayer) return false;  // not forwarded by a tracking point
+  core::Object* layer = b.obj(b.tableLayer);
+  if (e.phase == core::Phase::Moved) {
+    core::Point c = centroidOf(b, b.dots);
+    layer->x += c.x - b.prevCentre.x;
+    layer->y += c.y - b.prevCentre.y;
+    b.prevCentre = c;
+    return true;
+  }
+  removeTrackDot(b, e.target);
+  return true;
+}
+
+Handle newTrackDot(Board& b, core::TouchEvent& e) {
+  core::Display& d = b.display();
+  Handle dot = d.newCircle(Handle{}, e.x, e.y, 50);
+  core::Object* o = d.get(dot);
+  o->name = "trackDot";
+  o->alpha = 0;
+  const Handle layer = e.target;
+  auto hasFocus = std::make_shared<bool>(false);
+  o->touch = [&b, dot, layer, hasFocus](core::TouchEvent& ev) {
+    ev.parent = layer;
+    switch (ev.phase) {
+      case core::Phase::Began:
+        b.rt.router.setFocus(dot, ev.id);
+        *hasFocus = true;
+        return true;
+      case core::Phase::Moved:
+        if (!*hasFocus) return false;
+        if (core::Object* self = b.rt.display.get(dot)) {
+          self->x = ev.x;
+          self->y = ev.y;
+        }
+        ev.target = dot;
+        tableTouch(b, ev);
+        return true;
+      case core::Phase::Ended:
+      case core::Phase::Cancelled:
+        if (!*hasFocus) return false;
+        b.rt.router.setFocus(Handle{}, ev.id);
+        *hasFocus = false;
+        ev.target = dot;
+        tableTouch(b, ev);
+        // Should the view have left the zoom meanwhile, the point still goes.
+        if (b.rt.display.alive(dot)) removeTrackDot(b, dot);
+        return true;
+    }
+    return false;
+  };
+  // The point holds the touch before it is returned.
+  core::TouchEvent begin = e;
+  core::TouchListener listener = o->touch;
+  listener(begin);
+  return dot;
+}
+
+void applyPanLimits(Board& b) {
+  core::Object* layer = b.obj(b.tableLayer);
+  if (layer->x <= -1500) layer->x = -1500;
+  if (layer->x >= 800) layer->x = 800;
+  if (layer->y <= -1200) layer->y = -1200;
+  if (layer->y >= 200) layer->y = 200;
+}
 
 }  // namespace board
