@@ -1,0 +1,17 @@
+// Drives the real board scene on the null backend from a byte string: touches
+// of any identity and phase at any position (far off screen, huge and
+// non-finite too), button presses, time steps, note edits, failing saves. After
+// every step it checks the board's invariants and reports the first broken one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzz {
+
+// Runs one input; returns an empty string when every invariant held, else a
+// description of the first one broken.
+std::string runBoardInput(const std::uint8_t* data, std::size_t size);
+
+}  // namespace fuzz
