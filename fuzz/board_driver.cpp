@@ -1,9 +1,9 @@
 #include "board_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -64,8 +64,8 @@ struct Harness {
   core::Object* obj(Handle h) { return rt.display.get(h); }
 
   std::vector<Handle> buttons() {
-    return {b().settingsButton, b().commentButton, b().saveButton,     b().magnifierButton,
-            b().table1,         b().table2,        b().drawButton,     b().linesButton,
+    return {b().settingsButton, b().commentButton,  b().saveButton,      b().magnifierButton,
+            b().table1,         b().table2,         b().drawButton,      b().linesButton,
             b().moveButton,     b().undoDrawButton, b().undoLinesButton, b().resetButton};
   }
 
