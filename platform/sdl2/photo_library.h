@@ -1,0 +1,93 @@
+// The photo library on the desktop: PNG files in the user's pictures folder.
+//
+// Pictures go to <XDG pictures folder>/Shotboard, named
+// shotboard-YYYYMMDD-HHMMSS.png (local time) with -2, -3 ... when the name is
+// taken. Each is written to a temporary file in the same folder, flushed to
+// disk and then published under its name in one step that never replaces an
+// existing file, so a failed save leaves nothing behind and no picture is ever
+// overwritten. Saves run on one worker thread, one after another in the order
+// they were asked for; their results come back on the thread that calls pump().
+//
+// Limits: Linux/POSIX only (hard links or renameat2 in the folder); names are
+// chosen from the time of the request to the second.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "services.h"
+
+namespace sdl2 {
+
+class PhotoLibrary {
+ public:
+  using Done = std::function<void(const core::CaptureResult&)>;
+
+  // Saves into picturesFolder(), as it is now.
+  PhotoLibrary();
+  // Saves into `folder` (created with its parents when missing).
+  explicit PhotoLibrary(std::string folder);
+  // Finishes every save asked for, then stops the worker. Results not yet
+  // pumped are dropped with their callbacks.
+  ~PhotoLibrary();
+  PhotoLibrary(const PhotoLibrary&) = delete;
+  PhotoLibrary& operator=(const PhotoLibrary&) = delete;
+
+  const std::string& folder() const { return folder_; }
+
+  // The folder pictures go to: the XDG pictures directory as `xdg-user-dir
+  // PICTURES` reads it from $XDG_CONFIG_HOME/user-dirs.dirs (default
+  // ~/.config/user-dirs.dirs), a leading $HOME expanded; $HOME/Pictures when the
+  // entry is missing, not absolute or is the home folder itself; then
+  // "/Shotboard". The home folder is $HOME, or the user database's when unset.
+  static std::string picturesFolder();
+
+  // Queues a save of `rgb` (width × height pixels, 3 bytes each, rows top to
+  // bottom without padding). `done` runs later, from pump(), with the result.
+  void savePngAsync(std::vector<std::uint8_t> rgb, int width, int height, Done done);
+
+  // Runs the callbacks of the saves finished so far, in the order the saves
+  // were asked for. Call on the event thread, once a frame.
+  void pump();
+
+  // Blocks until every save asked for so far has finished (not pumped).
+  void waitIdle();
+
+  // Writes one PNG into `folder` now, named from `when`. On failure, ok is false,
+  // `error` says why in a sentence naming the folder, and no file is left.
+  static core::CaptureResult savePng(const std::vector<std::uint8_t>& rgb, int width, int height,
+                                     const std::string& folder,
+                                     std::time_t when = std::time(nullptr));
+
+ private:
+  struct Job {
+    std::vector<std::uint8_t> rgb;
+    int width = 0, height = 0;
+    std::time_t when = 0;
+    Done done;
+  };
+  struct Finished {
+    core::CaptureResult result;
+    Done done;
+  };
+  void run();
+
+  std::string folder_;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a job was queued, or it is time to stop
+  std::condition_variable idle_;  // a job finished
+  std::deque<Job> jobs_;
+  std::vector<Finished> finished_;
+  bool busy_ = false;  // the worker holds a job
+  bool stop_ = false;
+  std::thread worker_;  // last: starts once everything above exists
+};
+
+}  // namespace sdl2
