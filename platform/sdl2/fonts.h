@@ -1,0 +1,88 @@
+// Text over SDL_ttf with the app's own DejaVu Sans (regular and bold): the
+// measure the display uses for a text's natural size, and white rasters of texts
+// that the renderer tints with the text colour and stretches into the text's box.
+//
+// Sizes are in content units: a font size of 14 is an em of 14 units. Measuring
+// happens at a fixed reference of 4 pixels per unit and is divided back, so the
+// answer does not depend on the window; drawing rasterises at the screen's own
+// pixel size, so glyph metrics agree up to hinting (subpixel positioning keeps
+// advances proportional). Wrapped text is broken into lines here, once, at the
+// reference size, and every raster draws those same lines, so a text never
+// wraps differently on another screen. Rasters are cached per (text, face, pixel
+// size, wrap width) and dropped when unused for a few seconds.
+//
+// Limits: with a font file missing, texts measure by a rough rule (0.6 em a
+// character, 1.2 em a line) and draw nothing; the problem is reported once.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "services.h"
+
+namespace sdl2 {
+
+class Fonts : public core::FontService {
+ public:
+  // TTF_Init must have been called; the files are read whole now.
+  Fonts(SDL_Renderer* renderer, const std::string& regularFile, const std::string& boldFile);
+  ~Fonts() override;
+  Fonts(const Fonts&) = delete;
+  Fonts& operator=(const Fonts&) = delete;
+
+  static constexpr double kReferenceScale = 4;  // pixels per content unit for measuring
+
+  core::Size measure(const core::TextStyle& style) override;
+
+  struct Raster {
+    SDL_Texture* texture = nullptr;  // null: nothing to draw (empty text, no font)
+    int width = 0;
+    int height = 0;
+  };
+  // The text in white at `pixelSize` pixels an em, in the lines of layout(),
+  // each centred. Valid until the next endFrame().
+  Raster raster(const core::TextStyle& style, int pixelSize);
+
+  // The text as it is drawn: with a wrap width, broken at spaces into lines that
+  // fit it (a word wider than the width is broken between characters), without
+  // the spaces at the breaks; otherwise unchanged. Newlines always break.
+  std::string layout(const core::TextStyle& style);
+
+  // Ends a frame: rasters unused for kKeepFrames frames are freed, and the oldest
+  // go when more than kMaxRasters are held.
+  void endFrame();
+  static constexpr std::uint64_t kKeepFrames = 300;
+  static constexpr std::size_t kMaxRasters = 512;
+  std::size_t cachedRasters() const { return m_rasters.size(); }
+
+  // The face at a pixel size, owned here; null when its file could not be read.
+  TTF_Font* font(core::FontFace face, int pixelSize);
+  // A fresh font of the regular face for a client that changes its size itself;
+  // the caller closes it with TTF_CloseFont. Null when the file is missing.
+  TTF_Font* openRegular(int pixelSize);
+
+ private:
+  SDL_Surface* render(const std::string& text, core::FontFace face, int pixelSize);
+  TTF_Font* open(core::FontFace face, int pixelSize);
+
+  struct CachedRaster {
+    Raster raster;
+    std::uint64_t lastUsed = 0;
+  };
+  SDL_Renderer* m_renderer;
+  std::vector<std::uint8_t> m_data[2];  // regular, bold
+  std::map<std::pair<int, int>, TTF_Font*> m_fonts;
+  std::unordered_map<std::string, CachedRaster> m_rasters;
+  std::unordered_map<std::string, core::Size> m_measured;
+  std::unordered_map<std::string, std::string> m_layouts;
+  std::uint64_t m_frame = 0;
+};
+
+}  // namespace sdl2

@@ -1,0 +1,73 @@
+// The frame texture that every frame is drawn into before it reaches the window.
+#include "frame_target.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sdl2 {
+
+SDL_Color toSdl(const core::Color& c, double alpha) {
+  auto level = [](double v) {
+    return static_cast<Uint8>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0) * 255));
+  };
+  return {level(c.r), level(c.g), level(c.b), level(c.a * alpha)};
+}
+
+FrameTarget::FrameTarget(SDL_Renderer* renderer) : m_renderer(renderer) {}
+
+FrameTarget::~FrameTarget() {
+  if (m_texture) SDL_DestroyTexture(m_texture);
+}
+
+bool FrameTarget::begin(const core::Color& background) {
+  SDL_SetRenderTarget(m_renderer, nullptr);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(m_renderer, &w, &h);
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  if (!m_unsupported && (!m_texture || w != m_width || h != m_height)) {
+    if (m_texture) SDL_DestroyTexture(m_texture);
+    m_texture =
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    m_unsupported = m_texture == nullptr;
+    m_finished = false;
+  }
+  m_width = w;
+  m_height = h;
+  if (m_texture) SDL_SetRenderTarget(m_renderer, m_texture);
+  SDL_Color bg = toSdl(background);
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(m_renderer);
+  // Untextured geometry blends with the renderer's draw mode.
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+  return m_texture != nullptr;
+}
+
+void FrameTarget::finish() {
+  if (!m_texture) return;
+  SDL_SetRenderTarget(m_renderer, nullptr);
+  SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+  m_finished = true;
+}
+
+bool FrameTarget::readRgb(std::vector<std::uint8_t>& rgb, int& width, int& height) {
+  if (!m_texture || !m_finished) return false;
+  SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+  if (SDL_SetRenderTarget(m_renderer, m_texture) != 0) return false;
+  rgb.assign(static_cast<std::size_t>(m_width) * m_height * 3, 0);
+  int rc =
+      SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), m_width * 3);
+  SDL_SetRenderTarget(m_renderer, previous);
+  if (rc != 0) {
+    rgb.clear();
+    return false;
+  }
+  width = m_width;
+  height = m_height;
+  return true;
+}
+
+}  // namespace sdl2

@@ -1,0 +1,53 @@
+// The frame texture: each frame is drawn into a texture the size of the
+// renderer's output and then copied onto the window, so that the last finished
+// frame can be read back at full pixel resolution at any moment (for screen
+// captures), between frames as well as during one.
+//
+// Limits: needs render-target support (every SDL renderer here has it); without
+// it frames are drawn straight to the window and read-back fails. Overlays drawn
+// after finish() (the note box) are not part of the frame.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "display/geometry.h"
+
+namespace sdl2 {
+
+class FrameTarget {
+ public:
+  explicit FrameTarget(SDL_Renderer* renderer);
+  ~FrameTarget();
+  FrameTarget(const FrameTarget&) = delete;
+  FrameTarget& operator=(const FrameTarget&) = delete;
+
+  // Makes the frame texture the size of the output (anew after a resize), makes
+  // it the render target and fills it with `background`. False when there is no
+  // frame texture; drawing then goes to the window directly.
+  bool begin(const core::Color& background);
+  // Back to the window, with the frame copied onto it.
+  void finish();
+
+  // The last finished frame as tightly packed RGB rows, top row first. False
+  // before the first frame or when the pixels cannot be read.
+  bool readRgb(std::vector<std::uint8_t>& rgb, int& width, int& height);
+
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+
+ private:
+  SDL_Renderer* m_renderer;
+  SDL_Texture* m_texture = nullptr;
+  int m_width = 0;
+  int m_height = 0;
+  bool m_finished = false;  // a whole frame is in the texture
+  bool m_unsupported = false;
+};
+
+// An SDL colour from a core colour with its opacity multiplied by `alpha`.
+SDL_Color toSdl(const core::Color& c, double alpha = 1);
+
+}  // namespace sdl2

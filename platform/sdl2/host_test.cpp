@@ -1,0 +1,75 @@
+// Command-line options and the asset folder search.
+#include "host.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "assets.h"
+#include "test_support.h"
+
+namespace sdl2 {
+namespace {
+
+TEST(HostOptions, GoodArgumentsSetTheirFields) {
+  std::string error;
+  auto none = tryParseArgs({}, error);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->windowW, 1024);
+  EXPECT_EQ(none->windowH, 640);
+  EXPECT_EQ(none->model, "");
+  EXPECT_EQ(none->screenW, 0);
+
+  auto all = tryParseArgs({"--window", "1280x800", "--model", "iPad", "--screen=768x1024"}, error);
+  ASSERT_TRUE(all) << error;
+  EXPECT_EQ(all->windowW, 1280);
+  EXPECT_EQ(all->windowH, 800);
+  EXPECT_EQ(all->model, "iPad");
+  EXPECT_EQ(all->screenW, 768);
+  EXPECT_EQ(all->screenH, 1024);
+}
+
+TEST(HostOptions, BadArgumentsAreRefusedWithAReason) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--window"},
+      {"--window", "1024"},
+      {"--window", "0x640"},
+      {"--window", "-5x640"},
+      {"--window", "12x34x"},
+      {"--window", "99999x640"},
+      {"--screen", "wide"},
+      {"--model"},
+      {"--model="},
+      {"--colour", "red"},
+      {"extra"},
+  };
+  for (const auto& args : bad) {
+    std::string error;
+    EXPECT_FALSE(tryParseArgs(args, error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+TEST(HostOptions, ParseArgsExitsWithCodeTwoOnABadValue) {
+  const char* argv[] = {"shotboard", "--window", "big", nullptr};
+  EXPECT_EXIT(parseArgs(3, const_cast<char**>(argv)), ::testing::ExitedWithCode(2),
+              "--window wants WIDTHxHEIGHT");
+}
+
+TEST(AssetRoot, BesideTheExecutableFirstThenInstalledThenSource) {
+  testing::TempDir base;
+  std::vector<std::string> c = assetRootCandidates(base.path);
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_EQ(c[0], base.path + "assets/");
+  EXPECT_EQ(c[1], base.path + "../share/shotboard/assets/");
+  EXPECT_EQ(c[2], SHOTBOARD_SOURCE_ASSETS);
+
+  // Nothing beside it: the source tree's folder, which has the fonts.
+  EXPECT_EQ(findAssetRoot(base.path), SHOTBOARD_SOURCE_ASSETS);
+  std::filesystem::create_directories(base.path + "assets/fonts");
+  std::ofstream(base.path + "assets/fonts/DejaVuSans.ttf") << "x";
+  EXPECT_EQ(findAssetRoot(base.path), base.path + "assets/");
+}
+
+}  // namespace
+}  // namespace sdl2

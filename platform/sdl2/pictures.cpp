@@ -1,0 +1,114 @@
+// Pictures over SDL_image, with per-file texture caching and variant choice
+// through core::pictureVariant.
+#include "pictures.h"
+
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "content_area.h"
+
+namespace sdl2 {
+
+namespace {
+
+int variantIndex(double scale) {
+  std::string s = core::variantSuffix(scale);
+  return s == "@4x" ? 2 : s == "@2x" ? 1 : 0;
+}
+
+}  // namespace
+
+Pictures::Pictures(SDL_Renderer* renderer, std::string root)
+    : m_renderer(renderer), m_root(std::move(root)) {}
+
+Pictures::~Pictures() {
+  for (auto& [file, tex] : m_files) {
+    if (tex) SDL_DestroyTexture(tex);
+  }
+  if (m_placeholder) SDL_DestroyTexture(m_placeholder);
+}
+
+bool Pictures::exists(const std::string& path) {
+  auto it = m_exists.find(path);
+  if (it != m_exists.end()) return it->second;
+  std::error_code ec;
+  bool yes = std::filesystem::is_regular_file(m_root + path, ec);
+  m_exists.emplace(path, yes);
+  return yes;
+}
+
+void Pictures::reportOnce(const std::string& path, const std::string& why) {
+  if (!m_reported.insert(path).second) return;
+  std::fprintf(stderr, "shotboard: cannot load picture \"%s\" (%s%s): %s\n", path.c_str(),
+               m_root.c_str(), path.c_str(), why.c_str());
+}
+
+std::optional<core::Size> Pictures::naturalSize(const std::string& path) {
+  auto it = m_sizes.find(path);
+  if (it != m_sizes.end()) return it->second;
+  std::optional<core::Size> size;
+  if (SDL_Surface* s = path.empty() ? nullptr : IMG_Load((m_root + path).c_str())) {
+    size = core::Size{static_cast<double>(s->w), static_cast<double>(s->h)};
+    SDL_FreeSurface(s);
+  } else {
+    reportOnce(path, path.empty() ? "no path" : IMG_GetError());
+  }
+  m_sizes.emplace(path, size);
+  return size;
+}
+
+std::string Pictures::resolve(const std::string& path, double scale) {
+  return core::pictureVariant(path, scale, [this](const std::string& p) { return exists(p); });
+}
+
+SDL_Texture* Pictures::load(const std::string& file) {
+  auto it = m_files.find(file);
+  if (it != m_files.end()) return it->second;
+  SDL_Texture* tex = nullptr;
+  if (SDL_Surface* s = IMG_Load((m_root + file).c_str())) {
+    tex = SDL_CreateTextureFromSurface(m_renderer, s);
+    SDL_FreeSurface(s);
+    if (tex) {
+      // Always blended, so that opacity works on pictures without an alpha channel.
+      SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
+  }
+  m_files.emplace(file, tex);
+  return tex;
+}
+
+SDL_Texture* Pictures::placeholder() {
+  if (m_placeholder) return m_placeholder;
+  // A 4 × 4 checker of magenta and grey, stretched over the picture's box.
+  Uint32 pixels[16];
+  for (int i = 0; i < 16; ++i) pixels[i] = ((i / 4 + i % 4) % 2) ? 0xFFFF00FFu : 0xFF808080u;
+  m_placeholder =
+      SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 4, 4);
+  if (m_placeholder) {
+    SDL_UpdateTexture(m_placeholder, nullptr, pixels, 4 * sizeof(Uint32));
+    SDL_SetTextureBlendMode(m_placeholder, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(m_placeholder, SDL_ScaleModeNearest);
+  }
+  return m_placeholder;
+}
+
+Pictures::Drawn Pictures::texture(const std::string& path, double scale) {
+  Entry& e = m_entries[path];
+  int v = variantIndex(scale);
+  if (!e.tried[v]) {
+    e.tried[v] = true;
+    std::string file = resolve(path, scale);
+    SDL_Texture* tex = path.empty() ? nullptr : load(file);
+    if (!tex && file != path && !path.empty()) tex = load(path);  // a broken variant
+    if (!tex) reportOnce(path, path.empty() ? "no path" : IMG_GetError());
+    e.textures[v] = tex;
+  }
+  if (e.textures[v]) return {e.textures[v], false};
+  return {placeholder(), true};
+}
+
+}  // namespace sdl2

@@ -1,0 +1,281 @@
+// Drawing the display tree on an SDL_Renderer; see renderer.h.
+#include "renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame_target.h"
+
+namespace sdl2 {
+
+namespace {
+
+Vec apply(const core::Affine& m, double x, double y) {
+  core::Point p = m.apply({x, y});
+  return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
+
+// How much the transform scales lengths (the square root of its area factor).
+double lengthScale(const core::Affine& m) {
+  return std::sqrt(std::abs(m.a * m.d - m.b * m.c));
+}
+
+core::Color mix(const core::Color& a, const core::Color& b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer, Pictures& pictures, Fonts& fonts)
+    : m_renderer(renderer), m_pictures(pictures), m_fonts(fonts) {}
+
+Renderer::~Renderer() {
+  if (m_layer) SDL_DestroyTexture(m_layer);
+}
+
+void Renderer::draw(const core::Display& display, const core::Letterbox& box) {
+  m_scale = box.scale;
+  m_triangles = 0;
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+  const core::Object* stage = display.get(display.stage());
+  if (!stage) return;
+  core::Affine toDevice{box.scale, 0, 0, box.scale, box.offsetX, box.offsetY};
+  drawObject(display, *stage, toDevice, 1);
+}
+
+void Renderer::drawObject(const core::Display& display, const core::Object& o,
+                          const core::Affine& toDevice, double alpha) {
+  if (!o.visible) return;
+  alpha *= std::clamp(o.alpha, 0.0, 1.0);
+  if (!(alpha > 0)) return;
+  const core::Affine world = toDevice * o.local();
+  switch (o.kind) {
+    case core::Kind::Group:
+      drawGroup(display, o, world, alpha);
+      break;
+    case core::Kind::Picture:
+      drawPicture(o, world, alpha);
+      break;
+    case core::Kind::Rect:
+      drawRect(o, world, alpha);
+      break;
+    case core::Kind::Circle:
+      drawCircle(o, world, alpha);
+      break;
+    case core::Kind::Line:
+      drawLine(o, world, alpha);
+      break;
+    case core::Kind::Text:
+      drawText(o, world, alpha);
+      break;
+  }
+}
+
+void Renderer::drawGroup(const core::Display& display, const core::Object& g,
+                         const core::Affine& world, double alpha) {
+  for (const core::Handle& h : g.children) {
+    if (const core::Object* child = display.get(h)) drawObject(display, *child, world, alpha);
+  }
+}
+
+void Renderer::flush(SDL_Texture* texture) {
+  m_triangles += m_mesh.indices.size() / 3;
+  m_mesh.draw(m_renderer, texture);
+  m_mesh.clear();
+}
+
+void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const core::Affine& world,
+                           SDL_Color colour) {
+  const double hw = o.width / 2, hh = o.height / 2;
+  const Vec corners[4] = {apply(world, -hw, -hh), apply(world, hw, -hh), apply(world, hw, hh),
+                          apply(world, -hw, hh)};
+  m_mesh.texturedQuad(corners, colour);
+  flush(texture);
+}
+
+void Renderer::drawPicture(const core::Object& o, const core::Affine& world, double alpha) {
+  // A screen capture (no path) shows nothing: the capture is in the photo library.
+  if (o.path.empty() || !(o.width > 0) || !(o.height > 0)) return;
+  Pictures::Drawn drawn = m_pictures.texture(o.path, m_scale);
+  if (!drawn.texture) return;
+  texturedBox(drawn.texture, o, world, toSdl(o.tint, alpha));
+}
+
+void Renderer::drawRect(const core::Object& o, const core::Affine& world, double alpha) {
+  const double w = std::max(0.0, o.width), h = std::max(0.0, o.height);
+  const double unit = lengthScale(world);
+  const double radius = std::clamp(o.cornerRadius, 0.0, std::min(w, h) / 2);
+  const double stroke = std::max(0.0, o.strokeWidth);
+  const bool filled = w > 0 && h > 0 && (o.fill.a > 0 || (o.gradient && o.fill2.a > 0));
+  const bool stroked = stroke > 0 && o.strokeColor.a > 0;
+  auto colourAt = [&](double localY) {
+    double t = o.gradient && h > 0 ? std::clamp(localY / h + 0.5, 0.0, 1.0) : 0;
+    return toSdl(o.gradient ? mix(o.fill, o.fill2, t) : o.fill, alpha);
+  };
+  const double strokePx = stroke * unit;
+  const SDL_Color strokeColour = toSdl(o.strokeColor, alpha * std::min(1.0, strokePx));
+
+  // Square corners along the pixel grid need no fringe: plain quads keep their
+  // edges crisp (the backdrop, panels, bands).
+  const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
+  if (radius == 0 && std::abs(world.b) <= tilt && std::abs(world.c) <= tilt) {
+    auto box = [&](double x0, double y0, double x1, double y1, const SDL_Color* colours) {
+      const Vec corners[4] = {apply(world, x0, y0), apply(world, x1, y0), apply(world, x1, y1),
+                              apply(world, x0, y1)};
+      m_mesh.fillQuad(corners, colours);
+    };
+    if (filled) {
+      const SDL_Color top = colourAt(-h / 2), bottom = colourAt(h / 2);
+      const SDL_Color colours[4] = {top, top, bottom, bottom};
+      box(-w / 2, -h / 2, w / 2, h / 2, colours);
+    }
+    if (stroked) {
+      const SDL_Color c[4] = {strokeColour, strokeColour, strokeColour, strokeColour};
+      const double ox = w / 2 + stroke / 2, oy = h / 2 + stroke / 2;
+      const double ix = w / 2 - stroke / 2, iy = h / 2 - stroke / 2;
+      if (ix > 0 && iy > 0) {
+        box(-ox, -oy, ox, -iy, c);  // top
+        box(-ox, iy, ox, oy, c);    // bottom
+        box(-ox, -iy, -ix, iy, c);  // left
+        box(ix, -iy, ox, iy, c);    // right
+      } else {
+        box(-ox, -oy, ox, oy, c);
+      }
+    }
+    flush();
+    return;
+  }
+
+  const int segments = circleSegments(static_cast<float>((radius + stroke / 2) * unit));
+  if (filled) {
+    std::vector<Vec> local = roundedRectOutline(static_cast<float>(w), static_cast<float>(h),
+                                                static_cast<float>(radius), segments);
+    std::vector<Vec> device(local.size());
+    std::vector<SDL_Color> colours(local.size());
+    for (std::size_t i = 0; i < local.size(); ++i) {
+      device[i] = apply(world, local[i].x, local[i].y);
+      colours[i] = colourAt(local[i].y);
+    }
+    m_mesh.fillConvex(device, colours, colourAt(0));
+    flush();
+  }
+
+  if (stroked && w + stroke > 0 && h + stroke > 0) {
+    // The border is centred on the rectangle's edge, over the fill.
+    auto outline = [&](double ow, double oh, double r) {
+      std::vector<Vec> pts = roundedRectOutline(static_cast<float>(ow), static_cast<float>(oh),
+                                                static_cast<float>(r), segments);
+      for (Vec& p : pts) p = apply(world, p.x, p.y);
+      return pts;
+    };
+    std::vector<Vec> outer = outline(w + stroke, h + stroke, radius + stroke / 2);
+    if (w - stroke > 0 && h - stroke > 0) {
+      m_mesh.ring(outer, outline(w - stroke, h - stroke, std::max(0.0, radius - stroke / 2)),
+                  strokeColour);
+    } else {
+      m_mesh.fillConvex(outer, std::vector<SDL_Color>(outer.size(), strokeColour), strokeColour);
+    }
+    flush();
+  }
+}
+
+void Renderer::drawCircle(const core::Object& o, const core::Affine& world, double alpha) {
+  const double r = std::max(0.0, o.radius);
+  const double unit = lengthScale(world);
+  const double stroke = std::max(0.0, o.strokeWidth);
+  const int segments = circleSegments(static_cast<float>((r + stroke / 2) * unit));
+  auto outline = [&](double radius) {
+    std::vector<Vec> pts = circleOutline(static_cast<float>(radius), segments);
+    for (Vec& p : pts) p = apply(world, p.x, p.y);
+    return pts;
+  };
+  if (r > 0 && o.fill.a > 0) {
+    std::vector<Vec> pts = outline(r);
+    SDL_Color c = toSdl(o.fill, alpha);
+    m_mesh.fillConvex(pts, std::vector<SDL_Color>(pts.size(), c), c);
+    flush();
+  }
+  if (stroke > 0 && o.strokeColor.a > 0) {
+    SDL_Color c = toSdl(o.strokeColor, alpha * std::min(1.0, stroke * unit));
+    std::vector<Vec> outer = outline(r + stroke / 2);
+    if (r - stroke / 2 > 0) {
+      m_mesh.ring(outer, outline(r - stroke / 2), c);
+    } else {
+      m_mesh.fillConvex(outer, std::vector<SDL_Color>(outer.size(), c), c);
+    }
+    flush();
+  }
+}
+
+void Renderer::drawLine(const core::Object& o, const core::Affine& world, double alpha) {
+  if (o.points.empty() || !(o.strokeWidth > 0)) return;
+  std::vector<Vec> pts(o.points.size());
+  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = apply(world, o.points[i].x, o.points[i].y);
+  const float width = static_cast<float>(o.strokeWidth * lengthScale(world));
+  SDL_Color colour = toSdl(o.strokeColor, alpha);
+  if (colour.a == 0) return;
+  if (colour.a < 255 && pts.size() > 2) {
+    // The segments of a bent line overlap at the bends; drawn opaque into a layer
+    // and composited once, a translucent line keeps one even tone.
+    SDL_Color opaque = colour;
+    opaque.a = 255;
+    m_mesh.polyline(pts, width, opaque);
+    drawLayered(colour.a);
+    return;
+  }
+  m_mesh.polyline(pts, width, colour);
+  flush();
+}
+
+void Renderer::drawText(const core::Object& o, const core::Affine& world, double alpha) {
+  if (o.text.empty() || !(o.fontSize > 0) || !(o.width > 0) || !(o.height > 0)) return;
+  const int px = static_cast<int>(std::lround(o.fontSize * m_scale));
+  if (px <= 0) return;
+  Fonts::Raster r = m_fonts.raster({o.text, o.font, o.fontSize, o.wrapWidth}, px);
+  if (!r.texture) return;
+  texturedBox(r.texture, o, world, toSdl(o.textColor, alpha));
+}
+
+void Renderer::drawLayered(Uint8 alpha) {
+  SDL_Rect box;
+  if (!m_mesh.bounds(box)) return;
+  SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(m_renderer, &w, &h);
+  SDL_Rect all{0, 0, w, h};
+  if (!SDL_IntersectRect(&box, &all, &box)) {
+    m_mesh.clear();
+    return;
+  }
+  if (!m_layer || m_layerW < w || m_layerH < h) {
+    if (m_layer) SDL_DestroyTexture(m_layer);
+    m_layer =
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    m_layerW = m_layer ? w : 0;
+    m_layerH = m_layer ? h : 0;
+  }
+  if (!m_layer || SDL_SetRenderTarget(m_renderer, m_layer) != 0) {
+    // No layer: draw straight through (bends show darker, nothing is lost).
+    for (SDL_Vertex& v : m_mesh.vertices) {
+      v.color.a = static_cast<Uint8>(v.color.a * alpha / 255);
+    }
+    SDL_SetRenderTarget(m_renderer, target);
+    flush();
+    return;
+  }
+  // The layer is cleared to the line's own colour at zero opacity, so that the
+  // fringe keeps the colour and only its opacity fades.
+  const SDL_Color c = m_mesh.vertices.front().color;
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, 0);
+  SDL_RenderFillRect(m_renderer, &box);
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+  flush();
+  SDL_SetRenderTarget(m_renderer, target);
+  SDL_SetTextureBlendMode(m_layer, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureAlphaMod(m_layer, alpha);
+  SDL_RenderCopy(m_renderer, m_layer, &box, &box);
+}
+
+}  // namespace sdl2

@@ -1,0 +1,407 @@
+// Pixel tests of the renderer on the software renderer: each scene is drawn
+// through the frame texture onto a surface and probed at known places.
+#include "renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "capture.h"
+#include "fonts.h"
+#include "frame_target.h"
+#include "pictures.h"
+#include "test_support.h"
+
+namespace sdl2 {
+namespace {
+
+using testing::near;
+using testing::SurfaceRenderer;
+using testing::TempDir;
+
+constexpr SDL_Color kWhitePx{255, 255, 255, 255};
+constexpr SDL_Color kRedPx{255, 0, 0, 255};
+constexpr SDL_Color kGreenPx{0, 255, 0, 255};
+constexpr SDL_Color kBluePx{0, 0, 255, 255};
+constexpr SDL_Color kYellowPx{255, 255, 0, 255};
+
+// SDL's software renderer snaps triangle corners to whole pixels, so probes of
+// antialiased shapes keep a pixel clear of their edges.
+class RenderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::useHeadlessDrivers();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(TTF_Init(), 0);
+    IMG_Init(IMG_INIT_PNG);
+  }
+  static void TearDownTestSuite() {
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+  }
+
+  // An output of w × h pixels showing a content area of cw × ch units.
+  void open(int w, int h, double cw, double ch) {
+    close();
+    out = std::make_unique<SurfaceRenderer>(w, h);
+    ASSERT_NE(out->renderer, nullptr) << SDL_GetError();
+    pictures = std::make_unique<Pictures>(out->renderer, assets.path);
+    fonts = std::make_unique<Fonts>(out->renderer, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf",
+                                    SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf");
+    frame = std::make_unique<FrameTarget>(out->renderer);
+    renderer = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
+    display = std::make_unique<core::Display>(
+        [this](const core::TextStyle& s) { return fonts->measure(s); });
+    box = core::letterbox(cw, ch, w, h);
+  }
+  void close() {
+    display.reset();
+    renderer.reset();
+    frame.reset();
+    fonts.reset();
+    pictures.reset();
+    out.reset();
+  }
+  void TearDown() override { close(); }
+
+  void render(core::Color background = core::kWhite) {
+    ASSERT_TRUE(frame->begin(background));
+    renderer->draw(*display, box);
+    frame->finish();
+    SDL_RenderPresent(out->renderer);
+    fonts->endFrame();
+  }
+  SDL_Color px(int x, int y) const { return out->pixel(x, y); }
+  core::Object& obj(core::Handle h) { return *display->get(h); }
+  core::Handle stage() const { return display->stage(); }
+
+  TempDir assets;
+  std::unique_ptr<SurfaceRenderer> out;
+  std::unique_ptr<Pictures> pictures;
+  std::unique_ptr<Fonts> fonts;
+  std::unique_ptr<FrameTarget> frame;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<core::Display> display;
+  core::Letterbox box;
+};
+
+TEST_F(RenderTest, GradientRectangleRunsFromTopColourToBottomColour) {
+  open(400, 300, 400, 300);
+  core::Object& r = obj(display->newRectByCorner(stage(), 100, 100, 200, 100));
+  r.gradient = true;
+  r.fill = {1, 0, 0, 1};
+  r.fill2 = {0, 0, 1, 1};
+  render();
+  EXPECT_TRUE(near(px(200, 100), kRedPx, 4));   // top row
+  EXPECT_TRUE(near(px(200, 199), kBluePx, 4));  // bottom row
+  EXPECT_TRUE(near(px(200, 150), {128, 0, 128, 255}, 4));
+  EXPECT_TRUE(near(px(200, 99), kWhitePx, 2));   // just above
+  EXPECT_TRUE(near(px(200, 200), kWhitePx, 2));  // just below
+  EXPECT_TRUE(near(px(99, 150), kWhitePx, 2));
+}
+
+TEST_F(RenderTest, RoundedCornersAndBorder) {
+  open(400, 300, 400, 300);
+  core::Object& r = obj(display->newRectByCorner(stage(), 100, 100, 200, 100));
+  r.fill = {0, 0, 1, 1};
+  r.cornerRadius = 30;
+  r.strokeWidth = 8;
+  r.strokeColor = {1, 0, 0, 1};
+  render();
+  EXPECT_TRUE(near(px(200, 150), kBluePx));  // fill inside
+  EXPECT_TRUE(near(px(200, 100), kRedPx));   // border straddles the top edge
+  EXPECT_TRUE(near(px(200, 97), kRedPx));
+  EXPECT_TRUE(near(px(200, 102), kRedPx));
+  EXPECT_TRUE(near(px(200, 107), kBluePx));
+  EXPECT_TRUE(near(px(102, 102), kWhitePx));  // the corner is cut round
+  EXPECT_TRUE(near(px(300, 150), kRedPx));    // right edge
+}
+
+TEST_F(RenderTest, PictureIsTintedAndFaded) {
+  testing::writeSolidPng(assets.path + "images/grey.png", 16, 16, {200, 200, 200, 255});
+  open(200, 100, 200, 100);
+  core::Object& tinted = obj(display->newPicture(stage(), "images/grey.png", 40, 40));
+  tinted.x = 50;
+  tinted.y = 50;
+  tinted.tint = {1, 0.5, 0, 1};
+  core::Object& faded = obj(display->newPicture(stage(), "images/grey.png", 40, 40));
+  faded.x = 150;
+  faded.y = 50;
+  faded.alpha = 0.5;
+  render(core::kBlack);
+  EXPECT_TRUE(near(px(50, 50), {200, 100, 0, 255}, 4));
+  EXPECT_TRUE(near(px(150, 50), {100, 100, 100, 255}, 4));
+  EXPECT_TRUE(near(px(50, 80), {0, 0, 0, 255}, 2));  // outside the picture
+}
+
+TEST_F(RenderTest, RotatedPictureKeepsItsCornersInPlace) {
+  // Quadrants: red top left, green top right, blue bottom right, yellow bottom left.
+  testing::writePng(assets.path + "images/quad.png", 100, 40, [](int x, int y) {
+    if (y < 20) return x < 50 ? kRedPx : kGreenPx;
+    return x < 50 ? kYellowPx : kBluePx;
+  });
+  open(400, 400, 400, 400);
+  core::Object& p = obj(display->newPicture(stage(), "images/quad.png", 100, 40));
+  p.x = 200;
+  p.y = 200;
+  p.rotation = 90;  // clockwise: the top left corner goes to the top right
+  render();
+  EXPECT_TRUE(near(px(215, 155), kRedPx));    // near the rotated top-left corner
+  EXPECT_TRUE(near(px(215, 245), kGreenPx));  // the old top-right corner is at the bottom right
+  EXPECT_TRUE(near(px(185, 245), kBluePx));
+  EXPECT_TRUE(near(px(185, 155), kYellowPx));
+  EXPECT_TRUE(near(px(245, 205), kWhitePx));  // where the unrotated picture would be
+  EXPECT_TRUE(near(px(200, 147), kWhitePx));  // just past the rotated end
+}
+
+TEST_F(RenderTest, TranslucentLineHasAntialiasedEdges) {
+  open(300, 300, 300, 300);
+  // Centred half a pixel off the grid, so its edges fall through pixel centres.
+  core::Object& line = obj(display->newLine(stage(), {50, 100.5}, {250, 100.5}));
+  line.strokeWidth = 4;
+  line.strokeColor = {0, 0, 0, 0.5};
+  render();
+  const SDL_Color body = px(150, 100);
+  EXPECT_TRUE(near(body, {128, 128, 128, 255}, 4));
+  EXPECT_TRUE(near(px(150, 99), body, 2));
+  EXPECT_TRUE(near(px(150, 101), body, 2));
+  for (int edgeRow : {98, 102}) {
+    SDL_Color edge = px(150, edgeRow);
+    EXPECT_GT(edge.r, body.r + 30) << "row " << edgeRow;  // partly covered
+    EXPECT_LT(edge.r, 255 - 30) << "row " << edgeRow;
+  }
+  EXPECT_TRUE(near(px(150, 96), kWhitePx, 2));
+  EXPECT_TRUE(near(px(150, 104), kWhitePx, 2));
+  // Round ends reach half the width beyond the end points.
+  EXPECT_LT(px(251, 100).r, 255 - 30);
+  EXPECT_TRUE(near(px(254, 100), kWhitePx, 2));
+}
+
+TEST_F(RenderTest, TranslucentBentLineKeepsOneToneAtTheBend) {
+  open(300, 300, 300, 300);
+  core::Object& line = obj(display->newLine(stage(), {50, 100}, {150, 100}));
+  line.points.push_back({100, 100});  // down to (150, 200)
+  line.points.push_back({50, 150});   // then down and left to (100, 250)
+  line.strokeWidth = 12;
+  line.strokeColor = {0, 0, 1, 0.5};
+  render();
+  const SDL_Color straight = px(100, 100);
+  EXPECT_TRUE(near(straight, {128, 128, 255, 255}, 4));
+  EXPECT_TRUE(near(px(147, 103), straight, 3));  // where both segments overlap
+  EXPECT_TRUE(near(px(153, 97), straight, 3));   // the bend's outer wedge
+  EXPECT_TRUE(near(px(150, 150), straight, 3));
+  EXPECT_TRUE(near(px(150, 200), straight, 3));  // the second bend
+  EXPECT_TRUE(near(px(125, 225), straight, 3));
+  EXPECT_TRUE(near(px(160, 150), kWhitePx, 2));
+}
+
+TEST_F(RenderTest, CircleIsFilledWithSoftEdge) {
+  open(200, 200, 200, 200);
+  core::Object& c = obj(display->newCircle(stage(), 100, 100, 40));
+  c.fill = {0, 1, 0, 1};
+  render();
+  EXPECT_TRUE(near(px(100, 100), kGreenPx));
+  EXPECT_TRUE(near(px(100, 62), kGreenPx));
+  EXPECT_TRUE(near(px(100, 57), kWhitePx, 2));
+  // On the diagonal the edge crosses pixels: some are partly covered.
+  bool partial = false;
+  for (int i = 20; i < 40; ++i) {
+    SDL_Color p = px(100 + i, 100 + i);
+    if (p.r > 20 && p.r < 235) partial = true;
+  }
+  EXPECT_TRUE(partial);
+}
+
+TEST_F(RenderTest, GroupsComposeTransformsAndOpacityAndHideChildren) {
+  open(200, 200, 200, 200);
+  core::Handle g = display->newGroup(stage());
+  obj(g).x = 100;
+  obj(g).y = 100;
+  obj(g).xScale = obj(g).yScale = 2;
+  obj(g).alpha = 0.5;
+  core::Object& inner = obj(display->newRect(g, 10, 0, 10, 10));  // at (120, 100), 20 wide
+  inner.fill = {0, 0, 0, 1};
+  core::Handle hidden = display->newGroup(g);
+  obj(hidden).visible = false;
+  obj(display->newRect(hidden, -20, 0, 10, 10)).fill = {0, 0, 0, 1};  // would be at (60, 100)
+  render();
+  EXPECT_TRUE(near(px(120, 100), {128, 128, 128, 255}, 4));
+  EXPECT_TRUE(near(px(128, 100), {128, 128, 128, 255}, 4));
+  EXPECT_TRUE(near(px(132, 100), kWhitePx, 2));
+  EXPECT_TRUE(near(px(60, 100), kWhitePx, 2));
+}
+
+// The ink's column range in rows [y0, y1): first and last column darker than `level`.
+std::pair<int, int> inkColumns(const SurfaceRenderer& s, int y0, int y1, int level = 128) {
+  int first = s.surface->w, last = -1;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = 0; x < s.surface->w; ++x) {
+      if (s.pixel(x, y).r < level) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+  }
+  return {first, last};
+}
+
+TEST_F(RenderTest, WrappedTextCentresEachLineInItsBox) {
+  open(400, 200, 400, 200);
+  core::TextStyle style{"MMMMMMMM MM", core::FontFace::Regular, 20, 160};
+  core::Object& t = obj(display->newText(stage(), style, 200, 100));
+  ASSERT_GT(t.height, 40);  // two lines
+  EXPECT_LE(t.width, 160);
+  render();
+  const int top = static_cast<int>(100 - t.height / 2);
+  const int mid = static_cast<int>(100);
+  auto [l1, r1] = inkColumns(*out, top, mid);
+  auto [l2, r2] = inkColumns(*out, mid, static_cast<int>(100 + t.height / 2));
+  ASSERT_GE(r1, 0);
+  ASSERT_GE(r2, 0);
+  EXPECT_LT(r2 - l2, (r1 - l1) / 2);   // the short line is short
+  EXPECT_NEAR(200 - l2, r2 - 200, 3);  // and centred on the box
+  EXPECT_NEAR(200 - l1, r1 - 200, 3);
+  EXPECT_GE(l1, static_cast<int>(200 - t.width / 2) - 1);  // inside the box
+  EXPECT_LE(r1, static_cast<int>(200 + t.width / 2) + 1);
+}
+
+TEST_F(RenderTest, TextMeasureMatchesWhatIsDrawnAtEveryScale) {
+  open(64, 64, 64, 64);
+  struct Case {
+    const char* text;
+    double size, wrap;
+  };
+  const Case cases[] = {{"Shot 1", 14, 0},
+                        {"Save the table as a picture", 12, 90},
+                        {"two\nlines", 20, 0},
+                        {"Wide words wrap here", 17, 60}};
+  for (const Case& c : cases) {
+    core::Size m = fonts->measure({c.text, core::FontFace::Bold, c.size, c.wrap});
+    for (double scale : {1.0, 2.0, 3.0}) {
+      int pxSize = static_cast<int>(std::lround(c.size * scale));
+      Fonts::Raster r = fonts->raster({c.text, core::FontFace::Bold, c.size, c.wrap}, pxSize);
+      ASSERT_NE(r.texture, nullptr) << c.text;
+      // Within two pixels, or 3 %, of the measured size at this scale.
+      EXPECT_NEAR(r.width, m.width * scale, std::max(2.0, 0.03 * r.width))
+          << c.text << " @" << scale;
+      EXPECT_NEAR(r.height, m.height * scale, std::max(2.0, 0.03 * r.height))
+          << c.text << " @" << scale;
+    }
+  }
+}
+
+TEST_F(RenderTest, TextRastersUnusedForAWhileAreFreed) {
+  open(200, 100, 200, 100);
+  core::Handle t = display->newText(stage(), {"Hello", core::FontFace::Regular, 14, 0}, 100, 50);
+  render();
+  EXPECT_EQ(fonts->cachedRasters(), 1u);
+  obj(t).visible = false;
+  for (std::uint64_t i = 0; i < Fonts::kKeepFrames + 61; ++i) fonts->endFrame();
+  EXPECT_EQ(fonts->cachedRasters(), 0u);
+}
+
+TEST_F(RenderTest, LetterboxCentresContentAndBandsShowBackgroundAndOverflow) {
+  // 512 × 320 content on an 800 × 600 (4:3) drawable: scale 1.5625, 50-pixel bands.
+  open(800, 600, 512, 320);
+  EXPECT_DOUBLE_EQ(box.scale, 1.5625);
+  EXPECT_DOUBLE_EQ(box.offsetY, 50);
+  obj(display->newRectByCorner(stage(), 0, 0, 512, 320)).fill = {1, 0, 0, 1};
+  obj(display->newRectByCorner(stage(), 0, -30, 50, 20)).fill = {0, 1, 0, 1};  // above the area
+  render({0.2, 0.4, 0.6, 1});
+  const SDL_Color band{51, 102, 153, 255};
+  EXPECT_TRUE(near(px(400, 20), band, 1));
+  EXPECT_TRUE(near(px(400, 49), band, 1));
+  EXPECT_TRUE(near(px(400, 50), kRedPx, 1));
+  EXPECT_TRUE(near(px(400, 549), kRedPx, 1));
+  EXPECT_TRUE(near(px(400, 550), band, 1));
+  EXPECT_TRUE(near(px(400, 590), band, 1));
+  EXPECT_TRUE(near(px(20, 20), kGreenPx, 1));  // drawn in the band, not clipped
+}
+
+TEST_F(RenderTest, PictureVariantFollowsTheScale) {
+  testing::writeSolidPng(assets.path + "images/v.png", 8, 8, kRedPx);
+  testing::writeSolidPng(assets.path + "images/v@2x.png", 16, 16, kGreenPx);
+  testing::writeSolidPng(assets.path + "images/v@4x.png", 32, 32, kBluePx);
+  testing::writeSolidPng(assets.path + "images/w.png", 8, 8, kRedPx);
+  testing::writeSolidPng(assets.path + "images/w@2x.png", 16, 16, kGreenPx);  // no @4x
+  struct Case {
+    const char* path;
+    double scale;
+    SDL_Color want;
+  };
+  const Case cases[] = {{"images/v.png", 1, kRedPx},     {"images/v.png", 1.5, kGreenPx},
+                        {"images/v.png", 2.9, kGreenPx}, {"images/v.png", 3, kBluePx},
+                        {"images/w.png", 3, kRedPx},     {"images/w.png", 2, kGreenPx}};
+  for (const Case& c : cases) {
+    const int side = static_cast<int>(std::lround(64 * c.scale));
+    open(side, side, 64, 64);
+    core::Object& p = obj(display->newPicture(stage(), c.path, 32, 32));
+    p.x = p.y = 32;
+    render();
+    EXPECT_TRUE(near(px(side / 2, side / 2), c.want, 1)) << c.path << " at scale " << c.scale;
+    EXPECT_EQ(pictures->naturalSize(c.path), (core::Size{8, 8}));  // always the plain file's
+  }
+}
+
+TEST_F(RenderTest, MissingPictureDrawsPlaceholderAndIsReportedOnce) {
+  open(200, 200, 200, 200);
+  core::Object& p = obj(display->newPicture(stage(), "images/nowhere.png", 80, 80));
+  p.x = p.y = 100;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(pictures->naturalSize("images/nowhere.png"), std::nullopt);
+  render();
+  render();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("images/nowhere.png"), std::string::npos) << err;
+  // A 4 × 4 checker over the box: magenta and grey cells, 20 pixels each.
+  EXPECT_TRUE(near(px(70, 70), {128, 128, 128, 255}, 2));
+  EXPECT_TRUE(near(px(90, 70), {255, 0, 255, 255}, 2));
+  EXPECT_TRUE(near(px(100, 30), kWhitePx, 2));
+}
+
+TEST_F(RenderTest, CaptureObjectDrawsNothing) {
+  open(100, 100, 100, 100);
+  core::Object& shot = obj(display->newPicture(stage(), "", 100, 100));
+  shot.x = shot.y = 50;
+  ::testing::internal::CaptureStderr();
+  render();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(near(px(50, 50), kWhitePx, 0));
+}
+
+TEST_F(RenderTest, CaptureReadsTheLastFrameBackAtFullSize) {
+  open(120, 80, 120, 80);
+  std::vector<core::CaptureResult> results;
+  int savedW = 0, savedH = 0;
+  std::vector<std::uint8_t> saved;
+  Capture capture(*frame, [&](std::vector<std::uint8_t> rgb, int w, int h,
+                              std::function<void(core::CaptureResult)> done) {
+    saved = std::move(rgb);
+    savedW = w;
+    savedH = h;
+    done({true, "/tmp/x.png", "", w, h});
+  });
+  capture.captureToLibrary([&](const core::CaptureResult& r) { results.push_back(r); });
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].ok);  // no frame drawn yet
+
+  obj(display->newRectByCorner(stage(), 100, 60, 20, 20)).fill = {0, 0, 1, 1};
+  render({1, 0, 0, 1});
+  capture.captureToLibrary([&](const core::CaptureResult& r) { results.push_back(r); });
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[1].ok);
+  ASSERT_EQ(savedW, 120);
+  ASSERT_EQ(savedH, 80);
+  ASSERT_EQ(saved.size(), 120u * 80u * 3u);
+  auto at = [&](int x, int y) {
+    const std::uint8_t* p = &saved[(y * 120 + x) * 3];
+    return SDL_Color{p[0], p[1], p[2], 255};
+  };
+  EXPECT_TRUE(near(at(0, 0), kRedPx, 0));
+  EXPECT_TRUE(near(at(110, 70), kBluePx, 0));  // bottom right: rows run top first
+}
+
+}  // namespace
+}  // namespace sdl2

@@ -1,0 +1,100 @@
+// Helpers shared by the SDL backend's tests: the headless drivers, a temporary
+// folder, small PNG files of one colour, and a software renderer on a surface
+// whose pixels the tests probe.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace sdl2::testing {
+
+// The offscreen video driver, the software renderer and dummy audio, unless the
+// environment already chose (ctest sets the same).
+inline void useHeadlessDrivers() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_RENDER_DRIVER", "software", 0);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sdl2test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (made) path = std::string(made) + "/";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path;  // ends with '/'
+};
+
+// Writes a w × h PNG at `file` (folders made as needed), filled by `pixel(x, y)`.
+template <typename Fn>
+inline void writePng(const std::string& file, int w, int h, Fn pixel) {
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(s, nullptr);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      SDL_Color c = pixel(x, y);
+      static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] =
+          SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
+    }
+  }
+  ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0) << IMG_GetError();
+  SDL_FreeSurface(s);
+}
+
+inline void writeSolidPng(const std::string& file, int w, int h, SDL_Color c) {
+  writePng(file, w, h, [c](int, int) { return c; });
+}
+
+// A software renderer drawing into a surface of the given size.
+class SurfaceRenderer {
+ public:
+  SurfaceRenderer(int w, int h) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface) renderer = SDL_CreateSoftwareRenderer(surface);
+  }
+  ~SurfaceRenderer() {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+  }
+  SurfaceRenderer(const SurfaceRenderer&) = delete;
+  SurfaceRenderer& operator=(const SurfaceRenderer&) = delete;
+
+  SDL_Color pixel(int x, int y) const {
+    Uint32 v = static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x];
+    SDL_Color c;
+    SDL_GetRGBA(v, surface->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
+  }
+
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+};
+
+// Whether two colours agree within `tolerance` levels on each of r, g, b.
+inline ::testing::AssertionResult near(SDL_Color got, SDL_Color want, int tolerance = 4) {
+  auto off = [tolerance](int a, int b) { return std::abs(a - b) > tolerance; };
+  if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b)) {
+    return ::testing::AssertionFailure()
+           << "got (" << int(got.r) << ", " << int(got.g) << ", " << int(got.b) << "), want ("
+           << int(want.r) << ", " << int(want.g) << ", " << int(want.b) << ") ± " << tolerance;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace sdl2::testing
