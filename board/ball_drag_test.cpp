@@ -39,13 +39,15 @@ struct BallDrag : BoardFixture {
     layer->x = panX;
     layer->y = panY;
   }
-  // Counts the events that reach the global listeners, that is, that nothing handled.
-  int unhandled = 0;
-  void countUnhandled() {
-    rt.router.addGlobalListener([this](core::TouchEvent&) {
-      ++unhandled;
-      return false;
-    });
+  // Counts the events that a ball let pass: they go on to the table layer's own
+  // listener, which still runs as before.
+  int passed = 0;
+  void countPassed() {
+    core::TouchListener pan = obj(b().tableLayer)->touch;
+    obj(b().tableLayer)->touch = [this, pan](core::TouchEvent& e) {
+      ++passed;
+      return pan(e);
+    };
   }
 };
 
@@ -186,11 +188,11 @@ TEST_F(BallDrag, LockedBallsLetTheTouchPass) {
   up(200, 150);
   Handle above = rt.display.newGroup(b().tableLayer);
   b().state.ballsLocked = true;  // as the draw and line modes set it
-  countUnhandled();
+  countPassed();
   down(200, 150);
   move(260, 100);
   up(260, 100);
-  EXPECT_EQ(unhandled, 3);
+  EXPECT_EQ(passed, 3);
   EXPECT_EQ(obj(ball)->x, 200);
   EXPECT_EQ(obj(ball)->y, 150);
   EXPECT_EQ(obj(b().tableLayer)->children.back(), above) << "a locked ball is not raised";
@@ -202,11 +204,11 @@ TEST_F(BallDrag, EventsOfATouchThatBeganElsewhereChangeNothing) {
   Handle ball = b().eightballs;
   const double bx = obj(ball)->x, by = obj(ball)->y;
   std::vector<Handle> stack = obj(b().tableLayer)->children;
-  countUnhandled();
+  countPassed();
   down(256, 160);  // on the bare table: nobody takes it in the move mode
   move(bx, by);
   up(bx + 1, by);
-  EXPECT_EQ(unhandled, 1) << "the move and the release over the ball are reported handled";
+  EXPECT_EQ(passed, 1) << "the move and the release over the ball are reported handled";
   EXPECT_EQ(obj(ball)->x, bx);
   EXPECT_EQ(obj(ball)->y, by);
   EXPECT_EQ(b().draggableOf(ball)->validX, 100);
