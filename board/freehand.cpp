@@ -2,13 +2,131 @@
 
 namespace board {
 
-// Placeholder until the freehand unit lands.
-void registerFreehand(Board&) {}
-bool drawFreehand(Board&, core::TouchEvent&) {
+namespace {
+
+bool drawModeOn(const Board& b) {
+  return b.state.freehandEnabled && !b.state.shotLinesEnabled;
+}
+
+// A stroke is in progress from its begin until its touch ends; the handle
+// stays set even if the group itself were removed meanwhile, so that the end
+// still releases the focus.
+bool strokeInProgress(const Board& b) {
+  return static_cast<bool>(b.currentStroke);
+}
+
+// The touch position as the stroke records it: a point at zoom level 1, a
+// point without coordinates at zoom level 2.
+StrokePoint strokePoint(const Board& b, const core::TouchEvent& e) {
+  if (b.state.zoomLevel == 2) return {};
+  return {core::Point{e.x, e.y}};
+}
+
+// The touch position in the coordinates of tableLayer, where strokes lie; at
+// zoom level 1 they are the content coordinates themselves.
+core::Point onTable(Board& b, const core::TouchEvent& e) {
+  core::Point p{e.x, e.y};
+  if (b.state.zoomLevel == 1) return p;
+  core::Point local;
+  return b.display().toLocal(b.tableLayer, p, local) ? local : p;
+}
+
+Handle newDot(Board& b, core::Point at) {
+  Handle h = b.display().newCircle(b.currentStroke, at.x, at.y, b.penWidth / 2);
+  core::Object* o = b.obj(h);
+  o->name = "dot";
+  o->fill = b.penColor;
+  return h;
+}
+
+void beginStroke(Board& b, core::TouchEvent& e) {
+  core::Display& d = b.display();
+  // The group holds the stroke's dots and segments and nothing else, and is
+  // never changed once its touch has ended, so it can be drawn as one piece.
+  Handle stroke = d.newGroup(b.tableLayer);
+  d.get(stroke)->name = "stroke";
+  b.state.strokes.push_back(stroke);
+  b.currentStroke = stroke;
+  b.freehandTouchId = e.id;
+  b.rt.router.setFocus(e.target, e.id);
+  d.insert(b.tableLayer, stroke);  // above everything tableLayer holds now
+  b.linePoints.clear();
+  newDot(b, onTable(b, e));
+  b.linePoints.push_back(strokePoint(b, e));
+}
+
+void moveStroke(Board& b, core::TouchEvent& e) {
+  StrokePoint p = strokePoint(b, e);
+  // The only filter is equality with the last accepted point. A point without
+  // coordinates cannot be joined to anything, so it is never accepted.
+  if (b.linePoints.empty() || p == b.linePoints.back()) return;
+  if (!p.at || !b.linePoints.back().at) return;
+  b.linePoints.push_back(p);
+  drawSegment(b);
+}
+
+// Ends the stroke in progress: its group stays on the board as it is, and the
+// focus that its begin took is given back if it is still the stage's.
+void endStroke(Board& b) {
+  core::Router& router = b.rt.router;
+  if (router.focusOf(b.freehandTouchId) == b.display().stage()) {
+    router.setFocus(Handle{}, b.freehandTouchId);
+  }
+  b.currentStroke = Handle{};
+}
+
+}  // namespace
+
+void registerFreehand(Board& b) {
+  b.rt.router.addGlobalListener([&b](core::TouchEvent& e) { return drawFreehand(b, e); });
+}
+
+bool drawFreehand(Board& b, core::TouchEvent& e) {
+  if (!drawModeOn(b)) {
+    // A stroke whose touch outlived the draw mode ends at the first event that
+    // reaches here, as its end would have ended it.
+    if (strokeInProgress(b)) endStroke(b);
+    return true;
+  }
+  switch (e.phase) {
+    case core::Phase::Began:
+      beginStroke(b, e);
+      break;
+    case core::Phase::Moved:
+      if (strokeInProgress(b)) moveStroke(b, e);
+      break;
+    case core::Phase::Ended:
+    case core::Phase::Cancelled:
+      if (strokeInProgress(b)) endStroke(b);
+      break;
+  }
+  // The last receiver of a touch: reporting it handled stops nothing else.
   return true;
 }
-void drawSegment(Board&) {}
-void undoDraw(Board&) {}
-void endInterruptedStroke(Board&) {}
+
+void drawSegment(Board& b) {
+  if (!b.display().alive(b.currentStroke) || b.linePoints.size() < 2) return;
+  const StrokePoint& last = b.linePoints.back();
+  const StrokePoint& before = b.linePoints[b.linePoints.size() - 2];
+  if (!last.at || !before.at) return;
+  const core::Point from = *before.at;
+  const core::Point to = *last.at;
+  Handle seg = b.display().newLine(b.currentStroke, from, to);
+  core::Object* o = b.obj(seg);
+  o->name = "segment";
+  o->strokeColor = b.penColor;
+  o->strokeWidth = b.penWidth;
+  newDot(b, to);  // over the segment's end, hiding the joint
+}
+
+void undoDraw(Board& b) {
+  if (b.state.strokes.empty()) return;
+  b.display().remove(b.state.strokes.back());
+  b.state.strokes.pop_back();
+}
+
+void endInterruptedStroke(Board& b) {
+  if (strokeInProgress(b) && !drawModeOn(b)) endStroke(b);
+}
 
 }  // namespace board
