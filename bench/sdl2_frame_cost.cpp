@@ -1,6 +1,8 @@
 // Frame cost of the SDL backend on an empty stage, against the bare minimum in
 // the same run: a clear and a present, and the floor a frame-texture design
-// cannot go under (clear, one full-window blit, present). The three are measured
+// cannot go under (clear, one full-window blit, present). The stage is measured
+// drawn anew each frame and, as the host runs an unchanged scene, shown again
+// from the frame texture. The three are measured
 // in interleaved rounds and the medians are compared, because run-to-run noise on
 // these machines is large.
 //
@@ -10,6 +12,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "sdl2/frame_target.h"
 #include "sdl2/pictures.h"
 #include "sdl2/renderer.h"
+#include "sdl2/scene_signature.h"
 
 namespace {
 
@@ -112,21 +116,40 @@ int main(int argc, char** argv) {
       SDL_RenderPresent(r);
       fonts.endFrame();
     };
-    for (int i = 0; i < 20; ++i) bare(), floor(), app();  // warm up
+    // What the host does for a frame whose scene did not change: the fingerprint,
+    // then the frame texture shown again.
+    std::uint64_t drawn = 0;
+    auto idle = [&] {
+      runtime.frame(clock += core::Runtime::kFrameMs);
+      std::uint64_t sig =
+          sdl2::sceneSignature(runtime.display, box, 1024, 640, device.background());
+      if (sig != drawn || !frame.holds(1024, 640)) {
+        frame.begin(device.background());
+        draw.draw(runtime.display, box);
+        drawn = sig;
+      }
+      frame.finish();
+      SDL_RenderPresent(r);
+      fonts.endFrame();
+    };
+    for (int i = 0; i < 20; ++i) bare(), floor(), app(), idle();  // warm up
 
-    std::vector<double> tBare, tFloor, tApp;
+    std::vector<double> tBare, tFloor, tApp, tIdle;
     for (int i = 0; i < rounds; ++i) {
       tBare.push_back(timeFrames(frames, bare));
       tFloor.push_back(timeFrames(frames, floor));
       tApp.push_back(timeFrames(frames, app));
+      tIdle.push_back(timeFrames(frames, idle));
     }
-    const double b = median(tBare), f = median(tFloor), a = median(tApp);
+    const double b = median(tBare), f = median(tFloor), a = median(tApp), i = median(tIdle);
     std::printf("renderer: %s, 1024x640, %d rounds of %d frames, medians\n", info.name, rounds,
                 frames);
     std::printf("bare clear+present          %.3f ms/frame\n", b);
     std::printf("clear+blit+present (floor)  %.3f ms/frame  (%.2fx bare)\n", f, f / b);
     std::printf("empty stage, full frame     %.3f ms/frame  (%.2fx bare, %.2fx floor)\n", a, a / b,
                 a / f);
+    std::printf("empty stage, unchanged      %.3f ms/frame  (%.2fx bare, %.2fx floor)\n", i, i / b,
+                i / f);
     SDL_DestroyTexture(full);
   }
   // The services above freed their textures; the renderer goes after them.

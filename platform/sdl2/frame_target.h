@@ -28,12 +28,20 @@ class FrameTarget {
   // it the render target and fills it with `background`. False when there is no
   // frame texture; drawing then goes to the window directly.
   bool begin(const core::Color& background);
-  // Back to the window, with the frame copied onto it.
+  // Back to the window, with the last frame drawn copied onto it.
   void finish();
 
   // The last finished frame as tightly packed RGB rows, top row first. False
   // before the first frame or when the pixels cannot be read.
   bool readRgb(std::vector<std::uint8_t>& rgb, int& width, int& height);
+
+  // Whether the texture holds a finished frame of this output size, to be shown
+  // again by finish() without drawing it anew.
+  bool holds(int width, int height) const {
+    return m_texture && m_finished && width == m_width && height == m_height;
+  }
+  // Forgets the frame (after the renderer lost its target textures' contents).
+  void invalidate() { m_finished = false; }
 
   int width() const { return m_width; }
   int height() const { return m_height; }

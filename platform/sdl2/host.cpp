@@ -22,6 +22,7 @@
 #include "photo_library.h"
 #include "pictures.h"
 #include "renderer.h"
+#include "scene_signature.h"
 
 namespace sdl2 {
 
@@ -208,6 +209,7 @@ int run(const Options& options, const App& app) {
   if (app.start) app.start(runtime);
 
   double nextFrame = clockMs(start);
+  std::uint64_t drawnSignature = 0;
   bool running = true;
   while (running) {
     vp = viewportOf(window.get(), r, contentW, contentH);
@@ -215,6 +217,9 @@ int run(const Options& options, const App& app) {
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         vp = viewportOf(window.get(), r, contentW, contentH);
+      }
+      if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+        frame.invalidate();
       }
       touches.clear();
       input.translate(e, vp, touches);
@@ -228,8 +233,15 @@ int run(const Options& options, const App& app) {
     library.pump();
     runtime.frame(clockMs(start));
 
-    frame.begin(device.background());
-    draw.draw(runtime.display, vp.box);
+    // Redraw only what changed since the last frame drawn; an idle screen is
+    // shown again from the frame texture.
+    const std::uint64_t signature = sceneSignature(runtime.display, vp.box, vp.drawableWidth,
+                                                   vp.drawableHeight, device.background());
+    if (signature != drawnSignature || !frame.holds(vp.drawableWidth, vp.drawableHeight)) {
+      frame.begin(device.background());
+      draw.draw(runtime.display, vp.box);
+      drawnSignature = signature;
+    }
     frame.finish();
     // Above everything, and outside the frame texture: like a native text box, the
     // note box is not part of screen captures.

@@ -4,9 +4,9 @@
 // Per frame: SDL events are translated to touches and routed, the photo library
 // delivers finished saves, runtime.frame() runs timers, per-frame callbacks and
 // tweens and frees removed objects, then the display is drawn letterboxed into
-// the frame texture, copied to the window with the note box above it, and
-// presented. Frames are paced by the clock (vsync too where the renderer has it),
-// so an idle app sleeps between frames rather than spinning.
+// the frame texture (only when something drawn changed: scene_signature.h),
+// copied to the window with the note box above it, and presented. Frames are paced by the clock
+// (vsync too where the renderer has it), so an idle app sleeps between frames rather than spinning.
 //
 // Limits: one window; the content area is chosen once at start and never again
 // (a resize only changes the letterbox).

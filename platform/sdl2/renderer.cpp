@@ -28,7 +28,10 @@ core::Color mix(const core::Color& a, const core::Color& b, double t) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, Pictures& pictures, Fonts& fonts)
-    : m_renderer(renderer), m_pictures(pictures), m_fonts(fonts) {}
+    : m_renderer(renderer), m_pictures(pictures), m_fonts(fonts) {
+  SDL_RendererInfo info;
+  m_software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 Renderer::~Renderer() {
   if (m_layer) SDL_DestroyTexture(m_layer);
@@ -88,8 +91,25 @@ void Renderer::flush(SDL_Texture* texture) {
 void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const core::Affine& world,
                            SDL_Color colour) {
   const double hw = o.width / 2, hh = o.height / 2;
+  const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
+  if (std::abs(world.b) <= tilt && std::abs(world.c) <= tilt) {
+    // Upright (maybe mirrored): a plain copy, which every renderer does fastest
+    // (the software one blits instead of rasterising triangles).
+    const Vec a = apply(world, -hw, -hh), b = apply(world, hw, hh);
+    SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+    const int flip =
+        (world.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (world.d < 0 ? SDL_FLIP_VERTICAL : 0);
+    SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
+    SDL_SetTextureAlphaMod(texture, colour.a);
+    SDL_RenderCopyExF(m_renderer, texture, nullptr, &dst, 0, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+    m_triangles += 2;
+    return;
+  }
   const Vec corners[4] = {apply(world, -hw, -hh), apply(world, hw, -hh), apply(world, hw, hh),
                           apply(world, -hw, hh)};
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture, 255);
   m_mesh.texturedQuad(corners, colour);
   flush(texture);
 }
@@ -125,7 +145,10 @@ void Renderer::drawRect(const core::Object& o, const core::Affine& world, double
                               apply(world, x0, y1)};
       m_mesh.fillQuad(corners, colours);
     };
-    if (filled) {
+    if (filled && o.gradient && m_software) {
+      gradientRows(apply(world, -w / 2, -h / 2), apply(world, w / 2, h / 2),
+                   [&](double t) { return colourAt((t - 0.5) * h); });
+    } else if (filled) {
       const SDL_Color top = colourAt(-h / 2), bottom = colourAt(h / 2);
       const SDL_Color colours[4] = {top, top, bottom, bottom};
       box(-w / 2, -h / 2, w / 2, h / 2, colours);
@@ -178,6 +201,41 @@ void Renderer::drawRect(const core::Object& o, const core::Affine& world, double
     }
     flush();
   }
+}
+
+void Renderer::gradientRows(Vec top, Vec bottom, const std::function<SDL_Color(double)>& colourAt) {
+  // The software renderer shades triangles pixel by pixel, slowly (a full-window
+  // gradient costs more than the rest of a frame); runs of rows of one colour
+  // level are filled by its fast path instead, each row in the colour of its
+  // centre. `top` and `bottom` are the device positions of the rectangle's own
+  // top-left and bottom-right corners (a mirrored rectangle has them swapped).
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+  const double x0 = std::min(top.x, bottom.x), x1 = std::max(top.x, bottom.x);
+  const double y0 = std::min(top.y, bottom.y), y1 = std::max(top.y, bottom.y);
+  const int left = std::max(0, static_cast<int>(std::lround(x0)));
+  const int right = std::min(outW, static_cast<int>(std::lround(x1)));
+  const int first = std::max(0, static_cast<int>(std::lround(y0)));
+  const int last = std::min(outH, static_cast<int>(std::lround(y1)));
+  if (right <= left || last <= first || top.y == bottom.y) return;
+  auto rowColour = [&](int row) { return colourAt((row + 0.5 - top.y) / (bottom.y - top.y)); };
+  int start = first;
+  SDL_Color colour = rowColour(first);
+  for (int row = first + 1; row <= last; ++row) {
+    SDL_Color next = row < last ? rowColour(row) : SDL_Color{};
+    if (row < last && next.r == colour.r && next.g == colour.g && next.b == colour.b &&
+        next.a == colour.a) {
+      continue;
+    }
+    SDL_Rect band{left, start, right - left, row - start};
+    SDL_SetRenderDrawBlendMode(m_renderer,
+                               colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, colour.r, colour.g, colour.b, colour.a);
+    SDL_RenderFillRect(m_renderer, &band);
+    start = row;
+    colour = next;
+  }
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::drawCircle(const core::Object& o, const core::Affine& world, double alpha) {

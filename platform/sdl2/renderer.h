@@ -19,6 +19,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 #include "content_area.h"
 #include "display/display.h"
 #include "fonts.h"
@@ -62,11 +64,15 @@ class Renderer {
   void texturedBox(SDL_Texture* texture, const core::Object& o, const core::Affine& world,
                    SDL_Color colour);
   void flush(SDL_Texture* texture = nullptr);
+  // An upright vertical gradient as solid rows (the software renderer's fast
+  // path); colourAt maps a fraction of the height (0 top, 1 bottom) to a colour.
+  void gradientRows(Vec top, Vec bottom, const std::function<SDL_Color(double)>& colourAt);
   // Draws m_mesh (built opaque) into a scratch target and composites it with
   // `alpha`, so that overlapping triangles do not add up.
   void drawLayered(Uint8 alpha);
 
   SDL_Renderer* m_renderer;
+  bool m_software = false;  // SDL's software renderer: some shapes take its fast paths
   Pictures& m_pictures;
   Fonts& m_fonts;
   Mesh m_mesh;

@@ -87,18 +87,45 @@ class RenderTest : public ::testing::Test {
 };
 
 TEST_F(RenderTest, GradientRectangleRunsFromTopColourToBottomColour) {
+  // Square corners take the renderer's fast path; round ones are tessellated.
+  for (double radius : {0.0, 12.0}) {
+    open(400, 300, 400, 300);
+    core::Object& r = obj(display->newRectByCorner(stage(), 100, 100, 200, 100));
+    r.gradient = true;
+    r.fill = {1, 0, 0, 1};
+    r.fill2 = {0, 0, 1, 1};
+    r.cornerRadius = radius;
+    render();
+    const int tol = radius > 0 ? 8 : 4;  // the fringe and snapped corners cost a little
+    EXPECT_TRUE(near(px(200, 101), kRedPx, tol)) << radius;   // top rows
+    EXPECT_TRUE(near(px(200, 198), kBluePx, tol)) << radius;  // bottom rows
+    EXPECT_TRUE(near(px(200, 150), {128, 0, 128, 255}, 4)) << radius;
+    EXPECT_TRUE(near(px(200, 97), kWhitePx, 2)) << radius;   // above
+    EXPECT_TRUE(near(px(200, 202), kWhitePx, 2)) << radius;  // below
+    EXPECT_TRUE(near(px(97, 150), kWhitePx, 2)) << radius;
+    if (radius == 0) {  // on the pixel grid the edges are exact
+      EXPECT_TRUE(near(px(200, 100), kRedPx, 4));
+      EXPECT_TRUE(near(px(200, 199), kBluePx, 4));
+      EXPECT_TRUE(near(px(200, 99), kWhitePx, 0));
+      EXPECT_TRUE(near(px(200, 200), kWhitePx, 0));
+    }
+  }
+}
+
+TEST_F(RenderTest, SquareBorderStraddlesTheEdge) {
   open(400, 300, 400, 300);
   core::Object& r = obj(display->newRectByCorner(stage(), 100, 100, 200, 100));
-  r.gradient = true;
-  r.fill = {1, 0, 0, 1};
-  r.fill2 = {0, 0, 1, 1};
+  r.fill = {0, 0, 1, 1};
+  r.strokeWidth = 8;
+  r.strokeColor = {1, 0, 0, 0.5};
   render();
-  EXPECT_TRUE(near(px(200, 100), kRedPx, 4));   // top row
-  EXPECT_TRUE(near(px(200, 199), kBluePx, 4));  // bottom row
-  EXPECT_TRUE(near(px(200, 150), {128, 0, 128, 255}, 4));
-  EXPECT_TRUE(near(px(200, 99), kWhitePx, 2));   // just above
-  EXPECT_TRUE(near(px(200, 200), kWhitePx, 2));  // just below
-  EXPECT_TRUE(near(px(99, 150), kWhitePx, 2));
+  const SDL_Color overWhite{255, 128, 128, 255}, overBlue{128, 0, 128, 255};
+  EXPECT_TRUE(near(px(200, 97), overWhite));  // outer half of the border
+  EXPECT_TRUE(near(px(200, 102), overBlue));  // inner half, over the fill
+  EXPECT_TRUE(near(px(200, 150), kBluePx));
+  EXPECT_TRUE(near(px(303, 150), overWhite));
+  EXPECT_TRUE(near(px(96, 96), overWhite));  // corners drawn once, not twice
+  EXPECT_TRUE(near(px(200, 95), kWhitePx, 0));
 }
 
 TEST_F(RenderTest, RoundedCornersAndBorder) {
@@ -153,6 +180,33 @@ TEST_F(RenderTest, RotatedPictureKeepsItsCornersInPlace) {
   EXPECT_TRUE(near(px(185, 155), kYellowPx));
   EXPECT_TRUE(near(px(245, 205), kWhitePx));  // where the unrotated picture would be
   EXPECT_TRUE(near(px(200, 147), kWhitePx));  // just past the rotated end
+}
+
+TEST_F(RenderTest, MirroredAndUpsideDownPicturesAreFlipped) {
+  testing::writePng(assets.path + "images/quad.png", 100, 40, [](int x, int y) {
+    if (y < 20) return x < 50 ? kRedPx : kGreenPx;
+    return x < 50 ? kYellowPx : kBluePx;
+  });
+  struct Case {
+    double xScale, yScale, rotation;
+    SDL_Color topLeft, bottomRight;
+  };
+  const Case cases[] = {{-1, 1, 0, kGreenPx, kYellowPx},
+                        {1, -1, 0, kYellowPx, kGreenPx},
+                        {1, 1, 180, kBluePx, kRedPx}};
+  for (const Case& c : cases) {
+    open(200, 100, 200, 100);
+    core::Object& p = obj(display->newPicture(stage(), "images/quad.png", 100, 40));
+    p.x = 100;
+    p.y = 50;
+    p.xScale = c.xScale;
+    p.yScale = c.yScale;
+    p.rotation = c.rotation;
+    render();
+    EXPECT_TRUE(near(px(55, 35), c.topLeft)) << c.xScale << " " << c.yScale << " " << c.rotation;
+    EXPECT_TRUE(near(px(145, 65), c.bottomRight))
+        << c.xScale << " " << c.yScale << " " << c.rotation;
+  }
 }
 
 TEST_F(RenderTest, TranslucentLineHasAntialiasedEdges) {
