@@ -149,6 +149,9 @@ int run(const Options& options, const App& app) {
     std::fprintf(stderr, "shotboard: cannot open the window: %s\n", SDL_GetError());
     return 1;
   }
+  // SDL starts with text input on; the note box turns it on while it has the
+  // focus, so that no input method pops up over the board.
+  SDL_StopTextInput();
   // Index -1 keeps SDL's draw batching on; SDL_RENDER_DRIVER may pick the driver.
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(
       SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC));
