@@ -139,11 +139,13 @@ TEST_F(Panel, DrawThenZoomInAndOutLeavesTheMoveMode) {
 
 TEST_F(Panel, TheShadeTakesNoTouch) {
   press(b().settingsButton);
-  int reached = 0;
-  rt.router.addGlobalListener([&](core::TouchEvent&) { return ++reached, false; });
-  // Beside the panel's buttons, on the shade only (and the table beneath it).
+  press(b().drawButton);
+  press(b().settingsButton);  // the panel open over the board, in the draw mode
+  ASSERT_TRUE(visible(b().panelShade));
+  // Beside the panel's buttons, on the shade: the touch reaches the board and draws.
   tap(b().cx, b().cy + 110);
-  EXPECT_EQ(reached, 2);
+  EXPECT_EQ(b().state.strokes.size(), 1u);
+  EXPECT_TRUE(b().state.panelShown);
 }
 
 }  // namespace
