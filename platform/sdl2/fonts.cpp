@@ -102,6 +102,22 @@ std::string styleKey(const core::TextStyle& style) {
                    static_cast<int>(std::lround(style.wrapWidth * 1000)));
 }
 
+// The lines of a laid-out text, as the wrapped renderer breaks them.
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t nl = text.find('\n', pos);
+    lines.push_back(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+    if (nl == std::string::npos) break;
+    pos = nl + 1;
+  }
+  return lines;
+}
+
+// The tallest raster made, in pixels: taller texts are rasterised in part.
+constexpr int kMaxRasterHeight = 8192;
+
 void trimTrailingSpaces(std::string& s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
 }
@@ -185,12 +201,19 @@ core::Size Fonts::measure(const core::TextStyle& style) {
   const double scale = px / style.size;
   core::Size size;
   if (TTF_Font* f = font(style.font, px)) {
-    if (SDL_Surface* s = render(layout(style), style.font, px)) {
-      size = {s->w / scale, s->h / scale};
-      SDL_FreeSurface(s);
-    } else {
-      size = {0, TTF_FontHeight(f) / scale};
+    // Measured line by line, as the raster lays them out (each line one line
+    // skip high), without rasterising: a note of thousands of lines must not
+    // cost a surface of its whole height.
+    const std::vector<std::string> lines = splitLines(layout(style));
+    int widest = 0;
+    for (const std::string& line : lines) {
+      int w = 0;
+      if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, nullptr) == 0) {
+        widest = std::max(widest, w);
+      }
     }
+    const int lineCount = style.text.empty() ? 1 : static_cast<int>(lines.size());
+    size = {widest / scale, static_cast<double>(lineCount) * TTF_FontLineSkip(f) / scale};
   } else {
     // No font: a rough size so that layout still works.
     int lines = 1, longest = 0, run = 0;
@@ -219,7 +242,30 @@ Fonts::Raster Fonts::raster(const core::TextStyle& style, int pixelSize) {
     return it->second.raster;
   }
   Raster r;
-  if (SDL_Surface* s = render(layout(style), style.font, pixelSize)) {
+  std::string laidOut = layout(style);
+  // A text taller than a texture can be (a note of thousands of lines) is
+  // rasterised in part: the middle lines, which is where a centred text meets
+  // the screen.
+  if (TTF_Font* f = font(style.font, pixelSize)) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(m_renderer, &info);
+    int tallest = kMaxRasterHeight;
+    if (info.max_texture_height > 0) tallest = std::min(tallest, info.max_texture_height);
+    const int skip = std::max(1, TTF_FontLineSkip(f));
+    const std::vector<std::string> lines = splitLines(laidOut);
+    const std::size_t fit = std::max(1, tallest / skip);
+    if (lines.size() > fit) {
+      const std::size_t first = (lines.size() - fit) / 2;
+      laidOut.clear();
+      for (std::size_t i = first; i < first + fit; ++i) {
+        if (i > first) laidOut += '\n';
+        laidOut += lines[i];
+      }
+      r.top = static_cast<double>(first) / lines.size();
+      r.bottom = static_cast<double>(first + fit) / lines.size();
+    }
+  }
+  if (SDL_Surface* s = render(laidOut, style.font, pixelSize)) {
     r.texture = SDL_CreateTextureFromSurface(m_renderer, s);
     r.width = s->w;
     r.height = s->h;

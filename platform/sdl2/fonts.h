@@ -45,6 +45,10 @@ class Fonts : public core::FontService {
     SDL_Texture* texture = nullptr;  // null: nothing to draw (empty text, no font)
     int width = 0;
     int height = 0;
+    // The part of the text's box the raster covers, as fractions of its height:
+    // all of it but for texts too tall for one texture.
+    double top = 0;
+    double bottom = 1;
   };
   // The text in white at `pixelSize` pixels an em, in the lines of layout(),
   // each centred. Valid until the next endFrame().

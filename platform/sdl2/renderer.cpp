@@ -292,6 +292,13 @@ void Renderer::drawText(const core::Object& o, const core::Affine& world, double
   if (px <= 0) return;
   Fonts::Raster r = m_fonts.raster({o.text, o.font, o.fontSize, o.wrapWidth}, px);
   if (!r.texture) return;
+  if (r.top > 0 || r.bottom < 1) {
+    // Only a band of the box is rasterised: map the raster onto that band.
+    const double y0 = o.height * (r.top - 0.5), y1 = o.height * (r.bottom - 0.5);
+    const core::Affine band = world * core::Affine{1, 0, 0, (y1 - y0) / o.height, 0, (y0 + y1) / 2};
+    texturedBox(r.texture, o, band, toSdl(o.textColor, alpha));
+    return;
+  }
   texturedBox(r.texture, o, world, toSdl(o.textColor, alpha));
 }
 

@@ -1,0 +1,209 @@
+// Bad input reaching the backend: undecodable pictures, missing fonts, notes far
+// too long for a texture or not valid UTF-8, bursts of saves, and a window
+// squeezed to a single pixel. Each must end in a clear outcome, never a crash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "fonts.h"
+#include "frame_target.h"
+#include "photo_library.h"
+#include "pictures.h"
+#include "renderer.h"
+#include "test_support.h"
+
+namespace sdl2 {
+namespace {
+
+using testing::near;
+using testing::SurfaceRenderer;
+using testing::TempDir;
+
+class BadInput : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::useHeadlessDrivers();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(TTF_Init(), 0);
+    IMG_Init(IMG_INIT_PNG);
+  }
+  static void TearDownTestSuite() {
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+  }
+
+  void open(int w, int h, const std::string& regular, const std::string& bold) {
+    out = std::make_unique<SurfaceRenderer>(w, h);
+    ASSERT_NE(out->renderer, nullptr);
+    pictures = std::make_unique<Pictures>(out->renderer, assets.path);
+    fonts = std::make_unique<Fonts>(out->renderer, regular, bold);
+    frame = std::make_unique<FrameTarget>(out->renderer);
+    renderer = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
+    display = std::make_unique<core::Display>(
+        [this](const core::TextStyle& s) { return fonts->measure(s); });
+    box = core::letterbox(w / 2.0, h / 2.0, w, h);  // scale 2, as on the desktop
+  }
+  void openWithFonts(int w, int h) {
+    open(w, h, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf",
+         SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf");
+  }
+  void TearDown() override {
+    display.reset();
+    renderer.reset();
+    frame.reset();
+    fonts.reset();
+    pictures.reset();
+    out.reset();
+  }
+  void render() {
+    ASSERT_TRUE(frame->begin(core::kWhite));
+    renderer->draw(*display, box);
+    frame->finish();
+    fonts->endFrame();
+  }
+  core::Object& obj(core::Handle h) { return *display->get(h); }
+
+  TempDir assets;
+  std::unique_ptr<SurfaceRenderer> out;
+  std::unique_ptr<Pictures> pictures;
+  std::unique_ptr<Fonts> fonts;
+  std::unique_ptr<FrameTarget> frame;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<core::Display> display;
+  core::Letterbox box;
+};
+
+TEST_F(BadInput, UndecodablePictureIsReportedOnceAndShownAsAPlaceholder) {
+  std::filesystem::create_directories(assets.path + "images");
+  std::ofstream(assets.path + "images/broken.png") << "not a picture at all";
+  openWithFonts(200, 200);
+  core::Object& p = obj(display->newPicture(display->stage(), "images/broken.png", 40, 40));
+  p.x = p.y = 50;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(pictures->naturalSize("images/broken.png"), std::nullopt);
+  render();
+  render();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("images/broken.png"), std::string::npos) << err;
+  // Something visible where the picture should be, the white background elsewhere.
+  EXPECT_FALSE(near(out->pixel(100, 100), {255, 255, 255, 255}, 10));
+  EXPECT_TRUE(near(out->pixel(190, 190), {255, 255, 255, 255}, 2));
+}
+
+TEST_F(BadInput, MissingFontsAreReportedAndTextStillMeasures) {
+  ::testing::internal::CaptureStderr();
+  open(200, 100, assets.path + "fonts/none.ttf", assets.path + "fonts/none-bold.ttf");
+  core::Handle t =
+      display->newText(display->stage(), {"Create New", core::FontFace::Bold, 36, 0}, 50, 25);
+  render();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("none-bold.ttf"), std::string::npos) << err;
+  EXPECT_GT(obj(t).width, 0);                                       // the layout can still place it
+  EXPECT_TRUE(near(out->pixel(100, 50), {255, 255, 255, 255}, 2));  // and nothing is drawn
+}
+
+TEST_F(BadInput, AHugeNoteShowsWhatCanBeShown) {
+  openWithFonts(1024, 640);
+  std::string note;
+  while (note.size() < 100000) note += "bank the eight ";
+  core::TextStyle style{note, core::FontFace::Regular, 24, 320};
+  core::Handle t = display->newText(display->stage(), style, 256, 160);
+  obj(t).textColor = {0, 0, 0, 1};
+  EXPECT_LE(obj(t).width, 320);
+  EXPECT_GT(obj(t).height, 100000.0 / 30 * 24);  // thousands of lines
+  render();
+  // The lines over the middle of the screen are drawn: dark pixels near the centre.
+  int dark = 0;
+  for (int y = 300; y < 340; ++y) {
+    for (int x = 200; x < 824; ++x) dark += out->pixel(x, y).r < 128;
+  }
+  EXPECT_GT(dark, 50);
+}
+
+TEST_F(BadInput, InvalidUtf8NoteIsDrawnWithoutCrashing) {
+  openWithFonts(400, 200);
+  core::TextStyle style{"ok \xff\xfe broken \xc3 end \xe2\x82", core::FontFace::Regular, 24, 320};
+  core::Handle t = display->newText(display->stage(), style, 100, 50);
+  obj(t).textColor = {0, 0, 0, 1};
+  render();
+  EXPECT_GT(obj(t).width, 0);
+  int dark = 0;
+  for (int y = 60; y < 140; ++y) {
+    for (int x = 0; x < 400; ++x) dark += out->pixel(x, y).r < 128;
+  }
+  EXPECT_GT(dark, 20);  // the valid parts show
+}
+
+TEST_F(BadInput, ABurstOfSavesGivesOnePictureEachAllDistinct) {
+  TempDir pictures;
+  const std::string folder = pictures.path + "Shotboard";
+  std::vector<core::CaptureResult> results;
+  {
+    PhotoLibrary library(folder);
+    std::vector<std::uint8_t> rgb(8 * 4 * 3, 200);
+    for (int i = 0; i < 12; ++i) {
+      library.savePngAsync(rgb, 8, 4, [&](const core::CaptureResult& r) { results.push_back(r); });
+    }
+    library.waitIdle();
+    library.pump();
+  }
+  ASSERT_EQ(results.size(), 12u);
+  std::set<std::string> paths;
+  for (const auto& r : results) {
+    EXPECT_TRUE(r.ok) << r.error;
+    paths.insert(r.path);
+  }
+  EXPECT_EQ(paths.size(), 12u);
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    files += e.path().extension() == ".png";
+    EXPECT_NE(e.path().extension(), ".tmp");
+  }
+  EXPECT_EQ(files, 12u);
+}
+
+TEST_F(BadInput, AWindowSqueezedToOnePixelAndBackKeepsDrawing) {
+  SDL_Window* window = SDL_CreateWindow("t", 0, 0, 1024, 640, SDL_WINDOW_RESIZABLE);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  SDL_Renderer* r = SDL_CreateRenderer(window, -1, 0);
+  ASSERT_NE(r, nullptr) << SDL_GetError();
+  {
+    Pictures pics(r, assets.path);
+    Fonts f(r, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf",
+            SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf");
+    FrameTarget target(r);
+    Renderer draw(r, pics, f);
+    core::Display d([&f](const core::TextStyle& s) { return f.measure(s); });
+    core::Handle rect = d.newRectByCorner(d.stage(), 0, 0, 512, 320);
+    d.get(rect)->fill = {0, 0, 1, 1};
+    d.newText(d.stage(), {"zoom is used to position balls", core::FontFace::Bold, 12, 0}, 256, 300);
+    for (int size : {1, 2, 1024}) {
+      SDL_SetWindowSize(window, size, size == 1024 ? 640 : size);
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(r, &w, &h);
+      ASSERT_TRUE(target.begin(core::kWhite)) << size;
+      draw.draw(d, core::letterbox(512, 320, w, h));
+      target.finish();
+      std::vector<std::uint8_t> rgb;
+      int rw = 0, rh = 0;
+      ASSERT_TRUE(target.readRgb(rgb, rw, rh)) << size;
+      EXPECT_EQ(rw, w);
+      EXPECT_EQ(rh, h);
+      if (size != 1024) continue;
+      // The layout comes back: the middle of the content is the rectangle's blue.
+      std::size_t mid = (static_cast<std::size_t>(rh / 2) * rw + rw / 2) * 3;
+      EXPECT_LT(rgb[mid], 40) << size;
+      EXPECT_GT(rgb[mid + 2], 200) << size;
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_DestroyWindow(window);
+}
+
+}  // namespace
+}  // namespace sdl2
