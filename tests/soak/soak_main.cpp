@@ -61,13 +61,16 @@ struct Soak {
     rt.advance(100);
   }
 
-  // One round of use, about 30 simulated seconds, ending with a reset.
-  void round(int n) {
+  // One round of use, about 30 simulated seconds, ending with a reset. Returns
+  // what went wrong, if the use did not leave the marks it should have.
+  std::string round(int n) {
     const double cx = b().cx, cy = b().cy;
     mode(b().drawButton);
     for (int s = 0; s < 6; ++s) drag(cx - 150 + s * 20, cy - 80, cx + 50, cy + 60 - s * 10, 40);
     mode(b().linesButton);
     for (int l = 0; l < 4; ++l) drag(cx + 130, cy + 130, cx - 100 + l * 30, cy - 50, 20);
+    if (b().state.strokes.size() != 6) return "the strokes were not drawn";
+    if (rt.display.get(b().shotLineLayer)->children.size() != 4) return "the lines were not laid";
     press(b().commentButton);
     backend.noteBox.type("round " + std::to_string(n) + ": bank it off the short rail");
     press(b().commentButton);
@@ -79,10 +82,13 @@ struct Soak {
     drag(300, 200, 200, 150, 30);  // pan
     press(b().magnifierButton);
     rt.advance(200);
+    if (rt.display.get(b().eightballs)->y >= 280) return "the 8 ball was not dragged";
     press(b().saveButton);
     press(b().settingsButton);
     rt.advance(100);
     press(b().resetButton);
+    if (!b().state.strokes.empty()) return "the reset left strokes";
+    return {};
   }
 };
 
@@ -98,9 +104,21 @@ int main(int argc, char** argv) {
   std::size_t baseObjects = 0, baseHeap = 0, maxHeap = 0;
   int rounds = 0;
   while (soak.rt.now() < end) {
-    soak.round(rounds);
+    std::string wrong = soak.round(rounds);
+    if (!wrong.empty()) {
+      std::printf("FAIL in round %d: %s\n", rounds, wrong.c_str());
+      return 1;
+    }
     soak.rt.advance(30000 - std::fmod(soak.rt.now(), 30000));  // idle to the next round
     soak.rt.advance(200);  // the reset's empty label has replaced the old one
+    // The recording services keep what they were asked; that is the test's
+    // memory, not the board's.
+    soak.backend.console.lines.clear();
+    soak.backend.alerts.shown.clear();
+    soak.backend.capture.saved.clear();
+    soak.backend.console.lines.shrink_to_fit();
+    soak.backend.alerts.shown.shrink_to_fit();
+    soak.backend.capture.saved.shrink_to_fit();
     std::size_t objects = soak.rt.display.liveObjects();
     std::size_t heap = mallinfo2().uordblks;
     ++rounds;
