@@ -73,8 +73,19 @@ bool Router::deliverGlobal(TouchEvent& e) {
 }
 
 void Router::dispatch(Phase phase, double x, double y, int id, double timeMs) {
-  if (!std::isfinite(x) || !std::isfinite(y)) return;
   if (m_active && *m_active != id) return;
+  // Coordinates no screen can produce (non-finite, or millions of units away)
+  // are dropped; the end of a touch still ends it, as a cancel where it last was,
+  // so that a bad last event cannot leave the touch down for ever.
+  const bool usable =
+      std::isfinite(x) && std::isfinite(y) && std::abs(x) <= kFarthest && std::abs(y) <= kFarthest;
+  if (!usable) {
+    if (!m_active || !isEnd(phase)) return;
+    phase = Phase::Cancelled;
+    x = m_last.x;
+    y = m_last.y;
+  }
+  m_last = {x, y};
   if (!m_active) {
     if (phase != Phase::Began) return;  // a move or end of a touch that never began here
     m_active = id;

@@ -21,9 +21,14 @@ namespace core {
 
 class Router {
  public:
+  // Content coordinates beyond this distance from the origin come from no screen.
+  static constexpr double kFarthest = 1e6;
+
   explicit Router(Display& display);
 
-  // Routes one raw event in content coordinates. Non-finite coordinates are dropped.
+  // Routes one raw event in content coordinates. Non-finite or far-off
+  // coordinates are dropped, but for an end or cancel of the touch that is down,
+  // which is delivered as a cancel at its last position.
   void dispatch(Phase phase, double x, double y, int id, double timeMs);
 
   // Global listeners run in the order added; the id removes one, also from
@@ -57,6 +62,7 @@ class Router {
   int m_nextGlobal = 1;
   std::optional<int> m_active;
   Point m_start;
+  Point m_last;
 };
 
 }  // namespace core

@@ -175,13 +175,31 @@ TEST_F(RouterFixture, RemovingDuringDispatch) {
   rt.touch(Phase::Ended, 105, 5, 0);
 }
 
-TEST_F(RouterFixture, NonFiniteCoordinatesAreDropped) {
+TEST_F(RouterFixture, ImpossibleCoordinatesAreDroppedButStillEndTheTouch) {
+  std::vector<Phase> phases;
+  d.get(top)->touch = [&](TouchEvent& e) {
+    phases.push_back(e.phase);
+    if (e.phase == Phase::Began) rt.router.setFocus(e.target, e.id);
+    if (core::isEnd(e.phase)) rt.router.setFocus(Handle{}, e.id);
+    EXPECT_TRUE(std::isfinite(e.x) && std::abs(e.x) < 1e6);
+    return true;
+  };
   log.clear();
   rt.touch(Phase::Began, std::nan(""), 5, 0);
   rt.touch(Phase::Began, 1e308 * 10, 5, 0);
+  rt.touch(Phase::Began, 5e6, 5, 0);
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(rt.router.activeTouch());
-  EXPECT_EQ(tap(1e12, -1e12), (std::vector<std::string>{"stage", "global"}));
+
+  rt.touch(Phase::Began, 135, 35, 0);
+  rt.touch(Phase::Moved, std::nan(""), 35, 0);  // dropped
+  rt.touch(Phase::Moved, 136, -1e300, 0);       // dropped
+  rt.touch(Phase::Ended, std::nan(""), 1, 0);   // ends the touch where it last was
+  EXPECT_EQ(phases, (std::vector<Phase>{Phase::Began, Phase::Cancelled}));
+  EXPECT_FALSE(rt.router.activeTouch());
+  EXPECT_FALSE(rt.router.anyFocus());
+  // Far but possible coordinates are routed like any other.
+  EXPECT_EQ(tap(1e5, -1e5), (std::vector<std::string>{"stage", "global"}));
 }
 
 }  // namespace
