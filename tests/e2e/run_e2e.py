@@ -1,0 +1,862 @@
+#!/usr/bin/env python3
+"""End-to-end run of the real shotboard binary in a real X window.
+
+    tests/e2e/run_e2e.py BINARY [--window WxH] [--out DIR]
+
+Starts its own Xvfb, launches BINARY with a throw-away HOME, drives it with
+xdotool as a person would (clicks and drags at the places the board's geometry
+gives, typing with `xdotool type`, Return to close an alert) and checks each
+step by screenshots of the root window (`import -window root`) and by the PNG
+the app saves. Every check is a probe at a known place with a tolerance.
+
+Places are given in content units relative to the content centre (cx, cy),
+exactly as the board lays them out, and mapped to screen pixels through the
+app's letterbox: scale = min(W / content W, H / content H), centred, read from
+the window's real geometry. So the same run works at any window size.
+
+Screenshots land in DIR (default: <binary's dir>/e2e/<WxH>/), named after the
+step that took them; a failing step names what it expected and the screenshot
+it looked at. board.png there is the window with the finished sketch.
+
+Needs: Xvfb, xdotool, xwininfo (x11-utils), ImageMagick (import, convert,
+identify), python3 with its standard library only.
+"""
+
+import argparse
+import ctypes
+import math
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+# --------------------------------------------------------------------------- basics
+
+
+class StepFailed(Exception):
+    pass
+
+
+def die_with_parent():
+    """Child processes get SIGTERM when this script dies, however it dies (a CTest
+    timeout kills it outright), so no Xvfb or app is left behind."""
+    try:
+        libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
+def run(cmd, env, check=True, timeout=20):
+    try:
+        r = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=timeout)
+    except subprocess.TimeoutExpired:
+        if not check:
+            return b""
+        raise StepFailed(f"{' '.join(cmd)} did not finish within {timeout}s")
+    if check and r.returncode != 0:
+        raise StepFailed(f"{' '.join(cmd)} failed ({r.returncode}): {r.stderr.decode(errors='replace').strip()}")
+    return r.stdout
+
+
+def parse_size(text):
+    m = re.fullmatch(r"(\d+)x(\d+)", text)
+    if not m:
+        raise argparse.ArgumentTypeError(f"expected WxH, got {text!r}")
+    return int(m.group(1)), int(m.group(2))
+
+
+def content_size(window_w, window_h):
+    """The desktop's content area: 512 x 320, or 570 x 320 for a window whose long
+    side exceeds 1.72 times its short side (the app's own rule)."""
+    long_side, short_side = max(window_w, window_h), min(window_w, window_h)
+    return (570, 320) if long_side * 100 > short_side * 172 else (512, 320)
+
+
+# --------------------------------------------------------------------------- pictures
+
+
+class Picture:
+    """An RGB picture read through ImageMagick; pixels as (r, g, b) in 0..255."""
+
+    def __init__(self, path, env):
+        self.path = Path(path)
+        dims = run(["identify", "-format", "%w %h", f"{path}[0]"], env).decode().split()
+        self.w, self.h = int(dims[0]), int(dims[1])
+        self.data = run(["convert", str(path), "-alpha", "off", "-depth", "8", "rgb:-"], env)
+        if len(self.data) != self.w * self.h * 3:
+            raise StepFailed(f"could not read the pixels of {path}")
+
+    def px(self, x, y):
+        x = min(max(int(round(x)), 0), self.w - 1)
+        y = min(max(int(round(y)), 0), self.h - 1)
+        i = (y * self.w + x) * 3
+        return tuple(self.data[i:i + 3])
+
+
+def fmt(p):
+    return "rgb(%d,%d,%d)" % p
+
+
+def near(a, b, tol):
+    return max(abs(x - y) for x, y in zip(a, b)) <= tol
+
+
+def is_dark(p):
+    return max(p) < 75
+
+
+def is_light(p):
+    return min(p) > 175
+
+
+def brightness(p):
+    return sum(p)
+
+
+# --------------------------------------------------------------------------- the X display and the app
+
+
+class Display:
+    """An Xvfb server of its own on a free display number."""
+
+    def __init__(self, width, height, workdir):
+        rfd, wfd = os.pipe()
+        log = open(workdir / "xvfb.log", "wb")
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(wfd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(wfd,), stdout=log, stderr=log, preexec_fn=die_with_parent)
+        os.close(wfd)
+        number = b""
+        deadline = time.time() + 15
+        while not number.endswith(b"\n") and time.time() < deadline:
+            chunk = os.read(rfd, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(rfd)
+        if not number.strip():
+            self.stop()
+            raise StepFailed("Xvfb did not start (see xvfb.log)")
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+class App:
+    """One run of the binary on the display, with its own HOME."""
+
+    def __init__(self, binary, display, window, home, log_path):
+        self.display = display
+        self.env = dict(display.env, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
+                        SDL_AUDIODRIVER="dummy")
+        self.env.pop("XDG_PICTURES_DIR", None)
+        self.log_path = log_path
+        self.log = open(log_path, "wb")
+        self.proc = subprocess.Popen([str(binary), "--window", f"{window[0]}x{window[1]}"],
+                                     env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
+                                     cwd=str(home), preexec_fn=die_with_parent)
+        self.window_id = None
+
+    def find_window(self, timeout=15):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                raise StepFailed(f"the app exited ({self.proc.returncode}) before its window "
+                                 f"appeared; see {self.log_path}")
+            out = run(["xdotool", "search", "--name", "^Shotboard$"], self.env, check=False)
+            ids = out.decode().split()
+            if ids:
+                self.window_id = ids[0]
+                geo = run(["xdotool", "getwindowgeometry", "--shell", self.window_id], self.env)
+                g = dict(line.split("=", 1) for line in geo.decode().split())
+                self.x, self.y = int(g["X"]), int(g["Y"])
+                self.w, self.h = int(g["WIDTH"]), int(g["HEIGHT"])
+                cw, ch = content_size(self.w, self.h)
+                self.cw, self.ch = cw, ch
+                self.cx, self.cy = cw / 2, ch / 2
+                self.scale = min(self.w / cw, self.h / ch)
+                self.off_x = (self.w - cw * self.scale) / 2
+                self.off_y = (self.h - ch * self.scale) / 2
+                return
+            time.sleep(0.1)
+        raise StepFailed("no window named 'Shotboard' appeared within %ds" % timeout)
+
+    # content units -> pixels inside the window, and on the root window
+    def win_px(self, x, y):
+        return self.off_x + x * self.scale, self.off_y + y * self.scale
+
+    def root_px(self, x, y):
+        wx, wy = self.win_px(x, y)
+        return self.x + wx, self.y + wy
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+# --------------------------------------------------------------------------- the person at the screen
+
+
+class Person:
+    """Mouse and keyboard through xdotool, in content units of the app."""
+
+    def __init__(self, app):
+        self.app = app
+
+    def _xy(self, p):
+        rx, ry = self.app.root_px(*p)
+        return str(int(round(rx))), str(int(round(ry)))
+
+    def tap(self, p):
+        run(["xdotool", "mousemove", *self._xy(p)], self.app.env)
+        time.sleep(0.05)
+        run(["xdotool", "mousedown", "1"], self.app.env)
+        time.sleep(0.06)
+        run(["xdotool", "mouseup", "1"], self.app.env)
+        time.sleep(0.25)  # a few frames and at least two refresh ticks
+
+    def press(self, p):
+        run(["xdotool", "mousemove", *self._xy(p)], self.app.env)
+        time.sleep(0.05)
+        run(["xdotool", "mousedown", "1"], self.app.env)
+        time.sleep(0.05)
+
+    def move_through(self, points, pause=0.025):
+        for p in points:
+            run(["xdotool", "mousemove", *self._xy(p)], self.app.env)
+            time.sleep(pause)
+
+    def release(self):
+        time.sleep(0.05)
+        run(["xdotool", "mouseup", "1"], self.app.env)
+        time.sleep(0.1)
+
+    def drag(self, start, end, steps=10):
+        self.press(start)
+        self.move_through(path(start, end, steps))
+        self.release()
+
+    def type_text(self, text):
+        run(["xdotool", "type", "--delay", "40", text], self.app.env, timeout=60)
+        time.sleep(0.1)
+
+    def key(self, name):
+        run(["xdotool", "key", name], self.app.env)
+
+
+def path(a, b, steps):
+    """`steps` points from a (excluded) to b (included) on a straight line."""
+    return [(a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps)
+            for i in range(1, steps + 1)]
+
+
+def lerp(a, b, t):
+    return (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t)
+
+
+# --------------------------------------------------------------------------- the suite
+
+
+class Suite:
+    def __init__(self, binary, window, out):
+        self.binary = binary
+        self.window = window
+        self.out = out
+        self.passed = []
+        self.procs = []
+        self.tmp = Path(tempfile.mkdtemp(prefix="shotboard-e2e-"))
+
+    # ---- screenshots and checks
+
+    def shoot(self, name, app):
+        file = self.out / f"{name}.png"
+        run(["import", "-window", "root", str(file)], app.env)
+        return Picture(file, app.env)
+
+    def expect(self, step, shot, app, checks, timeout=3.0):
+        """Takes screenshots until every check passes or the time is up. A check is
+        (what is expected, function(picture) -> (ok, what was seen))."""
+        deadline = time.time() + timeout
+        while True:
+            pic = self.shoot(shot, app)
+            results = [(what, *fn(pic)) for what, fn in checks]
+            failed = [(what, seen) for what, ok, seen in results if not ok]
+            if not failed:
+                self.passed.append((step, pic.path.name, [what for what, _ in checks]))
+                return pic
+            if time.time() >= deadline:
+                lines = "\n".join(f"  expected {what}; saw {seen}" for what, seen in failed)
+                raise StepFailed(f"step '{step}' failed, looking at {pic.path}:\n{lines}")
+            time.sleep(0.15)
+
+    # probes, in content units of `app`
+    def pixel_is(self, app, p, pred):
+        def fn(pic):
+            v = pic.px(*app.root_px(*p))
+            return pred(v), f"{fmt(v)} at content ({p[0]:.0f},{p[1]:.0f})"
+        return fn
+
+    def same_as(self, app, p, ref, tol=12):
+        """The pixel at p matches the one at p in the earlier screenshot `ref`."""
+        want = ref.px(*app.root_px(*p))
+
+        def fn(pic):
+            v = pic.px(*app.root_px(*p))
+            return near(v, want, tol), f"{fmt(v)} at content ({p[0]:.0f},{p[1]:.0f}), earlier {fmt(want)} in {ref.path.name}"
+        return fn
+
+    def fraction(self, pic, app, box, pred, ref=None):
+        """Fraction of the screen pixels inside the content box (x0, y0, x1, y1) for
+        which pred(pixel) holds, or pred(pixel, earlier pixel) with `ref`."""
+        x0, y0 = app.root_px(box[0], box[1])
+        x1, y1 = app.root_px(box[2], box[3])
+        hits = total = 0
+        for y in range(int(y0), int(y1)):
+            for x in range(int(x0), int(x1)):
+                v = pic.px(x, y)
+                ok = pred(v, ref.px(x, y)) if ref is not None else pred(v)
+                hits += ok
+                total += 1
+        return hits / max(total, 1)
+
+    def region(self, app, box, pred, low, high=1.0, ref=None, what="pixels"):
+        def fn(pic):
+            f = self.fraction(pic, app, box, pred, ref)
+            return low <= f <= high, f"{f:.1%} {what} in content box {tuple(round(v) for v in box)}"
+        return fn
+
+    # ---- the runs
+
+    def start_app(self, display, name, prepare_home=None):
+        home = self.tmp / name
+        (home / ".config").mkdir(parents=True)
+        if prepare_home:
+            prepare_home(home)
+        app = App(self.binary, display, self.window, home, self.out / f"app-{name}.log")
+        self.procs.append(app)
+        app.find_window()
+        return app, home
+
+    def main(self):
+        display = Display(self.window[0] + 96, self.window[1] + 96, self.out)
+        self.procs.append(display)
+        try:
+            self.typical_use(display)
+            self.failed_save(display)
+        finally:
+            for p in reversed(self.procs):
+                p.stop()
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def typical_use(self, display):
+        app, home = self.start_app(display, "typical")
+        if (app.w, app.h) != self.window:
+            raise StepFailed(f"window is {app.w}x{app.h}, asked for {self.window[0]}x{self.window[1]}")
+        person = Person(app)
+        cx, cy = app.cx, app.cy
+
+        at = Places(cx, cy)
+        rack, settings, comment, save = at.rack, at.settings, at.comment, at.save
+        magnifier, draw_btn, lines_btn, reset_btn = at.magnifier, at.draw, at.lines, at.reset
+
+        # The sketch: the cue ball lower left, the 8 ball near the top right corner
+        # pocket, a shot line from the cue ball to the contact point, a stroke for
+        # the cue ball's path after contact, and a note across the table.
+        p8 = (cx + 144, cy - 80)
+        pc = (cx - 136, cy + 70)
+        d = (p8[0] - pc[0], p8[1] - pc[1])
+        dn = math.hypot(*d)
+        contact = (p8[0] - 18 * d[0] / dn, p8[1] - 18 * d[1] / dn)
+        line_probes = [lerp(pc, contact, 0.1), lerp(pc, contact, 0.9)]
+        stroke_pts = [(cx + 136 + 48 * t + 14 * math.sin(math.pi * t), cy - 60 + 85 * t)
+                      for t in [i / 8 for i in range(9)]]
+        stroke_probes = stroke_pts[5:]
+        note_text = "Cut the 8 to the corner, cue ball to the rail"
+        note_box = (cx - 146, cy - 20, cx + 144, cy + 20)  # where the note's glyphs fall
+        beside_note = (cx + 168, cy - 16, cx + 232, cy + 16)  # beyond the 320 wrap width
+        shade_spot = (cx - 60, cy + 102)
+        guide_h = (p8[0] - 100, p8[1])  # on the horizontal guide, left of the ball
+        guide_v = (p8[0], p8[1] + 90)  # on the vertical guide, below the ball
+
+        # 1. Title screen.
+        self.expect("title screen shows 'Create New'", "01-title", app, [
+            ("the 'Create New' button: dark letters on a light button",
+             self.region(app, (cx - 70, cy + 42, cx + 70, cy + 58),
+                         lambda v: is_dark(v) or is_light(v), 0.6, what="dark or light")),
+            ("dark letters inside the button",
+             self.region(app, (cx - 70, cy + 42, cx + 70, cy + 58), is_dark, 0.05, what="dark")),
+        ], timeout=10)
+
+        # 2. "Create New" opens the board in the move mode, panel hidden.
+        person.tap(at.create_new)
+        base = self.expect("'Create New' opens the board", "02-board", app, [
+            ("the 8 ball, dark, at its rack place",
+             self.ring(app, rack(7), 9, is_dark)),
+            ("the cue ball, light, at its rack place",
+             self.region(app, box_around(rack(15), 5), is_light, 0.6, what="light")),
+            ("the 1 ball, yellow, in the tray",
+             self.pixel_is(app, (rack(0)[0] - 10, rack(0)[1]), is_yellow)),
+            ("the blue cloth at the centre, no panel shade",
+             self.pixel_is(app, (cx, cy - 60), is_cloth)),
+        ])
+
+        # 3. Drag the 8 ball out of the tray onto the table, then the cue ball.
+        person.press(rack(7))
+        person.move_through(path(rack(7), p8, 12))
+        self.expect("guide lines cross at the 8 ball while it moves", "03-dragging-8", app, [
+            ("the horizontal guide lightens the cloth left of the ball",
+             self.lightened(app, base, guide_h, vertical=True)),
+            ("the vertical guide lightens the cloth below the ball",
+             self.lightened(app, base, guide_v, vertical=False)),
+            ("the 8 ball under the finger",
+             self.ring(app, p8, 7, is_dark)),
+        ])
+        person.release()
+        person.drag(rack(15), pc, 12)
+        self.expect("the 8 ball and the cue ball stay where they were dropped", "04-balls-on-table", app, [
+            ("the 8 ball at its drop place",
+             self.ring(app, p8, 7, is_dark)),
+            ("the 8 ball at table size (18): cloth 11 units right of its centre",
+             self.same_as(app, (p8[0] + 11, p8[1]), base, 14)),
+            ("the cue ball at its drop place",
+             self.region(app, box_around(pc, 5), is_light, 0.6, what="light")),
+            ("only the half-transparent ghost 8 left in the tray (lighter than the solid ball)",
+             self.brighter(app, base, (rack(7)[0] - 9, rack(7)[1]), 60)),
+            ("no guide left on screen",
+             self.same_as(app, guide_h, base, 6)),
+        ])
+
+        # 4. Settings, then "Draw Lines": panel closes, tray balls hide.
+        person.tap(settings)
+        self.expect("the settings button opens the panel", "05-panel", app, [
+            ("the panel shade darkens the cloth",
+             self.darkened(app, base, shade_spot, 0.7)),
+        ])
+        person.tap(lines_btn)
+        line_mode = self.expect("'Draw Lines' closes the panel and hides the tray", "06-line-mode", app, [
+            ("no shade over the cloth", self.same_as(app, shade_spot, base, 8)),
+            ("the 1 ball hidden from the tray",
+             self.pixel_is(app, (rack(0)[0] - 10, rack(0)[1]), lambda v: not is_yellow(v))),
+            ("the 8 ball still on the table",
+             self.ring(app, p8, 7, is_dark)),
+            ("the cue ball still on the table",
+             self.region(app, box_around(pc, 5), is_light, 0.6, what="light")),
+        ])
+
+        # 5. A shot line from the cue ball to the contact point by the 8 ball.
+        person.press(pc)
+        person.move_through(path(pc, contact, 14))
+        time.sleep(0.25)  # the target fades in over 200 ms
+        self.expect("the spinning target shows under the finger", "07-aiming", app, [
+            ("the target picture around the finger",
+             self.region(app, box_around(contact, 14), changed, 0.08, ref=line_mode,
+                         what="changed")),
+        ])
+        person.release()
+        time.sleep(0.3)  # the target fades out over 200 ms
+        shot_line = self.expect("the shot line lies from the cue ball to the 8 ball", "08-shot-line", app, [
+            *[(f"the line's tint (0, 0.3, 0.3) at 50/255 over the cloth at {i}",
+               self.blended(app, line_mode, p, (0, 76.5, 76.5), 50 / 255))
+              for i, p in zip(("its first tenth", "its last tenth"), line_probes)],
+            ("cloth untouched 10 units beside the line",
+             self.same_as(app, perpendicular(pc, contact, line_probes[0], 10), line_mode, 6)),
+            ("the target faded out around the line's end",
+             self.region(app, box_around((contact[0] - 10, contact[1] + 14), 3), changed, 0, 0.05,
+                         ref=line_mode, what="changed")),
+        ])
+
+        # 6. A note: the comment button opens the box, typing fills it, the button
+        #    closes it, and the note shows across the table.
+        run(["xdotool", "windowfocus", "--sync", app.window_id], app.env, check=False, timeout=5)
+        person.tap(comment)
+        self.expect("the comment button opens the note box", "09-note-box", app, [
+            ("the half-transparent box lightens the table inside its 400 x 200 area",
+             self.brighter(app, shot_line, (cx - 180, cy - 80), 60)),
+            ("and ends at its edge",
+             self.same_as(app, (cx - 212, cy - 80), shot_line, 8)),
+        ])
+        person.type_text(note_text)
+        person.tap(comment)
+        noted = self.expect("the note shows across the table once the box is closed", "10-note", app, [
+            ("the box closed again", self.same_as(app, (cx - 180, cy - 80), shot_line, 8)),
+            ("the note's glyphs darken the table around the centre",
+             self.region(app, note_box, darker, 0.04, ref=shot_line, what="darkened")),
+            ("the note wrapped at 320: nothing beyond it",
+             self.region(app, beside_note, darker, 0, 0.002, ref=shot_line, what="darkened")),
+        ], timeout=2.0)
+        log = Path(app.log_path).read_text(errors="replace")
+        if note_text not in log.splitlines():
+            raise StepFailed(f"the note box did not echo the typed text {note_text!r} on the console; see {app.log_path}")
+
+        # 7. Save: a PNG of the window appears and "Success" confirms it.
+        pictures = home / "Pictures" / "Shotboard"
+        person.tap(save)
+        alert = self.wait_alert(app, "Success", "11-save-success")
+        files = sorted(pictures.glob("*.png")) if pictures.is_dir() else []
+        if len(files) != 1 or not re.fullmatch(r"shotboard-\d{8}-\d{6}\.png", files[0].name):
+            raise StepFailed(f"expected one shotboard-YYYYMMDD-HHMMSS.png in {pictures} after the save; "
+                             f"found {[f.name for f in files]} (screenshot {alert})")
+        saved_copy = self.out / "11-saved.png"
+        shutil.copy(files[0], saved_copy)
+        saved = Picture(saved_copy, app.env)
+        if (saved.w, saved.h) != (app.w, app.h):
+            raise StepFailed(f"the saved picture {saved_copy} is {saved.w}x{saved.h}, the window {app.w}x{app.h}")
+        self.check_saved(app, saved, noted, [
+            ("the 8 ball", p8), ("the cue ball", pc),
+            ("the shot line", line_probes[0]), ("the shot line", line_probes[1]),
+            ("the save button", (save[0] - 10, save[1])),
+        ], note_box, shot_line)
+        self.close_alert(app, "Success")
+        self.passed.append(("the save writes the window as a PNG and 'Success' shows; Return closes it",
+                            f"{alert.name}, {saved_copy.name}",
+                            ["one file named shotboard-YYYYMMDD-HHMMSS.png", "the window's pixel size",
+                             "balls, line, note and toolbar as on screen", "the alert window gone after Return"]))
+
+        # 8. "Draw" and a stroke: the cue ball's path after contact.
+        person.tap(settings)
+        person.tap(draw_btn)
+        person.press(stroke_pts[0])
+        person.move_through(stroke_pts[1:], pause=0.04)
+        person.release()
+        stroked = self.expect("'Draw' and a stroke leave a black mark", "12-stroke", app, [
+            *[(f"the stroke, black, at its point {i + 5}", self.pixel_is(app, p, lambda v: max(v) < 50))
+              for i, p in enumerate(stroke_probes)],
+            ("no panel shade", self.same_as(app, shade_spot, base, 8)),
+        ])
+        self.crop_window(app, stroked, self.out / "board.png")
+
+        # 9. Zoom in, pan twice, drag the cue ball while zoomed, zoom out.
+        person.tap(magnifier)
+        pan = (0.0, 0.0)
+        pan_start = (cx + 144, cy + 90)  # cloth at zoom 2: table point (200, 125)
+        for step in [(-40, -140), (-40, -140)]:
+            person.drag(pan_start, (pan_start[0] + step[0], pan_start[1] + step[1]), 10)
+            pan = (pan[0] + step[0], pan[1] + step[1])
+
+        def zoomed(p):
+            return (2 * p[0] + pan[0], 2 * p[1] + pan[1])
+
+        self.expect("zoom doubles the table layer and the drag pans it", "13-zoomed-panned", app, [
+            ("the cue ball at 2p + pan",
+             self.region(app, box_around(zoomed(pc), 8), is_light, 0.6, what="light")),
+            ("at twice its size: still ball 14 units right of its centre",
+             self.pixel_is(app, (zoomed(pc)[0] + 14, zoomed(pc)[1]), is_light)),
+            ("the shot line at 2p + pan, darker and bluer-green than the cloth beside it",
+             self.line_over_cloth(app, zoomed(line_probes[0]), perpendicular(
+                 zoomed(pc), zoomed(contact), zoomed(line_probes[0]), 16))),
+        ])
+        moved_to_screen = (zoomed(pc)[0] + 60, zoomed(pc)[1] + 40)  # away from the line
+        pc2 = ((moved_to_screen[0] - pan[0]) / 2, (moved_to_screen[1] - pan[1]) / 2)
+        person.drag(zoomed(pc), moved_to_screen, 10)
+        self.expect("a ball dragged while zoomed follows the finger", "14-zoomed-drag", app, [
+            ("the cue ball where the finger let go",
+             self.region(app, box_around(moved_to_screen, 8), is_light, 0.6, what="light")),
+            ("gone from where it was",
+             self.pixel_is(app, (zoomed(pc)[0] + 10, zoomed(pc)[1] + 10),
+                           lambda v: not is_light(v))),
+        ])
+        person.tap(magnifier)
+        self.expect("zooming out shows the whole table, the cue ball moved by half the finger's travel",
+                    "15-zoomed-out", app, [
+            ("the cue ball at its new table place",
+             self.region(app, box_around(pc2, 5), is_light, 0.6, what="light")),
+            ("the 8 ball where it was", self.ring(app, p8, 7, is_dark)),
+            ("the shot line where it was", self.same_as(app, line_probes[1], shot_line, 10)),
+            ("the stroke where it was", self.same_as(app, stroke_probes[-1], stroked, 10)),
+            ("the note back on the table",
+             self.region(app, note_box, darker, 0.04, ref=shot_line, what="darkened")),
+        ])
+
+        # 10. "Undo All (Reset)": balls back in the rack, stroke, line and note gone.
+        time.sleep(0.2)
+        person.tap(settings)
+        person.tap(reset_btn)
+        self.expect("'Undo All (Reset)' racks the balls and clears the sketch", "16-reset", app, [
+            ("the 8 ball back at its rack place", self.same_as(app, rack(7), base, 16)),
+            ("the cue ball back at its rack place", self.same_as(app, rack(15), base, 16)),
+            ("no 8 ball on the table", self.same_as(app, p8, base, 10)),
+            ("no cue ball on the table", self.same_as(app, pc2, base, 10)),
+            *[("no shot line", self.same_as(app, p, base, 8)) for p in line_probes],
+            *[("no stroke", self.same_as(app, p, base, 8)) for p in stroke_probes],
+            ("no note", self.region(app, note_box, darker, 0, 0.002, ref=base, what="darkened")),
+            ("the panel closed", self.same_as(app, shade_spot, base, 8)),
+            ("the board as it opened, on a 16-unit grid",
+             self.grid_matches(app, base, 16, 0.98)),
+        ])
+        app.stop()
+
+    def failed_save(self, display):
+        def block_pictures(home):
+            (home / "Pictures").write_text("a file where the pictures folder would be\n")
+
+        app, home = self.start_app(display, "failed-save", block_pictures)
+        person = Person(app)
+        cx, cy = app.cx, app.cy
+        at = Places(cx, cy)
+        self.expect("title screen of the second run", "20-title", app, [
+            ("dark letters on the 'Create New' button",
+             self.region(app, (cx - 70, cy + 42, cx + 70, cy + 58), is_dark, 0.05, what="dark")),
+        ], timeout=10)
+        person.tap(at.create_new)
+        self.expect("the board of the second run", "21-board", app, [
+            ("the cue ball at its rack place",
+             self.region(app, box_around(at.rack(15), 5), is_light, 0.6, what="light")),
+        ])
+        person.tap(at.save)
+        shot = self.wait_alert(app, "Save Failed", "22-save-failed")
+        written = [str(p.relative_to(home)) for p in home.rglob("*")
+                   if p.is_file() and p != home / "Pictures" and ".cache" not in p.relative_to(home).parts]
+        if written:
+            raise StepFailed(f"expected no file after the failed save; found {written} (screenshot {shot})")
+        self.close_alert(app, "Save Failed")
+        self.passed.append(("an unwritable pictures folder gives 'Save Failed' and no file", shot.name,
+                            ["an alert window titled 'Save Failed'", "no file written under HOME (caches aside)",
+                             "the alert window gone after Return"]))
+        app.stop()
+
+    # ---- more probes
+
+    def ring(self, app, p, r, pred):
+        """pred holds at the four points r units left, right, above and below p:
+        the black band of the 8 ball lies around its white number disc."""
+        pts = [(p[0] - r, p[1]), (p[0] + r, p[1]), (p[0], p[1] - r), (p[0], p[1] + r)]
+
+        def fn(pic):
+            vals = [pic.px(*app.root_px(*q)) for q in pts]
+            return all(pred(v) for v in vals), f"{', '.join(fmt(v) for v in vals)} around content ({p[0]:.0f},{p[1]:.0f})"
+        return fn
+
+    def lightened(self, app, ref, p, vertical):
+        """A thin light line crosses p: within 3 pixels across it, the red channel
+        (low on the blue cloth) rose by at least 12 over the earlier screenshot."""
+        def fn(pic):
+            rx, ry = app.root_px(*p)
+            best = 0
+            for k in range(-3, 4):
+                x, y = (rx, ry + k) if vertical else (rx + k, ry)
+                best = max(best, pic.px(x, y)[0] - ref.px(x, y)[0])
+            return best >= 12, f"red up by {best} at most near content ({p[0]:.0f},{p[1]:.0f})"
+        return fn
+
+    def darkened(self, app, ref, p, factor):
+        want = brightness(ref.px(*app.root_px(*p)))
+
+        def fn(pic):
+            v = pic.px(*app.root_px(*p))
+            return brightness(v) < want * factor, f"{fmt(v)}, earlier brightness {want} in {ref.path.name}"
+        return fn
+
+    def brighter(self, app, ref, p, by):
+        want = brightness(ref.px(*app.root_px(*p)))
+
+        def fn(pic):
+            v = pic.px(*app.root_px(*p))
+            return brightness(v) >= want + by, f"{fmt(v)} at content ({p[0]:.0f},{p[1]:.0f}), earlier brightness {want} in {ref.path.name}"
+        return fn
+
+    def blended(self, app, ref, p, colour, alpha, tol=12):
+        under = ref.px(*app.root_px(*p))
+        want = tuple(round(u * (1 - alpha) + c * alpha) for u, c in zip(under, colour))
+
+        def fn(pic):
+            v = pic.px(*app.root_px(*p))
+            return near(v, want, tol), f"{fmt(v)} at content ({p[0]:.0f},{p[1]:.0f}); {fmt(want)} expected over {fmt(under)}"
+        return fn
+
+    def line_over_cloth(self, app, on, off):
+        def fn(pic):
+            a, b = pic.px(*app.root_px(*on)), pic.px(*app.root_px(*off))
+            ok = a[2] <= b[2] - 12 and a[0] <= b[0]
+            return ok, f"{fmt(a)} on the line, {fmt(b)} beside it"
+        return fn
+
+    def grid_matches(self, app, ref, step, low):
+        def fn(pic):
+            total = good = 0
+            y = step / 2
+            while y < app.ch:
+                x = step / 2
+                while x < app.cw:
+                    rp = app.root_px(x, y)
+                    total += 1
+                    good += near(pic.px(*rp), ref.px(*rp), 16)
+                    x += step
+                y += step
+            f = good / total
+            return f >= low, f"{f:.1%} of {total} grid points as in {ref.path.name}"
+        return fn
+
+    def check_saved(self, app, saved, screen, probes, note_box, before_note):
+        """The saved picture shows what the screen showed: at each probe, its pixel
+        (window coordinates) matches the screenshot's (root coordinates)."""
+        bad = []
+        for what, p in probes:
+            v = saved.px(*app.win_px(*p))
+            want = screen.px(*app.root_px(*p))
+            if not near(v, want, 12):
+                bad.append(f"{what} at content ({p[0]:.0f},{p[1]:.0f}): {fmt(v)}, on screen {fmt(want)}")
+        x0, y0 = app.win_px(note_box[0], note_box[1])
+        x1, y1 = app.win_px(note_box[2], note_box[3])
+        hits = total = 0
+        for y in range(int(y0), int(y1)):
+            for x in range(int(x0), int(x1)):
+                hits += darker(saved.px(x, y), before_note.px(x + app.x, y + app.y))
+                total += 1
+        if hits / total < 0.04:
+            bad.append(f"the note: {hits / total:.1%} darkened pixels in its box")
+        if bad:
+            raise StepFailed(f"the saved picture {saved.path} differs from the screen {screen.path}:\n  "
+                             + "\n  ".join(bad))
+
+    def wait_alert(self, app, title, shot, timeout=5):
+        """Polls the window tree for the alert: SDL draws its own X11 message box,
+        whose UTF-8 title `xdotool search` does not match but xwininfo lists."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.alert_id(app, title):
+                time.sleep(0.2)  # let the box draw itself
+                return self.shoot(shot, app).path
+            time.sleep(0.1)
+        pic = self.shoot(shot, app)
+        raise StepFailed(f"expected an alert window titled {title!r} within {timeout}s; none in the "
+                         f"window tree (screenshot {pic.path})")
+
+    def alert_id(self, app, title):
+        tree = run(["xwininfo", "-root", "-tree"], app.env).decode(errors="replace")
+        for line in tree.splitlines():
+            m = re.match(r'\s*(0x[0-9a-f]+) "(.*)":', line)
+            if m and m.group(2) == title:
+                return m.group(1)
+        return None
+
+    def close_alert(self, app, title):
+        wid = self.alert_id(app, title)
+        run(["xdotool", "windowfocus", "--sync", wid], app.env, check=False, timeout=5)
+        Person(app).key("Return")
+        deadline = time.time() + 3
+        while time.time() < deadline:
+            if not self.alert_id(app, title):
+                time.sleep(0.2)
+                return
+            time.sleep(0.1)
+        raise StepFailed(f"Return did not close the alert {title!r}")
+
+    def crop_window(self, app, pic, dest):
+        run(["convert", str(pic.path), "-crop", f"{app.w}x{app.h}+{app.x}+{app.y}", "+repage",
+             str(dest)], app.env)
+
+
+class Places:
+    """The board's controls in content units, from the content centre: buttons are
+    laid out by their left and top edges and size, and tapped at their middle."""
+
+    def __init__(self, cx, cy):
+        def middle(left, top, w, h):
+            return (left + w / 2, top + h / 2)
+
+        self.cx, self.cy = cx, cy
+        self.create_new = (cx, cy + 50)
+        self.settings = middle(cx - 260, cy - 20, 40, 39)
+        self.comment = middle(cx - 15, cy - 155, 36, 36)
+        self.save = middle(cx + 185, cy - 155, 36, 36)
+        self.magnifier = middle(cx - 230, cy - 160, 48, 48)
+        self.draw = middle(cx - 210, cy - 80, 200, 40)
+        self.lines = middle(cx - 210, cy - 20, 200, 40)
+        self.reset = middle(cx + 7, cy + 40, 200, 40)
+
+    def rack(self, k):
+        """Rack place of ball k: 0 is the 1 ball, 14 the 15 ball, 15 the cue ball."""
+        return (self.cx - 230 + 24 * k, self.cy + 130)
+
+
+def box_around(p, r):
+    return (p[0] - r, p[1] - r, p[0] + r, p[1] + r)
+
+
+def perpendicular(a, b, p, dist):
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    n = math.hypot(dx, dy)
+    return (p[0] - dy / n * dist, p[1] + dx / n * dist)
+
+
+def is_yellow(p):
+    return p[0] > 150 and p[1] > 130 and p[2] < 110
+
+
+def is_cloth(p):
+    return p[2] > p[0] + 60
+
+
+def changed(v, before):
+    return max(abs(a - b) for a, b in zip(v, before)) > 24
+
+
+def darker(v, before):
+    return brightness(before) - brightness(v) > 45
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("binary", type=Path)
+    ap.add_argument("--window", type=parse_size, default=(1024, 640))
+    ap.add_argument("--out", type=Path)
+    args = ap.parse_args()
+    binary = args.binary.resolve()
+    if not os.access(binary, os.X_OK):
+        print(f"e2e: {binary} is not an executable", file=sys.stderr)
+        return 2
+    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify"):
+        if not shutil.which(tool):
+            print(f"e2e: {tool} is missing (scripts/install-deps installs it)", file=sys.stderr)
+            return 2
+    out = args.out or binary.parent / "e2e" / f"{args.window[0]}x{args.window[1]}"
+    if out.exists():
+        shutil.rmtree(out)
+    out.mkdir(parents=True)
+
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    suite = Suite(binary, args.window, out)
+    started = time.time()
+    try:
+        suite.main()
+    except StepFailed as e:
+        report(suite)
+        print(f"\nFAIL after {time.time() - started:.1f}s: {e}", file=sys.stderr)
+        return 1
+    report(suite)
+    print(f"\nPASS: {len(suite.passed)} steps at {args.window[0]}x{args.window[1]} in "
+          f"{time.time() - started:.1f}s; screenshots in {out}")
+    return 0
+
+
+def report(suite):
+    for step, shot, checks in suite.passed:
+        print(f"ok   {step}  [{shot}]")
+        for c in checks:
+            print(f"       - {c}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
