@@ -11,4 +11,11 @@ Draggable* Board::draggableOf(Handle h) {
   return nullptr;
 }
 
+core::Point Board::onTable(const core::TouchEvent& e) {
+  core::Point p{e.x, e.y};
+  if (state.zoomLevel == 1) return p;
+  core::Point local;
+  return rt.display.toLocal(tableLayer, p, local) ? local : p;
+}
+
 }  // namespace board

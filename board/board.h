@@ -101,6 +101,10 @@ struct Board {
   Handle cb2_text, cb3_text, cb4_text, cb5_text;
   // The drag record of a ball or the aiming dot by its object, or nullptr.
   Draggable* draggableOf(Handle h);
+  // A touch position in tableLayer's coordinates, where strokes, lines and balls
+  // lie: the content coordinates themselves at zoom level 1, and under the
+  // finger in the zoomed view too.
+  core::Point onTable(const core::TouchEvent& e);
 
   // Aim indicator and grid.
   Handle gridImage;

@@ -22,15 +22,6 @@ StrokePoint strokePoint(const Board& b, const core::TouchEvent& e) {
   return {core::Point{e.x, e.y}};
 }
 
-// The touch position in the coordinates of tableLayer, where strokes lie; at
-// zoom level 1 they are the content coordinates themselves.
-core::Point onTable(Board& b, const core::TouchEvent& e) {
-  core::Point p{e.x, e.y};
-  if (b.state.zoomLevel == 1) return p;
-  core::Point local;
-  return b.display().toLocal(b.tableLayer, p, local) ? local : p;
-}
-
 Handle newDot(Board& b, core::Point at) {
   Handle h = b.display().newCircle(b.currentStroke, at.x, at.y, b.penWidth / 2);
   core::Object* o = b.obj(h);
@@ -51,7 +42,7 @@ void beginStroke(Board& b, core::TouchEvent& e) {
   b.rt.router.setFocus(e.target, e.id);
   d.insert(b.tableLayer, stroke);  // above everything tableLayer holds now
   b.linePoints.clear();
-  newDot(b, onTable(b, e));
+  newDot(b, b.onTable(e));
   b.linePoints.push_back(strokePoint(b, e));
 }
 

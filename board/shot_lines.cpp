@@ -10,16 +10,6 @@ constexpr double kFadeMs = 200;
 constexpr double kShownAlpha = 0.4;
 constexpr double kSpinPerFrame = 4;  // degrees
 
-// The touch position in the coordinates of tableLayer, where the lines and the
-// target lie. At zoom level 1 they are the content coordinates themselves; a
-// touch that slips into the zoomed view is placed under the finger as well.
-core::Point onTable(Board& b, const core::TouchEvent& e) {
-  core::Point p{e.x, e.y};
-  if (b.state.zoomLevel == 1) return p;
-  core::Point local;
-  return b.display().toLocal(b.tableLayer, p, local) ? local : p;
-}
-
 void moveTarget(Board& b, core::Point p) {
   if (core::Object* o = b.obj(b.targetSpin)) {
     o->x = p.x;
@@ -40,7 +30,7 @@ void beginShot(Board& b, core::TouchEvent& e) {
   b.rt.router.setFocus(e.target, e.id);
   b.stageIsFocus = true;
   b.shotTouchId = e.id;
-  const core::Point p = onTable(b, e);
+  const core::Point p = b.onTable(e);
   moveTarget(b, p);
   b.initialEventX = p.x;
   b.initialEventY = p.y;
@@ -52,7 +42,7 @@ void beginShot(Board& b, core::TouchEvent& e) {
 void moveShot(Board& b, core::TouchEvent& e) {
   core::Display& d = b.display();
   d.remove(b.myLine);  // ignores a cleared handle
-  const core::Point p = onTable(b, e);
+  const core::Point p = b.onTable(e);
   // Made last in tableLayer, so that it lies above the balls and the strokes.
   b.myLine = d.newLine(b.tableLayer, {b.initialEventX, b.initialEventY}, p);
   core::Object* o = b.obj(b.myLine);
