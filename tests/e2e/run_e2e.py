@@ -16,7 +16,8 @@ the window's real geometry. So the same run works at any window size.
 
 Screenshots land in DIR (default: <binary's dir>/e2e/<WxH>/), named after the
 step that took them; a failing step names what it expected and the screenshot
-it looked at. board.png there is the window with the finished sketch.
+it looked at. board.png (the finished sketch) and panel.png (the open settings
+panel) there are crops of the window for the README.
 
 Needs: Xvfb, xdotool, xwininfo (x11-utils), ImageMagick (import, convert,
 identify), python3 with its standard library only.
@@ -450,10 +451,11 @@ class Suite:
 
         # 4. Settings, then "Draw Lines": panel closes, tray balls hide.
         person.tap(settings)
-        self.expect("the settings button opens the panel", "05-panel", app, [
+        panel = self.expect("the settings button opens the panel", "05-panel", app, [
             ("the panel shade darkens the cloth",
              self.darkened(app, base, shade_spot, 0.7)),
         ])
+        self.crop_window(app, panel, self.out / "panel.png")
         person.tap(lines_btn)
         line_mode = self.expect("'Draw Lines' closes the panel and hides the tray", "06-line-mode", app, [
             ("no shade over the cloth", self.same_as(app, shade_spot, base, 8)),
