@@ -309,7 +309,14 @@ bool NoteBox::handleKey(const SDL_KeyboardEvent& k) {
 bool NoteBox::press(double px, double py, const core::Letterbox& lb) {
   if (!created_ || !editable_ || lb.scale <= 0) return false;
   if (!contains((px - lb.offsetX) / lb.scale, (py - lb.offsetY) / lb.scale)) return false;
-  if (!focused_) setFocus(true);
+  if (!focused_) {
+    setFocus(true);
+  } else if (!SDL_IsTextInputActive()) {
+    // Focused, but the system took the keyboard away (a phone's back key):
+    // a tap in the box brings it back.
+    SDL_StartTextInput();
+    SDL_SetTextInputRect(&inputRect_);
+  }
   placeCaretAt(px, py, lb, false);
   return true;
 }

@@ -205,6 +205,14 @@ TEST_F(NoteBoxTest, ClickInsideFocusesThroughTheLetterbox) {
   EXPECT_TRUE(box->hasFocus());
   EXPECT_EQ(events.size(), 1u);
 
+  // The system took the keyboard away while the box kept its focus: a tap in
+  // the box brings it back, without a second Began.
+  SDL_StopTextInput();
+  EXPECT_TRUE(click(SDL_MOUSEBUTTONDOWN, 45, 50));
+  EXPECT_TRUE(click(SDL_MOUSEBUTTONUP, 45, 50));
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  EXPECT_EQ(events.size(), 1u);
+
   // Off screen (moved away by the app): nothing there to click.
   box->setFocus(false);
   box->setX(-1000);
