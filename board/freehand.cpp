@@ -56,9 +56,11 @@ void moveStroke(Board& b, core::TouchEvent& e) {
   drawSegment(b);
 }
 
-// Ends the stroke in progress: its group stays on the board as it is, and the
-// focus that its begin took is given back if it is still the stage's.
+// Ends the stroke in progress: its group stays on the board as it is, marked
+// settled (it never changes again), and the focus that its begin took is given
+// back if it is still the stage's.
 void endStroke(Board& b) {
+  if (core::Object* stroke = b.obj(b.currentStroke)) stroke->settled = true;
   core::Router& router = b.rt.router;
   if (router.focusOf(b.freehandTouchId) == b.display().stage()) {
     router.setFocus(Handle{}, b.freehandTouchId);

@@ -94,8 +94,10 @@ TEST_F(Freehand, EachAcceptedMoveAddsOneSegmentAndOneDot) {
     last = c.to;
   }
   EXPECT_EQ(b().linePoints.size(), 5u);
+  EXPECT_FALSE(obj(stroke)->settled) << "still being drawn";
   up(last.x, last.y);
   EXPECT_EQ(parts(stroke), expected) << "the end adds nothing";
+  EXPECT_TRUE(obj(stroke)->settled) << "finished: it never changes again";
   EXPECT_EQ(b().state.strokes.size(), 1u);
 }
 
@@ -224,6 +226,7 @@ TEST_F(Freehand, AnInterruptedStrokeEndsInOrder) {
   tick();  // forces the modes off while the finger is still down
   EXPECT_FALSE(b().currentStroke);
   EXPECT_FALSE(rt.router.anyFocus());
+  EXPECT_TRUE(obj(stroke)->settled) << "an interrupted stroke is finished too";
   move(9, 220);
   up(9, 220);
   EXPECT_EQ(b().state.strokes, std::vector<Handle>{stroke});

@@ -53,7 +53,7 @@ void moveShot(Board& b, core::TouchEvent& e) {
 }
 
 // Ends the line in progress: the target fades out, the temporary line (if the
-// finger moved) goes into shotLineLayer, the focus is given back if the stage
+// finger moved) goes into shotLineLayer for good, the focus is given back if the stage
 // still holds it for this touch, and the spin stops.
 void endShot(Board& b) {
   // A later tween wins over an earlier one on the same object, so this fade
@@ -61,7 +61,11 @@ void endShot(Board& b) {
   b.rt.tweenTo(b.targetSpin, kFadeMs, {.alpha = 0, .xScale = 1, .yScale = 1});
   // shotLineLayer stands at the origin of tableLayer at scale 1: the line keeps
   // its place on the board.
-  if (b.display().alive(b.myLine)) b.display().insert(b.shotLineLayer, b.myLine);
+  // A committed line never changes again: it is marked settled.
+  if (core::Object* line = b.obj(b.myLine)) {
+    b.display().insert(b.shotLineLayer, b.myLine);
+    line->settled = true;
+  }
   core::Router& router = b.rt.router;
   if (router.focusOf(b.shotTouchId) == b.display().stage()) {
     router.setFocus(Handle{}, b.shotTouchId);

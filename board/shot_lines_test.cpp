@@ -82,6 +82,7 @@ TEST_F(ShotLines, ADragCommitsOneLineFromTheBeginToTheLastMove) {
   EXPECT_EQ(ends(temp), (Ends{{100, 100}, {200, 140}}));
   EXPECT_EQ(l->strokeWidth, 4);
   EXPECT_EQ(l->strokeColor, (core::Color{0, 0.3, 0.3, 50.0 / 255.0}));
+  EXPECT_FALSE(l->settled) << "the temporary line is replaced at every move";
   EXPECT_EQ((core::Point{t->x, t->y}), (core::Point{200, 140}));
   EXPECT_TRUE(lines().empty());
   rt.advance(200);
@@ -89,6 +90,7 @@ TEST_F(ShotLines, ADragCommitsOneLineFromTheBeginToTheLastMove) {
 
   up(210, 145);  // the line ends at the last move
   EXPECT_EQ(lines(), std::vector<Handle>{temp});
+  EXPECT_TRUE(obj(temp)->settled) << "committed: it never changes again";
   EXPECT_EQ(b().myLine, temp);
   EXPECT_EQ(loose(), 0);
   EXPECT_EQ(ends(temp), (Ends{{100, 100}, {200, 140}})) << "same place on the board";
@@ -251,6 +253,7 @@ TEST_F(ShotLines, AnInterruptedLineEndsInOrder) {
   tick();  // forces the modes off while the finger is still down
   expectIdle("after the refresh");
   ASSERT_EQ(lines().size(), 1u) << "what was drawn is committed";
+  EXPECT_TRUE(obj(lines().back())->settled);
   EXPECT_EQ(ends(lines().back()), (Ends{{4, 100}, {8, 40}}));
   rt.advance(200);
   EXPECT_EQ(obj(b().targetSpin)->alpha, 0) << "faded out";

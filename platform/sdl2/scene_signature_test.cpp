@@ -103,5 +103,41 @@ TEST(SceneSignature, UndrawnChangesLeaveItAlone) {
   EXPECT_EQ(s.signature(), before);
 }
 
+TEST(SceneSignature, SettledObjectsCountByWhichTheyAreAndWhereTheyStand) {
+  Scene s;
+  s.o(s.group).settled = true;
+  s.o(s.line).settled = true;
+  const std::uint64_t before = s.signature();
+  s.o(s.rect).fill = {0, 0, 1, 1};  // inside: a settled object promises not to change
+  s.o(s.line).points[1].y = 30;
+  EXPECT_EQ(s.signature(), before);
+
+  const std::vector<std::pair<const char*, std::function<void(Scene&)>>> changes = {
+      {"settled group moves", [](Scene& s) { s.o(s.group).x += 1; }},
+      {"settled group fades", [](Scene& s) { s.o(s.group).alpha = 0.5; }},
+      {"settled group hides", [](Scene& s) { s.o(s.group).visible = false; }},
+      {"a child removed from it", [](Scene& s) { s.d.remove(s.rect); }},
+      {"a child added to it", [](Scene& s) { s.d.newCircle(s.group, 1, 1, 1); }},
+      {"settled line scaled", [](Scene& s) { s.o(s.line).xScale = 2; }},
+      {"settled line restacked", [](Scene& s) { s.d.lower(s.line); }},
+      {"settled line replaced by an equal one",
+       [](Scene& s) {
+         s.d.remove(s.line);
+         core::Handle l = s.d.newLine(s.d.stage(), {0, 0}, {40, 10});
+         s.o(l).settled = true;
+         s.d.raise(s.text);  // back in the same place among its siblings
+         s.d.raise(s.hidden);
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    Scene t;
+    t.o(t.group).settled = true;
+    t.o(t.line).settled = true;
+    const std::uint64_t was = t.signature();
+    change(t);
+    EXPECT_NE(t.signature(), was) << what;
+  }
+}
+
 }  // namespace
 }  // namespace sdl2

@@ -114,8 +114,10 @@ void Display::setText(Handle h, const std::string& text) {
 void Display::detach(Object& o) {
   Object* p = get(o.parent);
   if (p) {
-    auto it = std::find(p->children.begin(), p->children.end(), o.self);
-    if (it != p->children.end()) p->children.erase(it);
+    // From the top: what is removed is most often what was added last (a line
+    // replaced at every move, the newest stroke undone).
+    auto it = std::find(p->children.rbegin(), p->children.rend(), o.self);
+    if (it != p->children.rend()) p->children.erase(std::next(it).base());
     ++p->childrenRevision;
   }
   o.parent = Handle{};

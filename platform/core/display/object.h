@@ -39,6 +39,13 @@ struct Object {
   double alpha = 1;
   bool visible = true;
 
+  // Set by the app on finished work: this object and everything inside it will
+  // not change again. It may still be removed, restacked or have its parent
+  // moved. Backends may then fingerprint and draw it as one unchanging piece
+  // (a cached raster); changing a settled object's properties afterwards is not
+  // noticed by them. Its group's children are still watched (childrenRevision).
+  bool settled = false;
+
   // Box size in the object's own units (pictures, rectangles, text). A text's box
   // starts at its measured size; setting it stretches the glyphs.
   double width = 0;
