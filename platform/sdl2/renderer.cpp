@@ -28,23 +28,47 @@ core::Color mix(const core::Color& a, const core::Color& b, double t) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, Pictures& pictures, Fonts& fonts)
-    : m_renderer(renderer), m_pictures(pictures), m_fonts(fonts) {
+    : m_renderer(renderer), m_pictures(pictures), m_fonts(fonts), m_cache(*this) {
   SDL_RendererInfo info;
   m_software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 Renderer::~Renderer() {
+  m_cache.clear();
   if (m_layer) SDL_DestroyTexture(m_layer);
 }
 
 void Renderer::draw(const core::Display& display, const core::Letterbox& box) {
+  drawTree(display, box, nullptr);
+}
+
+void Renderer::draw(const core::Display& display, const core::Letterbox& box,
+                    const core::Color& background) {
+  drawTree(display, box, &background);
+}
+
+void Renderer::setCaching(bool on) {
+  m_caching = on;
+  if (!on) m_cache.clear();
+}
+
+void Renderer::dropCaches() {
+  m_cache.clear();
+}
+
+void Renderer::drawTree(const core::Display& display, const core::Letterbox& box,
+                        const core::Color* background) {
   m_scale = box.scale;
   m_triangles = 0;
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
   const core::Object* stage = display.get(display.stage());
   if (!stage) return;
   core::Affine toDevice{box.scale, 0, 0, box.scale, box.offsetX, box.offsetY};
-  drawObject(display, *stage, toDevice, 1);
+  if (m_caching) {
+    m_cache.draw(display, toDevice, background);
+  } else {
+    drawObject(display, *stage, toDevice, 1);
+  }
 }
 
 void Renderer::drawObject(const core::Display& display, const core::Object& o,
@@ -52,7 +76,11 @@ void Renderer::drawObject(const core::Display& display, const core::Object& o,
   if (!o.visible) return;
   alpha *= std::clamp(o.alpha, 0.0, 1.0);
   if (!(alpha > 0)) return;
-  const core::Affine world = toDevice * o.local();
+  drawPlaced(display, o, toDevice * o.local(), alpha);
+}
+
+void Renderer::drawPlaced(const core::Display& display, const core::Object& o,
+                          const core::Affine& world, double alpha) {
   switch (o.kind) {
     case core::Kind::Group:
       drawGroup(display, o, world, alpha);

@@ -6,23 +6,36 @@
 // SDL_RenderGeometry; pictures and text are textured quads, so rotation and
 // scale of any object are exact.
 //
-// A group is drawn by drawGroup(), the one place a later cache of a group's
-// finished drawing (a texture kept while the group's children are unchanged)
-// plugs in; layers (drawLayered) already render a mesh into a scratch target and
-// composite it, which such a cache builds on.
+// Finished work is drawn from caches, so that a frame costs about the same with
+// a large sketch as with none (draw_cache.h has the rules):
+// - each run of consecutive settled siblings (core::Object::settled: finished
+//   strokes, committed shot lines) that draws in one colour is rasterised once
+//   into a texture of the output's size and then drawn as one copy; a run that
+//   grows at its end has only the new members added;
+// - when the caller says what the target was cleared to, everything below the
+//   lowest object that changed since the last frame is kept in a base texture
+//   of the output's size and drawn as one opaque copy; only what lies above it
+//   is drawn each frame.
+// Caches are keyed by the device transform, the opacity, the output size and
+// the objects they hold, so a zoom, a pan, a resize, an undo or a reset redraws
+// them; at most four run textures and one base texture are held.
 //
 // Limits: text is rasterised at its font size times the letterbox scale, not at
 // a zoom applied by the app's groups (zoomed text is scaled up from that raster).
 // Untextured geometry relies on the renderer's draw blend mode being BLEND,
-// which draw() sets.
+// which draw() sets. A cached run matches direct drawing up to rounding of
+// antialiased edges (a level or two of a colour channel).
 #pragma once
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "content_area.h"
 #include "display/display.h"
+#include "draw_cache.h"
 #include "fonts.h"
 #include "mesh.h"
 #include "pictures.h"
@@ -39,6 +52,18 @@ class Renderer {
   // Draws the tree under the display's stage, with content coordinates mapped to
   // device pixels by `box`, over what the current target holds.
   void draw(const core::Display& display, const core::Letterbox& box);
+  // The same over a target just filled with `background`: this lets the base
+  // texture stand in for everything below the lowest change.
+  void draw(const core::Display& display, const core::Letterbox& box,
+            const core::Color& background);
+
+  // Caching on (the default) or off; off, every object is drawn every frame and
+  // the caches are freed. Tests compare the two.
+  void setCaching(bool on);
+  // Forgets every cached raster (after SDL lost the contents of its targets).
+  void dropCaches();
+  // What the caches did in the last draw().
+  const DrawCache::Stats& cacheStats() const { return m_cache.stats; }
 
   // Draws one object — for a group, everything in it. `toDevice` maps the
   // coordinates the object is placed in to device pixels; `alpha` is the opacity
@@ -54,8 +79,14 @@ class Renderer {
   std::size_t trianglesLastFrame() const { return m_triangles; }
 
  private:
+  friend class DrawCache;
+  void drawTree(const core::Display& display, const core::Letterbox& box,
+                const core::Color* background);
   void drawGroup(const core::Display& display, const core::Object& g, const core::Affine& world,
                  double alpha);
+  // One object whose device transform and opacity are already known.
+  void drawPlaced(const core::Display& display, const core::Object& o, const core::Affine& world,
+                  double alpha);
   void drawPicture(const core::Object& o, const core::Affine& world, double alpha);
   void drawRect(const core::Object& o, const core::Affine& world, double alpha);
   void drawCircle(const core::Object& o, const core::Affine& world, double alpha);
@@ -81,6 +112,8 @@ class Renderer {
   SDL_Texture* m_layer = nullptr;
   int m_layerW = 0;
   int m_layerH = 0;
+  bool m_caching = true;
+  DrawCache m_cache;
 };
 
 }  // namespace sdl2

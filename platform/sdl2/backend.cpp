@@ -1,0 +1,270 @@
+// The desktop backend without its loop; see backend.h.
+#include "backend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "alert.h"
+#include "assets.h"
+#include "audio.h"
+#include "capture.h"
+#include "device.h"
+#include "fonts.h"
+#include "frame_target.h"
+#include "input.h"
+#include "note_box.h"
+#include "photo_library.h"
+#include "pictures.h"
+#include "renderer.h"
+#include "scene_signature.h"
+
+namespace sdl2 {
+
+namespace {
+
+// SDL and its libraries, started in order and shut down in reverse.
+struct Libraries {
+  bool ok = false;
+  Libraries() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+      std::fprintf(stderr, "shotboard: cannot start SDL: %s\n", SDL_GetError());
+      return;
+    }
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    if (TTF_Init() != 0) {
+      std::fprintf(stderr, "shotboard: cannot start SDL_ttf: %s\n", TTF_GetError());
+      return;
+    }
+    ok = true;
+  }
+  ~Libraries() {
+    if (TTF_WasInit()) TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+  }
+};
+
+struct WindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct RendererDeleter {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct FontDeleter {
+  void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+};
+
+std::string assetRoot() {
+  std::string basePath;
+  if (char* base = SDL_GetBasePath()) {
+    basePath = base;
+    SDL_free(base);
+  }
+  return findAssetRoot(basePath);
+}
+
+}  // namespace
+
+// Everything the backend holds, in the order it is made; members are destroyed
+// in reverse, so the textures go before the renderer and SDL stops last.
+struct Backend::Parts {
+  Parts(std::unique_ptr<Libraries> libs, SDL_Window* w, SDL_Renderer* r, const Options& options,
+        const App& app, const Overrides& overrides)
+      : libraries(std::move(libs)),
+        window(w),
+        renderer(r),
+        root(assetRoot()),
+        device(deviceFor(options)),
+        pictures(r, root),
+        fonts(r, root + "fonts/DejaVuSans.ttf", root + "fonts/DejaVuSans-Bold.ttf"),
+        audio(root),
+        noteBox(w),
+        noteFont(fonts.openRegular(28)),
+        alert(w),
+        frame(r),
+        capture(frame,
+                [this](std::vector<std::uint8_t> rgb, int width, int height,
+                       std::function<void(core::CaptureResult)> done) {
+                  library.savePngAsync(
+                      std::move(rgb), width, height,
+                      [done = std::move(done)](const core::CaptureResult& res) { done(res); });
+                }),
+        services{pictures, fonts,  audio,  noteBox, overrides.alerts ? *overrides.alerts : alert,
+                 capture,  device, console},
+        runtime(services),
+        draw(r, pictures, fonts) {
+    runtime.content = app.configure ? app.configure(device)
+                                    : core::chooseContentArea(device.model(), device.pixelWidth(),
+                                                              device.pixelHeight());
+    contentW = runtime.content.width();
+    contentH = runtime.content.height();
+    vp = viewportOf(window.get(), renderer.get(), contentW, contentH);
+    // The note box sees events before the board, as a native text box would.
+    input.offer = [this](const SDL_Event& e) {
+      return noteBox.handleEvent(e, vp.box, static_cast<double>(vp.drawableWidth) / vp.windowWidth);
+    };
+  }
+  ~Parts() { noteBox.releaseTextures(); }
+
+  Device deviceFor(const Options& options) {
+    int drawableW = 0, drawableH = 0;
+    SDL_GetRendererOutputSize(renderer.get(), &drawableW, &drawableH);
+    return Device(options.model.empty() ? SDL_GetPlatform() : options.model,
+                  options.screenW > 0 ? options.screenW : drawableW,
+                  options.screenH > 0 ? options.screenH : drawableH);
+  }
+
+  std::unique_ptr<Libraries> libraries;
+  std::unique_ptr<SDL_Window, WindowDeleter> window;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+  std::string root;
+  Device device;
+  Pictures pictures;
+  Fonts fonts;
+  Audio audio;
+  NoteBox noteBox;
+  // The note box sets its own font size; it gets a font of its own.
+  std::unique_ptr<TTF_Font, FontDeleter> noteFont;
+  Alert alert;
+  FrameTarget frame;
+  PhotoLibrary library;
+  Capture capture;
+  Console console;
+  core::Services services;
+  core::Runtime runtime;
+  Renderer draw;
+  double contentW = 0, contentH = 0;
+  Viewport vp;
+  InputTranslator input;
+  std::vector<Touch> touches;
+};
+
+Backend::Backend(const Options& options, const App& app, const Overrides& overrides) : m_app(app) {
+  auto libraries = std::make_unique<Libraries>();
+  if (!libraries->ok) return;
+  std::unique_ptr<SDL_Window, WindowDeleter> window(
+      SDL_CreateWindow("Shotboard", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.windowW,
+                       options.windowH, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!window) {
+    std::fprintf(stderr, "shotboard: cannot open the window: %s\n", SDL_GetError());
+    return;
+  }
+  // SDL starts with text input on; the note box turns it on while it has the
+  // focus, so that no input method pops up over the board.
+  SDL_StopTextInput();
+  // Index -1 keeps SDL's draw batching on; SDL_RENDER_DRIVER may pick the driver.
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(
+      SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC));
+  if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
+  if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
+  if (!renderer) {
+    std::fprintf(stderr, "shotboard: cannot draw in the window: %s\n", SDL_GetError());
+    return;
+  }
+  m_parts = std::make_unique<Parts>(std::move(libraries), window.release(), renderer.release(),
+                                    options, app, overrides);
+  m_start = SDL_GetPerformanceCounter();
+}
+
+Backend::~Backend() = default;
+
+void Backend::start() {
+  if (m_app.start) m_app.start(m_parts->runtime);
+}
+
+double Backend::clockMs() const {
+  static const double perMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+  return static_cast<double>(SDL_GetPerformanceCounter() - m_start) / perMs;
+}
+
+bool Backend::handleEvents() {
+  Parts& p = *m_parts;
+  SDL_Window* window = p.window.get();
+  SDL_Renderer* r = p.renderer.get();
+  p.vp = viewportOf(window, r, p.contentW, p.contentH);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      p.vp = viewportOf(window, r, p.contentW, p.contentH);
+    }
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+      // The frame texture and the renderer's caches lost what they held.
+      invalidateFrame();
+      p.draw.dropCaches();
+    }
+    p.touches.clear();
+    p.input.translate(e, p.vp, p.touches);
+    for (const Touch& t : p.touches) p.runtime.touch(t.phase, t.x, t.y, t.id);
+    if (e.type == SDL_QUIT ||
+        (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Backend::frame(double nowMs) {
+  Parts& p = *m_parts;
+  SDL_Renderer* r = p.renderer.get();
+  p.library.pump();
+  p.runtime.frame(nowMs);
+
+  // Redraw only what changed since the last frame drawn; an idle screen is
+  // shown again from the frame texture.
+  const Viewport& vp = p.vp;
+  const std::uint64_t signature = sceneSignature(p.runtime.display, vp.box, vp.drawableWidth,
+                                                 vp.drawableHeight, p.device.background());
+  m_drew = signature != m_drawnSignature || !p.frame.holds(vp.drawableWidth, vp.drawableHeight);
+  if (m_drew) {
+    p.frame.begin(p.device.background());
+    p.draw.draw(p.runtime.display, vp.box, p.device.background());
+    m_drawnSignature = signature;
+  }
+  p.frame.finish();
+  // Above everything, and outside the frame texture: like a native text box, the
+  // note box is not part of screen captures.
+  p.noteBox.render(r, vp.box, p.noteFont.get());
+  SDL_RenderPresent(r);
+  p.fonts.endFrame();
+}
+
+void Backend::invalidateFrame() {
+  m_parts->frame.invalidate();
+}
+
+core::Runtime& Backend::runtime() {
+  return m_parts->runtime;
+}
+const core::Letterbox& Backend::letterbox() const {
+  return m_parts->vp.box;
+}
+core::Color Backend::background() const {
+  return m_parts->device.background();
+}
+SDL_Window* Backend::window() {
+  return m_parts->window.get();
+}
+SDL_Renderer* Backend::renderer() {
+  return m_parts->renderer.get();
+}
+FrameTarget& Backend::frameTarget() {
+  return m_parts->frame;
+}
+Renderer& Backend::drawer() {
+  return m_parts->draw;
+}
+Pictures& Backend::pictures() {
+  return m_parts->pictures;
+}
+Fonts& Backend::fonts() {
+  return m_parts->fonts;
+}
+PhotoLibrary& Backend::library() {
+  return m_parts->library;
+}
+
+}  // namespace sdl2

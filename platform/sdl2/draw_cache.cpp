@@ -1,0 +1,422 @@
+// The renderer's caches of finished work; see draw_cache.h.
+#include "draw_cache.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame_target.h"
+#include "renderer.h"
+#include "scene_signature.h"
+
+namespace sdl2 {
+
+namespace {
+
+bool sameAffine(const core::Affine& x, const core::Affine& y) {
+  return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+}
+
+// One paint of a shape: fine when it draws nothing or has the colour seen so far
+// (the first one seen sets it); opacity may differ.
+bool samePaint(const core::Color& c, bool& have, SDL_Color& colour) {
+  const SDL_Color s = toSdl(c);
+  if (s.a == 0) return true;
+  if (!have) {
+    colour = s;
+    have = true;
+    return true;
+  }
+  return s.r == colour.r && s.g == colour.g && s.b == colour.b;
+}
+
+// Whether everything `o` draws is of one colour (`colour`, set by the first paint
+// found when `have` is false).
+bool oneColour(const core::Display& d, const core::Object& o, bool& have, SDL_Color& colour) {
+  if (!o.visible || !(o.alpha > 0)) return true;
+  switch (o.kind) {
+    case core::Kind::Group:
+      for (const core::Handle& h : o.children) {
+        const core::Object* c = d.get(h);
+        if (c && !oneColour(d, *c, have, colour)) return false;
+      }
+      return true;
+    case core::Kind::Circle:
+      return (!(o.radius > 0) || samePaint(o.fill, have, colour)) &&
+             (!(o.strokeWidth > 0) || samePaint(o.strokeColor, have, colour));
+    case core::Kind::Line:
+      return !(o.strokeWidth > 0) || samePaint(o.strokeColor, have, colour);
+    case core::Kind::Rect: {
+      const bool filled = o.width > 0 && o.height > 0;
+      if (filled && o.gradient) return false;
+      return (!filled || samePaint(o.fill, have, colour)) &&
+             (!(o.strokeWidth > 0) || samePaint(o.strokeColor, have, colour));
+    }
+    case core::Kind::Picture:
+      return o.path.empty() || !(o.width > 0) || !(o.height > 0);
+    case core::Kind::Text:
+      return o.text.empty();
+  }
+  return false;
+}
+
+// Grows `box` (device pixels, x0 y0 x1 y1) by what `o` may cover, fringes and
+// ends included.
+void cover(const core::Display& d, const core::Object& o, const core::Affine& toDevice,
+           double box[4]) {
+  if (!o.visible) return;
+  const core::Affine world = toDevice * o.local();
+  auto add = [&](double x, double y, double pad) {
+    for (double sx : {-pad, pad}) {
+      for (double sy : {-pad, pad}) {
+        const core::Point p = world.apply({x + sx, y + sy});
+        box[0] = std::min(box[0], p.x);
+        box[1] = std::min(box[1], p.y);
+        box[2] = std::max(box[2], p.x);
+        box[3] = std::max(box[3], p.y);
+      }
+    }
+  };
+  const double stroke = std::max(0.0, o.strokeWidth);
+  switch (o.kind) {
+    case core::Kind::Group:
+      for (const core::Handle& h : o.children) {
+        if (const core::Object* c = d.get(h)) cover(d, *c, world, box);
+      }
+      return;
+    case core::Kind::Circle:
+      add(0, 0, std::max(0.0, o.radius) + stroke / 2);
+      return;
+    case core::Kind::Line:
+      for (const core::Point& p : o.points) add(p.x, p.y, stroke / 2);
+      return;
+    default:
+      add(-o.width / 2, -o.height / 2, stroke / 2);
+      add(o.width / 2, o.height / 2, stroke / 2);
+      return;
+  }
+}
+
+SDL_Texture* makeTarget(SDL_Renderer* r, int w, int h) {
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
+}  // namespace
+
+DrawCache::~DrawCache() {
+  clear();
+}
+
+void DrawCache::clear() {
+  for (Run& run : m_runs) {
+    if (run.texture) SDL_DestroyTexture(run.texture);
+    run = Run{};
+  }
+  if (m_base) SDL_DestroyTexture(m_base);
+  m_base = nullptr;
+  m_baseW = m_baseH = 0;
+  m_baseItems.clear();
+  m_previous.clear();
+}
+
+void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double alpha) {
+  if (!o.visible) return;
+  alpha *= std::clamp(o.alpha, 0.0, 1.0);
+  if (!(alpha > 0)) return;
+  const core::Affine world = toDevice * o.local();
+  if (o.kind != core::Kind::Group) {
+    Fingerprint h;
+    feedShape(h, o);
+    h.affine(world);
+    h.num(alpha);
+    m_items.push_back({&o, 0, 0, world, alpha, h.value()});
+    return;
+  }
+  const std::vector<core::Handle>& children = o.children;
+  for (std::size_t i = 0; i < children.size();) {
+    const core::Object* c = m_display->get(children[i]);
+    if (!c) {
+      ++i;
+      continue;
+    }
+    if (!c->settled) {
+      plan(*c, world, alpha);
+      ++i;
+      continue;
+    }
+    // A run: this settled child and the settled ones right after it.
+    Fingerprint h;
+    h.word(0x72756e);
+    h.affine(world);
+    h.num(alpha);
+    std::size_t j = i;
+    for (; j < children.size(); ++j) {
+      const core::Object* m = m_display->get(children[j]);
+      if (!m || !m->settled) break;
+      h.handle(m->self);
+      h.num(m->childrenRevision);
+    }
+    h.num(static_cast<std::uint64_t>(j - i));
+    m_items.push_back({&o, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i), world,
+                       alpha, h.value()});
+    i = j;
+  }
+}
+
+void DrawCache::assignRuns() {
+  m_runItems.clear();
+  for (std::size_t i = 0; i < m_items.size(); ++i) {
+    if (m_items[i].count > 0) m_runItems.push_back(i);
+  }
+  // The longest runs get the textures.
+  const std::size_t n = std::min(m_runItems.size(), kMaxRuns);
+  std::partial_sort(
+      m_runItems.begin(), m_runItems.begin() + static_cast<std::ptrdiff_t>(n), m_runItems.end(),
+      [this](std::size_t a, std::size_t b) { return m_items[a].count > m_items[b].count; });
+  m_runItems.resize(n);
+  bool claimed[kMaxRuns] = {};
+  auto firstMember = [this](const Item& it) { return it.object->children[it.first]; };
+  // First the textures that already hold the same run (same group, same first
+  // member), then the least recently used for the rest.
+  for (std::size_t i : m_runItems) {
+    Item& it = m_items[i];
+    for (std::size_t r = 0; r < kMaxRuns; ++r) {
+      const Run& run = m_runs[r];
+      if (!claimed[r] && run.valid && run.group == it.object->self && !run.members.empty() &&
+          run.members.front() == firstMember(it)) {
+        claimed[r] = true;
+        it.run = static_cast<int>(r);
+        break;
+      }
+    }
+  }
+  for (std::size_t i : m_runItems) {
+    Item& it = m_items[i];
+    if (it.run >= 0) continue;
+    std::size_t pick = kMaxRuns;
+    for (std::size_t r = 0; r < kMaxRuns; ++r) {
+      if (claimed[r]) continue;
+      if (pick == kMaxRuns || m_runs[r].lastUsed < m_runs[pick].lastUsed) pick = r;
+    }
+    if (pick == kMaxRuns) break;
+    claimed[pick] = true;
+    m_runs[pick].valid = false;
+    it.run = static_cast<int>(pick);
+  }
+  for (std::size_t r = 0; r < kMaxRuns; ++r) {
+    Run& run = m_runs[r];
+    if (!claimed[r] && run.texture && run.lastUsed + kForgetFrames < m_frame) {
+      SDL_DestroyTexture(run.texture);
+      run = Run{};
+    }
+  }
+}
+
+bool DrawCache::prepareRun(Run& run, const Item& item) {
+  run.lastUsed = m_frame;
+  const core::Display& d = *m_display;
+  const std::vector<core::Handle>& children = item.object->children;
+  const std::size_t count = item.count;
+  // How many of the members it holds are still the run's first members.
+  bool same = run.valid && run.group == item.object->self && sameAffine(run.world, item.world) &&
+              run.alpha == item.alpha && run.width == m_outW && run.height == m_outH &&
+              run.members.size() <= count;
+  for (std::size_t k = 0; same && k < run.members.size(); ++k) {
+    const core::Handle h = children[item.first + k];
+    same = run.members[k] == h && run.revisions[k] == d.get(h)->childrenRevision;
+  }
+  std::size_t from = same ? run.members.size() : 0;
+  if (same && from == count) return !run.mixed;
+  if (same && run.mixed) {
+    // Once mixed, always mixed: its first members stay.
+    for (std::size_t k = from; k < count; ++k) {
+      run.members.push_back(children[item.first + k]);
+      run.revisions.push_back(d.get(children[item.first + k])->childrenRevision);
+    }
+    return false;
+  }
+  if (!same) {
+    run.valid = true;
+    run.mixed = false;
+    run.haveColour = false;
+    run.haveBounds = false;
+    run.group = item.object->self;
+    run.world = item.world;
+    run.alpha = item.alpha;
+    run.members.clear();
+    run.revisions.clear();
+  }
+  bool have = run.haveColour;
+  SDL_Color colour = run.colour;
+  double box[4] = {1e30, 1e30, -1e30, -1e30};
+  for (std::size_t k = from; k < count; ++k) {
+    const core::Object& m = *d.get(children[item.first + k]);
+    run.members.push_back(m.self);
+    run.revisions.push_back(m.childrenRevision);
+    if (!run.mixed && !oneColour(d, m, have, colour)) run.mixed = true;
+    if (!run.mixed) cover(d, m, item.world, box);
+  }
+  if (run.mixed) {
+    if (run.texture) SDL_DestroyTexture(run.texture);
+    run.texture = nullptr;
+    run.width = run.height = 0;
+    return false;
+  }
+  if (!run.texture || run.width != m_outW || run.height != m_outH) {
+    if (run.texture) SDL_DestroyTexture(run.texture);
+    run.texture = makeTarget(m_sdl, m_outW, m_outH);
+    run.width = run.texture ? m_outW : 0;
+    run.height = run.texture ? m_outH : 0;
+    from = 0;
+  }
+  if (!run.texture) {
+    run.valid = false;
+    return false;
+  }
+  SDL_Texture* target = SDL_GetRenderTarget(m_sdl);
+  SDL_SetRenderTarget(m_sdl, run.texture);
+  if (from == 0) {
+    // Cleared to the members' own colour at zero opacity: their antialiased
+    // edges then composite as if drawn straight onto what lies beneath.
+    SDL_SetRenderDrawColor(m_sdl, colour.r, colour.g, colour.b, 0);
+    SDL_RenderClear(m_sdl);
+    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+    ++stats.runsRasterised;
+  } else {
+    ++stats.runsExtended;
+  }
+  run.colour = colour;
+  run.haveColour = have;
+  drawMembers(item, from);
+  SDL_SetRenderTarget(m_sdl, target);
+  SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+
+  if (box[0] <= box[2]) {
+    // Two pixels more on each side for the fringes and the renderer's rounding.
+    const int x0 = std::max(0, static_cast<int>(std::floor(box[0])) - 2);
+    const int y0 = std::max(0, static_cast<int>(std::floor(box[1])) - 2);
+    const int x1 = std::min(m_outW, static_cast<int>(std::ceil(box[2])) + 3);
+    const int y1 = std::min(m_outH, static_cast<int>(std::ceil(box[3])) + 3);
+    if (x1 > x0 && y1 > y0) {
+      SDL_Rect added{x0, y0, x1 - x0, y1 - y0};
+      if (run.haveBounds) {
+        SDL_UnionRect(&run.bounds, &added, &run.bounds);
+      } else {
+        run.bounds = added;
+        run.haveBounds = true;
+      }
+    }
+  }
+  return true;
+}
+
+void DrawCache::drawMembers(const Item& item, std::size_t from) {
+  const std::vector<core::Handle>& children = item.object->children;
+  for (std::size_t k = from; k < item.count; ++k) {
+    if (const core::Object* m = m_display->get(children[item.first + k])) {
+      m_r.drawObject(*m_display, *m, item.world, item.alpha);
+    }
+  }
+}
+
+void DrawCache::drawItem(const Item& item) {
+  ++stats.drawn;
+  if (item.count == 0) {
+    m_r.drawPlaced(*m_display, *item.object, item.world, item.alpha);
+    return;
+  }
+  if (item.run >= 0) {
+    Run& run = m_runs[item.run];
+    if (prepareRun(run, item)) {
+      if (run.haveBounds) {
+        SDL_SetTextureAlphaMod(run.texture, 255);
+        SDL_SetTextureColorMod(run.texture, 255, 255, 255);
+        SDL_RenderCopy(m_sdl, run.texture, &run.bounds, &run.bounds);
+      }
+      return;
+    }
+  }
+  drawMembers(item, 0);
+}
+
+bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::Color& background) {
+  const std::size_t n = m_items.size();
+  bool valid = m_base && key == m_baseKey && m_baseItems.size() <= n;
+  for (std::size_t i = 0; valid && i < m_baseItems.size(); ++i) {
+    valid = m_items[i].hash == m_baseItems[i];
+  }
+  std::size_t held = valid ? m_baseItems.size() : 0;
+  if (stable > held) {
+    // What stayed unchanged for a frame goes into the base.
+    if (!m_base || m_baseW != m_outW || m_baseH != m_outH) {
+      if (m_base) SDL_DestroyTexture(m_base);
+      m_base = makeTarget(m_sdl, m_outW, m_outH);
+      m_baseW = m_base ? m_outW : 0;
+      m_baseH = m_base ? m_outH : 0;
+      held = 0;
+    }
+    if (!m_base) return false;
+    SDL_Texture* target = SDL_GetRenderTarget(m_sdl);
+    SDL_SetRenderTarget(m_sdl, m_base);
+    if (held == 0) {
+      const SDL_Color bg = toSdl(background);
+      SDL_SetRenderDrawColor(m_sdl, bg.r, bg.g, bg.b, 255);
+      SDL_RenderClear(m_sdl);
+      SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+      m_baseItems.clear();
+    }
+    for (std::size_t i = held; i < stable; ++i) {
+      drawItem(m_items[i]);
+      m_baseItems.push_back(m_items[i].hash);
+    }
+    SDL_SetRenderTarget(m_sdl, target);
+    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+    m_baseKey = key;
+    held = stable;
+  } else if (!valid) {
+    m_baseItems.clear();
+  }
+  if (held == 0) return false;
+  SDL_SetTextureBlendMode(m_base, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(m_sdl, m_base, nullptr, nullptr);
+  SDL_SetTextureBlendMode(m_base, SDL_BLENDMODE_BLEND);
+  stats.fromBase = held;
+  return true;
+}
+
+void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
+                     const core::Color* background) {
+  ++m_frame;
+  stats = {};
+  m_sdl = m_r.m_renderer;
+  m_display = &display;
+  SDL_GetRendererOutputSize(m_sdl, &m_outW, &m_outH);
+  m_items.clear();
+  if (const core::Object* stage = display.get(display.stage())) plan(*stage, toDevice, 1);
+  stats.items = m_items.size();
+  assignRuns();
+
+  std::size_t stable = 0;
+  while (stable < m_items.size() && stable < m_previous.size() &&
+         m_items[stable].hash == m_previous[stable]) {
+    ++stable;
+  }
+  std::size_t from = 0;
+  if (background) {
+    Fingerprint key;
+    key.num(static_cast<std::uint64_t>(m_outW));
+    key.num(static_cast<std::uint64_t>(m_outH));
+    key.affine(toDevice);
+    key.colour(*background);
+    if (prepareBase(key.value(), stable, *background)) from = stats.fromBase;
+  }
+  for (std::size_t i = from; i < m_items.size(); ++i) drawItem(m_items[i]);
+
+  m_previous.resize(m_items.size());
+  for (std::size_t i = 0; i < m_items.size(); ++i) m_previous[i] = m_items[i].hash;
+  stats.runTextures = 0;
+  for (const Run& run : m_runs) stats.runTextures += run.texture ? 1 : 0;
+}
+
+}  // namespace sdl2

@@ -1,0 +1,344 @@
+// The renderer's caches against drawing every object every frame: the pixels
+// must agree through every kind of change, and the caches must do only the work
+// a change asks for.
+#include "draw_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fonts.h"
+#include "frame_target.h"
+#include "pictures.h"
+#include "renderer.h"
+#include "test_support.h"
+
+namespace sdl2 {
+namespace {
+
+using testing::SurfaceRenderer;
+using testing::TempDir;
+
+constexpr core::Color kInk = core::kBlack;
+constexpr core::Color kLineColour{0, 0.3, 0.3, 50.0 / 255.0};
+
+// A cached run is composited once where direct drawing blends each member in
+// turn, and SDL's software renderer rounds texture blending and shape blending
+// differently: the two agree to a level or so a translucent overlap, on a few
+// scattered pixels up to kLargest levels. Stale or missing work is off on a
+// whole shape (a black stroke by a hundred levels and more).
+constexpr int kLargest = 12;
+constexpr int kSlight = 4;
+constexpr int kScattered = 20;  // pixels off by more than kSlight, of 400 × 300
+
+// How far two frames are apart: the largest difference of a colour channel and
+// the pixels off by more than kSlight.
+struct Difference {
+  int largest = 0;
+  int pixels = 0;
+};
+
+// A board-like scene on a 400 × 300 output showing 200 × 150 content units: a
+// picture on the stage, a layer holding a table picture, a group of committed
+// translucent lines, a ball, a translucent label and finished strokes (settled
+// groups of dots and segments) at its top, where a stroke being drawn goes
+// too; a marker on the stage above it all.
+class DrawCacheTest : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    testing::useHeadlessDrivers();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(TTF_Init(), 0);
+    IMG_Init(IMG_INIT_PNG);
+  }
+  static void TearDownTestSuite() {
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+  }
+
+  void SetUp() override {
+    testing::writeSolidPng(assets.path + "images/table.png", 8, 8, {40, 140, 60, 255});
+    testing::writeSolidPng(assets.path + "images/ball.png", 8, 8, {230, 200, 20, 255});
+    out = std::make_unique<SurfaceRenderer>(400, 300);
+    ASSERT_NE(out->renderer, nullptr) << SDL_GetError();
+    pictures = std::make_unique<Pictures>(out->renderer, assets.path);
+    fonts = std::make_unique<Fonts>(out->renderer, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf",
+                                    SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf");
+    frame = std::make_unique<FrameTarget>(out->renderer);
+    cached = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
+    plain = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
+    plain->setCaching(false);
+    display = std::make_unique<core::Display>(
+        [this](const core::TextStyle& s) { return fonts->measure(s); });
+    box = core::letterbox(200, 150, 400, 300);
+
+    const core::Handle s = display->stage();
+    core::Handle under = display->newPicture(s, "images/table.png", 200, 150);
+    o(under).x = 100;
+    o(under).y = 75;
+    o(under).tint = {0.6, 0.6, 0.6, 1};
+    layer = display->newGroup(s);
+    table = display->newPicture(layer, "images/table.png", 180, 120);
+    o(table).x = 100;
+    o(table).y = 75;
+    lines = display->newGroup(layer);
+    for (int i = 0; i < 5; ++i) addLine({20.0 + 10 * i, 30}, {150, 40.0 + 15 * i});
+    ball = display->newPicture(layer, "images/ball.png", 14, 14);
+    o(ball).x = 90;
+    o(ball).y = 90;
+    label = display->newText(layer, {"note", core::FontFace::Regular, 16, 0}, 100, 120);
+    o(label).textColor = {0, 0, 0, 0.4};
+    for (int i = 0; i < 6; ++i) addStroke(30 + 20 * i, 60, 6);
+    marker = display->newRect(s, 190, 10, 12, 12);
+    o(marker).fill = {0.2, 0.2, 0.9, 1};
+  }
+  void TearDown() override {
+    display.reset();
+    cached.reset();
+    plain.reset();
+    frame.reset();
+    fonts.reset();
+    pictures.reset();
+    out.reset();
+  }
+
+  core::Object& o(core::Handle h) { return *display->get(h); }
+
+  core::Handle dot(core::Handle group, double x, double y) {
+    core::Handle h = display->newCircle(group, x, y, 2);
+    o(h).fill = kInk;
+    return h;
+  }
+  core::Handle segment(core::Handle group, core::Point from, core::Point to) {
+    core::Handle h = display->newLine(group, from, to);
+    o(h).strokeColor = kInk;
+    o(h).strokeWidth = 4;
+    return h;
+  }
+  // A finished stroke of `moves` zigzag segments to the right of (x, y), put
+  // last into the layer.
+  core::Handle addStroke(double x, double y, int moves) {
+    core::Handle g = display->newGroup(layer);
+    dot(g, x, y);
+    for (int i = 0; i < moves; ++i) {
+      segment(g, {x + 3 * i, y + 2 * i * (i % 2 ? 1 : -1)}, {x + 3 * (i + 1), y + 2 * (i + 1)});
+      dot(g, x + 3 * (i + 1), y + 2 * (i + 1));
+    }
+    o(g).settled = true;
+    strokes.push_back(g);
+    return g;
+  }
+  core::Handle addLine(core::Point from, core::Point to) {
+    core::Handle h = display->newLine(lines, from, to);
+    o(h).strokeColor = kLineColour;
+    o(h).strokeWidth = 4;
+    o(h).settled = true;
+    return h;
+  }
+  // One more move of the stroke being drawn, which is started at the top of
+  // the layer when none is.
+  void growCurrent() {
+    if (!display->alive(current)) current = display->newGroup(layer);
+    const double n = static_cast<double>(o(current).children.size());
+    segment(current, {40 + n, 100 + n / 2}, {42 + n, 99 + n / 2});
+    dot(current, 42 + n, 99 + n / 2);
+  }
+  void finishCurrent() {
+    o(current).settled = true;
+    strokes.push_back(current);
+    current = {};
+  }
+
+  std::vector<Uint32> pixels() const {
+    const SDL_Surface* s = out->surface;
+    std::vector<Uint32> v(static_cast<std::size_t>(s->w) * s->h);
+    for (int y = 0; y < s->h; ++y) {
+      const Uint32* row =
+          reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+      std::copy(row, row + s->w, v.begin() + static_cast<std::ptrdiff_t>(y) * s->w);
+    }
+    return v;
+  }
+  std::vector<Uint32> drawWith(Renderer& r) {
+    EXPECT_TRUE(frame->begin(core::kWhite));
+    r.draw(*display, box, core::kWhite);
+    frame->finish();
+    SDL_RenderPresent(out->renderer);
+    return pixels();
+  }
+  // A frame through the caches against the same scene drawn object by object.
+  Difference compare() {
+    const std::vector<Uint32> a = drawWith(*cached), b = drawWith(*plain);
+    Difference d;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      int worst = 0;
+      for (int shift : {0, 8, 16}) {
+        worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 0xff) -
+                                         static_cast<int>((b[i] >> shift) & 0xff)));
+      }
+      d.largest = std::max(d.largest, worst);
+      if (worst > kSlight) ++d.pixels;
+    }
+    return d;
+  }
+  static void expectSame(const Difference& d) {
+    EXPECT_LE(d.largest, kLargest);
+    EXPECT_LE(d.pixels, kScattered);
+  }
+  const DrawCache::Stats& stats() const { return cached->cacheStats(); }
+  void drawCached() { drawWith(*cached); }
+
+  TempDir assets;
+  std::unique_ptr<SurfaceRenderer> out;
+  std::unique_ptr<Pictures> pictures;
+  std::unique_ptr<Fonts> fonts;
+  std::unique_ptr<FrameTarget> frame;
+  std::unique_ptr<Renderer> cached;
+  std::unique_ptr<Renderer> plain;
+  std::unique_ptr<core::Display> display;
+  core::Letterbox box;
+  core::Handle layer, table, lines, ball, label, current, marker;
+  std::vector<core::Handle> strokes;
+};
+
+TEST_F(DrawCacheTest, CachedFramesMatchDirectDrawingThroughEveryChange) {
+  const std::vector<std::pair<const char*, std::function<void(DrawCacheTest&)>>> steps = {
+      {"as made", [](DrawCacheTest&) {}},
+      {"a stroke being drawn", [](DrawCacheTest& t) { t.growCurrent(); }},
+      {"it grows", [](DrawCacheTest& t) { t.growCurrent(); }},
+      {"it is finished", [](DrawCacheTest& t) { t.finishCurrent(); }},
+      {"a stroke is added at the top", [](DrawCacheTest& t) { t.addStroke(60, 30, 8); }},
+      {"a line is committed",
+       [](DrawCacheTest& t) {
+         t.addLine({10, 10}, {190, 140});
+       }},
+      {"the newest stroke is undone",
+       [](DrawCacheTest& t) {
+         t.display->remove(t.strokes.back());
+         t.strokes.pop_back();
+       }},
+      {"the ball is raised over the strokes", [](DrawCacheTest& t) { t.display->raise(t.ball); }},
+      {"a stroke between two others goes",
+       [](DrawCacheTest& t) { t.display->remove(t.strokes[2]); }},
+      {"the table picture is tinted (below everything cached)",
+       [](DrawCacheTest& t) {
+         t.o(t.table).tint = {0.8, 0.8, 1, 1};
+       }},
+      {"zoomed in", [](DrawCacheTest& t) { t.o(t.layer).xScale = t.o(t.layer).yScale = 2; }},
+      {"panned by whole pixels", [](DrawCacheTest& t) { t.o(t.layer).x -= 20; }},
+      {"panned by a fraction", [](DrawCacheTest& t) { t.o(t.layer).y -= 7.3; }},
+      {"zoomed out",
+       [](DrawCacheTest& t) {
+         t.o(t.layer).xScale = t.o(t.layer).yScale = 1;
+         t.o(t.layer).x = t.o(t.layer).y = 0;
+       }},
+      {"the lines fade", [](DrawCacheTest& t) { t.o(t.lines).alpha = 0.5; }},
+      {"the layer is hidden", [](DrawCacheTest& t) { t.o(t.layer).visible = false; }},
+      {"and shown", [](DrawCacheTest& t) { t.o(t.layer).visible = true; }},
+      {"reset: every stroke and line goes",
+       [](DrawCacheTest& t) {
+         for (core::Handle s : t.strokes) t.display->remove(s);
+         t.strokes.clear();
+         while (!t.o(t.lines).children.empty()) t.display->removeLastChild(t.lines);
+       }},
+      {"drawing again after the reset", [](DrawCacheTest& t) { t.addStroke(100, 50, 5); }},
+  };
+  for (const auto& [what, change] : steps) {
+    change(*this);
+    display->collect();
+    // The frame right after the change, and one after the caches took it in.
+    for (int f = 0; f < 2; ++f) {
+      const Difference d = compare();
+      EXPECT_LE(d.largest, kLargest) << what << ", frame " << f;
+      EXPECT_LE(d.pixels, kScattered) << what << ", frame " << f;
+    }
+  }
+}
+
+TEST_F(DrawCacheTest, RunsAreRasterisedOnceAndOnlyGrowAtTheirEnd) {
+  drawCached();
+  EXPECT_EQ(stats().runsRasterised, 2u) << "the lines and the strokes";
+  EXPECT_EQ(stats().runTextures, 2u);
+  drawCached();
+  EXPECT_EQ(stats().runsRasterised, 0u);
+  EXPECT_EQ(stats().runsExtended, 0u);
+
+  addStroke(50, 50, 4);
+  drawCached();
+  EXPECT_EQ(stats().runsExtended, 1u) << "only the new stroke is drawn into it";
+  EXPECT_EQ(stats().runsRasterised, 0u);
+
+  growCurrent();  // unsettled: drawn by itself, the run above it stays
+  drawCached();
+  EXPECT_EQ(stats().runsExtended + stats().runsRasterised, 0u);
+  finishCurrent();
+  drawCached();
+  EXPECT_EQ(stats().runsExtended, 1u);
+
+  display->remove(strokes.back());  // the newest undone: the run is drawn anew
+  strokes.pop_back();
+  drawCached();
+  EXPECT_EQ(stats().runsRasterised, 1u);
+
+  o(layer).x += 3;  // moved: both runs follow
+  drawCached();
+  EXPECT_EQ(stats().runsRasterised, 2u);
+  expectSame(compare());
+}
+
+TEST_F(DrawCacheTest, TheBaseHoldsWhatLiesBelowTheLowestChange) {
+  drawCached();
+  EXPECT_EQ(stats().fromBase, 0u) << "nothing is known to stay yet";
+  const std::size_t items = stats().items;
+  drawCached();
+  EXPECT_EQ(stats().fromBase, items) << "an unchanged frame is one copy";
+  EXPECT_EQ(stats().drawn, items) << "after drawing them into the base once";
+  drawCached();
+  EXPECT_EQ(stats().drawn, 0u);
+
+  o(marker).x -= 1;  // the top item changes every frame
+  drawCached();
+  o(marker).x -= 1;
+  drawCached();
+  EXPECT_EQ(stats().fromBase, items - 1);
+  EXPECT_EQ(stats().drawn, 1u);
+
+  growCurrent();  // two items more, below the marker
+  drawCached();
+  EXPECT_EQ(stats().fromBase, items - 1);
+  EXPECT_EQ(stats().drawn, 3u);
+  drawCached();
+  EXPECT_EQ(stats().fromBase, items + 2) << "what stayed is added to the base";
+
+  o(table).tint = {1, 0.9, 0.9, 1};  // below everything: the base starts again
+  drawCached();
+  EXPECT_EQ(stats().fromBase, 1u) << "the stage's own table picture only";
+  expectSame(compare());
+}
+
+TEST_F(DrawCacheTest, RunsOfSeveralColoursAndMoreRunsThanTexturesDrawCorrectly) {
+  // A settled picture, a settled text and a red stroke each break the one-colour
+  // rule; seven runs apart from each other outnumber the textures.
+  core::Handle pic = display->newPicture(layer, "images/ball.png", 20, 20);
+  o(pic).x = 150;
+  o(pic).y = 110;
+  o(pic).settled = true;
+  addStroke(120, 110, 3);
+  core::Handle words = display->newText(layer, {"fine", core::FontFace::Bold, 14, 0}, 60, 130);
+  o(words).settled = true;
+  core::Handle red = addStroke(20, 120, 3);
+  for (core::Handle h : o(red).children) o(h).fill = o(h).strokeColor = {1, 0, 0, 1};
+  for (int i = 0; i < 6; ++i) {
+    addStroke(15 + 25 * i, 20, 2);
+    display->newRect(layer, 15 + 25 * i, 25, 3, 3);  // an unsettled object after each
+  }
+  for (int f = 0; f < 3; ++f) expectSame(compare());
+  EXPECT_LE(stats().runTextures, DrawCache::kMaxRuns);
+}
+
+}  // namespace
+}  // namespace sdl2
