@@ -157,6 +157,7 @@ void Display::release(Handle h) {
   Object* o = get(h);
   if (!o) return;
   for (Handle c : o->children) release(c);
+  m_settledBoxes.erase(h.slot);
   Slot& s = m_slots[h.slot];
   ++s.gen;
   if (s.gen == 0) s.gen = 1;
@@ -262,11 +263,69 @@ bool Display::hitsShape(Handle h, Point p) const {
   return shapeContains(*o, inv.apply(p));
 }
 
+void Display::Box::add(const Affine& m, double ax, double ay, double bx, double by) {
+  for (Point c : {Point{ax, ay}, Point{bx, ay}, Point{ax, by}, Point{bx, by}}) {
+    const Point q = m.apply(c);
+    if (x1 < x0) {
+      x0 = x1 = q.x;
+      y0 = y1 = q.y;
+    } else {
+      x0 = std::min(x0, q.x);
+      x1 = std::max(x1, q.x);
+      y0 = std::min(y0, q.y);
+      y1 = std::max(y1, q.y);
+    }
+  }
+}
+
+void Display::cover(const Object& o, const Affine& toParent, Box& box) const {
+  if (!o.visible) return;
+  const Affine m = toParent * o.local();
+  switch (o.kind) {
+    case Kind::Group:
+      for (Handle h : o.children) {
+        if (const Object* c = get(h)) cover(*c, m, box);
+      }
+      return;
+    case Kind::Picture:
+    case Kind::Rect:
+    case Kind::Text:
+      box.add(m, -o.width / 2, -o.height / 2, o.width / 2, o.height / 2);
+      return;
+    case Kind::Circle:
+      box.add(m, -o.radius, -o.radius, o.radius, o.radius);
+      return;
+    case Kind::Line: {
+      const double reach = std::max(o.strokeWidth / 2, 0.5);
+      for (const Point& p : o.points)
+        box.add(m, p.x - reach, p.y - reach, p.x + reach, p.y + reach);
+      return;
+    }
+  }
+}
+
+const Display::Box& Display::settledBox(const Object& group) const {
+  SettledBox& s = m_settledBoxes[group.self.slot];
+  if (s.gen != group.self.gen || s.revision != group.childrenRevision) {
+    s.gen = group.self.gen;
+    s.revision = group.childrenRevision;
+    s.box = Box{};
+    for (Handle h : group.children) {
+      if (const Object* c = get(h)) cover(*c, Affine{}, s.box);
+    }
+  }
+  return s.box;
+}
+
 bool Display::hitRecursive(const Object& o, Point p, const Affine& parentWorld,
                            std::vector<Handle>* out) const {
   if (!o.visible) return false;
   Affine world = parentWorld * o.local();
   if (o.kind == Kind::Group) {
+    if (o.settled) {
+      Affine inv;
+      if (!world.inverse(inv) || !settledBox(o).contains(inv.apply(p))) return false;
+    }
     bool any = false;
     for (auto it = o.children.rbegin(); it != o.children.rend(); ++it) {
       const Object* c = get(*it);

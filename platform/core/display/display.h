@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "display/object.h"
@@ -77,7 +78,9 @@ class Display {
 
   // Hit test: every visible object under the point in routing order — for each
   // group its children last to first (recursing into groups), then the group itself
-  // when any of its children was hit. The stage is not listed.
+  // when any of its children was hit. The stage is not listed. A settled group
+  // whose box the point misses is passed over without looking inside, so that
+  // finished work costs a touch little however much of it there is.
   void hitTest(Point stagePoint, std::vector<Handle>& out) const;
   // Whether the point hits `h` (a group: any visible descendant).
   bool contains(Handle h, Point stagePoint) const;
@@ -90,16 +93,32 @@ class Display {
     std::unique_ptr<Object> obj;
   };
 
+  // What an object's hit shapes cover, in its own coordinates.
+  struct Box {
+    double x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // empty while x1 < x0
+    void add(const Affine& m, double ax, double ay, double bx, double by);
+    bool contains(Point p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+  };
+  // A settled group's box, worked out once: settled objects never change.
+  struct SettledBox {
+    std::uint32_t gen = 0;
+    std::uint64_t revision = 0;
+    Box box;
+  };
+
   Handle make(Kind kind, Handle parent);
   void detach(Object& o);
   void release(Handle h);
   bool hitRecursive(const Object& o, Point p, const Affine& parentWorld,
                     std::vector<Handle>* out) const;
+  void cover(const Object& o, const Affine& toParent, Box& box) const;
+  const Box& settledBox(const Object& group) const;
 
   std::vector<Slot> m_slots;
   std::vector<std::uint32_t> m_free;
   std::vector<std::unique_ptr<Object>> m_graveyard;
   std::vector<std::function<void(Handle)>> m_observers;
+  mutable std::unordered_map<std::uint32_t, SettledBox> m_settledBoxes;  // by slot
   std::function<Size(const TextStyle&)> m_measure;
   Handle m_stage;
   std::size_t m_live = 0;

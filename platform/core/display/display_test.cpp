@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using core::Display;
@@ -130,3 +132,43 @@ TEST(Display, TextTakesMeasuredSizeAndKeepsStretch) {
 }
 
 }  // namespace
+
+// A settled group is hit exactly where the same group unsettled is, also after
+// its layer moves and after a child is added to it.
+TEST(Display, SettledGroupIsHitWhereItsChildrenAre) {
+  Display d;
+  Handle layer = d.newGroup(d.stage());
+  Handle stroke = d.newGroup(layer);
+  d.get(stroke)->x = 10;
+  d.newCircle(stroke, 20, 20, 2);
+  Handle line = d.newLine(stroke, {20, 20}, {60, 40});
+  d.get(line)->strokeWidth = 4;
+  Handle hidden = d.newRect(stroke, 200, 200, 10, 10);
+  d.get(hidden)->visible = false;
+  const std::vector<core::Point> probes = {
+      {30, 20},  {28.5, 20}, {27, 20}, {50, 30},  {70, 40}, {71.9, 40},  {72.1, 40},  {50, 33.5},
+      {50, 40},  {210, 200}, {0, 0},   {-1e9, 5}, {65, 31}, {140, 80.5}, {140, 83.9}, {120, 60},
+      {100, 50}, {35, 10},   {30, 40}, {110, 80}, {70, 60}, {113.9, 80}, {250, 120},  {270, 120},
+  };
+  // What each probe hits, in routing order.
+  auto hits = [&] {
+    std::vector<std::vector<Handle>> out(probes.size());
+    for (std::size_t i = 0; i < probes.size(); ++i) d.hitTest(probes[i], out[i]);
+    return out;
+  };
+  for (int round = 0; round < 3; ++round) {
+    d.get(stroke)->settled = false;
+    const auto expected = hits();
+    d.get(stroke)->settled = true;
+    EXPECT_EQ(hits(), expected) << "round " << round;
+    EXPECT_GE(std::count_if(expected.begin(), expected.end(), [](auto& h) { return !h.empty(); }),
+              3)
+        << "round " << round << ": the probes reach the stroke";
+    if (round == 0) {  // the layer zooms in
+      d.get(layer)->xScale = d.get(layer)->yScale = 2;
+      d.get(layer)->x = -30;
+    } else {  // a child more, beyond the old box
+      d.newCircle(stroke, 120 + 10 * round, 60, 3);
+    }
+  }
+}
