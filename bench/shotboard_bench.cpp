@@ -1,0 +1,796 @@
+// Benchmarks of the app on the real SDL backend: frames of the board as a sketch
+// grows, the cost of a touch move, the refresh tick, saving the screen and
+// start-up. Run by scripts/bench.
+//
+// Every figure is also given as a ratio to a reference measured in the same
+// run, because these machines are noisy: frames and ticks against the floor
+// (frame/empty: a clear, one opaque full-window copy and a present), `save`
+// against IMG_SavePNG of the same pixels, `startup` against a bare SDL program
+// that opens a window and presents one frame. The ratios are counters
+// (x_floor, x_ref), so that --benchmark_format=json carries them; the console
+// report ends with a table of medians, ratios and targets.
+//
+// The drivers are SDL's offscreen video with the software renderer and
+// SDL_FRAMEBUFFER_ACCELERATION=0, set here before SDL starts, so that figures
+// are stable and comparable; sound goes to the dummy driver and saved pictures
+// into a temporary folder.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/board_scene.h"
+#include "board/freehand.h"
+#include "board/notes.h"
+#include "board/panel.h"
+#include "board/shot_lines.h"
+#include "board/zoom_pan.h"
+#include "sdl2/backend.h"
+#include "sdl2/frame_target.h"
+#include "sdl2/photo_library.h"
+#include "startup/startup.h"
+#include "startup/title_screen.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWindowW = 1024;
+constexpr int kWindowH = 640;
+constexpr double kFrameMs = core::Runtime::kFrameMs;
+// Repetitions of each case unless --benchmark_repetitions says otherwise; the
+// medians over them are the figures.
+constexpr int kRepetitions = 5;
+
+std::string g_self;  // this program, for the start-up and memory probes
+
+double monotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Alerts are recorded, not shown: the save case waits for its "Success".
+struct RecordedAlerts : core::AlertService {
+  void show(const std::string& title, const std::string&,
+            const std::vector<std::string>&) override {
+    titles.push_back(title);
+  }
+  std::vector<std::string> titles;
+};
+
+// The app on the real backend, opened as the user opens it: the title screen,
+// "Create New", the board with its first refresh tick run. Frames run on a
+// virtual clock at 60 a second, so timers fire at the same frames every run.
+struct App {
+  App() : backend(sdl2::Options{kWindowW, kWindowH, "", 0, 0}, appEntry(), {&alerts}) {
+    if (!backend.ok()) {
+      std::fprintf(stderr, "shotboard-bench: the backend could not start\n");
+      std::exit(1);
+    }
+    core::Runtime& rt = backend.runtime();
+    board = board::registerBoardScene(rt);
+    title = startup::showTitle(rt);
+    frames(3);
+    const core::Point at = rt.display.worldTransform(title->createNewButton).apply({0, 0});
+    rt.touch(core::Phase::Began, at.x, at.y);
+    rt.touch(core::Phase::Ended, at.x, at.y);
+    frames(12);  // past the first refresh tick: the opened board
+  }
+
+  static sdl2::App appEntry() { return {startup::configure, nullptr}; }
+
+  core::Runtime& rt() { return backend.runtime(); }
+  board::Board& b() { return *board; }
+
+  void frame() { backend.frame(now += kFrameMs); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+
+  RecordedAlerts alerts;
+  sdl2::Backend backend;
+  std::shared_ptr<board::Board> board;
+  std::shared_ptr<startup::TitleScreen> title;
+  double now = 0;
+};
+
+App& app() {
+  static App* a = new App();  // lives to the end: SDL is torn down by the exit
+  return *a;
+}
+
+// The frame function the callgrind count is taken over: one host frame.
+[[gnu::noinline]] void measuredFrame(App& a) {
+  a.backend.frame(a.now += kFrameMs);
+}
+
+// --- the floor ---------------------------------------------------------------
+
+// A clear, one opaque copy of a full-window texture, a present.
+struct Floor {
+  SDL_Texture* texture = nullptr;
+  void run(SDL_Renderer* r) {
+    if (!texture) {
+      texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWindowW,
+                                  kWindowH);
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    }
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+    SDL_RenderClear(r);
+    SDL_RenderCopy(r, texture, nullptr, nullptr);
+    SDL_RenderPresent(r);
+  }
+};
+
+Floor& theFloor() {
+  static Floor f;
+  return f;
+}
+
+double g_floorMs = 0;  // median of frame/empty, once measured
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The floor in ms: frame/empty's median when it ran, else measured now.
+double floorMs() {
+  if (g_floorMs > 0) return g_floorMs;
+  App& a = app();
+  std::vector<double> rounds;
+  for (int r = 0; r < 9; ++r) {
+    const double t0 = monotonicMs();
+    for (int i = 0; i < 50; ++i) theFloor().run(a.backend.renderer());
+    rounds.push_back((monotonicMs() - t0) / 50);
+  }
+  g_floorMs = median(rounds);
+  return g_floorMs;
+}
+
+std::vector<double> g_floorRounds;
+
+// Seconds per iteration of the repetition that just ended, against the floor.
+void reportAgainstFloor(benchmark::State& state, double msPerIteration) {
+  state.counters["x_floor"] = msPerIteration / floorMs();
+}
+
+void BM_FrameEmpty(benchmark::State& state) {
+  App& a = app();
+  SDL_Renderer* r = a.backend.renderer();
+  theFloor().run(r);
+  const double t0 = monotonicMs();
+  for (auto _ : state) theFloor().run(r);
+  const double ms = (monotonicMs() - t0) / static_cast<double>(state.iterations());
+  if (state.iterations() >= 100) {  // not the runs that find the iteration count
+    g_floorRounds.push_back(ms);
+    g_floorMs = median(g_floorRounds);
+  }
+  state.counters["x_floor"] = ms / floorMs();
+}
+
+// --- sketches ----------------------------------------------------------------
+
+// Objects made by each generated stroke: its group, the start dot, and a
+// segment and a dot for each of its moves.
+constexpr int kMovesPerStroke = 40;
+constexpr int kObjectsPerStroke = 2 + 2 * kMovesPerStroke;
+// One object in this many is a shot line.
+constexpr int kLineShare = 50;
+
+void setMode(board::Board& b, bool draw, bool lines) {
+  b.state.freehandEnabled = draw;
+  b.state.ballsLocked = draw || lines;
+  b.state.shotLinesEnabled = lines;
+}
+
+// A point on the table picture, away from its cushions and from the buttons
+// that lie over it (the magnifier at its top left, the settings button at its
+// left).
+core::Point onTable(std::mt19937& rng, const board::Board& b) {
+  std::uniform_real_distribution<double> x(b.cx - 210, b.cx + 230), y(b.cy - 105, b.cy + 115);
+  return {std::round(x(rng) * 2) / 2, std::round(y(rng) * 2) / 2};
+}
+
+// Stroke and line objects on the board now (the groups count as objects).
+std::size_t sketchObjects(App& a) {
+  board::Board& b = a.b();
+  std::size_t n = 0;
+  for (core::Handle s : b.state.strokes) {
+    if (const core::Object* o = a.rt().display.get(s)) n += 1 + o->children.size();
+  }
+  if (const core::Object* lines = a.rt().display.get(b.shotLineLayer)) n += lines->children.size();
+  return n;
+}
+
+// Ends the touch in progress, if any.
+void lift(App& a, core::Point at) {
+  if (a.rt().router.activeTouch()) a.rt().touch(core::Phase::Ended, at.x, at.y);
+}
+
+// Brings the board to `n` objects of finished strokes and shot lines spread
+// over the table, made by the board's own handlers from touches; undoes or
+// adds only the difference from what is there.
+void sketch(App& a, std::size_t n) {
+  board::Board& b = a.b();
+  core::Runtime& rt = a.rt();
+  lift(a, {b.cx, b.cy});
+  if (b.state.zoomLevel == 2) board::toggleZoom(b);
+  std::mt19937 rng(12345);
+  const std::size_t lines = n / kLineShare;
+  const std::size_t strokes = (n - lines) / kObjectsPerStroke;
+  while (b.state.strokes.size() > strokes) board::undoDraw(b);
+  const core::Object* lineLayer = rt.display.get(b.shotLineLayer);
+  while (lineLayer->children.size() > lines) board::undoLines(b);
+
+  setMode(b, true, false);
+  std::uniform_real_distribution<double> step(-6, 6);
+  for (std::size_t s = b.state.strokes.size(); s < strokes; ++s) {
+    core::Point p = onTable(rng, b);
+    rt.touch(core::Phase::Began, p.x, p.y);
+    for (int m = 0; m < kMovesPerStroke; ++m) {
+      p.x = std::clamp(p.x + std::round(step(rng)), b.cx - 240, b.cx + 240);
+      p.y = std::clamp(p.y + std::round(step(rng)), b.cy - 125, b.cy + 125);
+      rt.touch(core::Phase::Moved, p.x, p.y);
+    }
+    rt.touch(core::Phase::Ended, p.x, p.y);
+    if (s % 64 == 63) rt.display.collect();
+  }
+  setMode(b, false, true);
+  for (std::size_t l = lineLayer->children.size(); l < lines; ++l) {
+    const core::Point from = onTable(rng, b), to = onTable(rng, b);
+    rt.touch(core::Phase::Began, from.x, from.y);
+    rt.touch(core::Phase::Moved, to.x, to.y);
+    rt.touch(core::Phase::Ended, to.x, to.y);
+    if (l % 64 == 63) rt.display.collect();
+  }
+  setMode(b, true, false);
+  a.frames(2);
+}
+
+// The board with `n` sketch objects and one stroke being drawn, which grows by
+// one move each frame.
+struct Drawing {
+  App& a;
+  std::mt19937 rng{777};
+  core::Point at;
+  int moves = 0;
+
+  Drawing(App& app, std::size_t n) : a(app) {
+    sketch(a, n);
+    begin();
+  }
+  void begin() {
+    at = onTable(rng, a.b());
+    a.rt().touch(core::Phase::Began, at.x, at.y);
+    moves = 0;
+  }
+  void move() {
+    const board::Board& b = a.b();
+    // A slow circle, so that the stroke stays on the table however long it gets.
+    ++moves;
+    at.x = std::clamp(at.x + std::round(4 * std::cos(moves * 0.05)), b.cx - 240, b.cx + 240);
+    at.y = std::clamp(at.y + std::round(4 * std::sin(moves * 0.05)), b.cy - 125, b.cy + 125);
+    a.rt().touch(core::Phase::Moved, at.x, at.y);
+  }
+  // Ends the stroke being drawn and undoes it, so the next repetition starts
+  // from the same board.
+  void undo() {
+    lift(a, at);
+    board::undoDraw(a.b());
+  }
+};
+
+// Peak memory of the sketch, measured in a fresh process (this program as a
+// probe): the board opened, then brought to `n` objects of strokes and lines
+// and drawn. Figures per object: the rise of the peak resident size over the
+// opened board's resident size, and of the heap in use.
+struct MemoryFigures {
+  double peakPerObject = 0;
+  double heapPerObject = 0;
+  double objects = 0;
+};
+MemoryFigures memoryOf(std::size_t n);
+
+void BM_FrameBoard(benchmark::State& state) {
+  App& a = app();
+  sketch(a, 0);
+  setMode(a.b(), false, false);
+  a.frames(10);
+  const double t0 = monotonicMs();
+  for (auto _ : state) {
+    a.backend.invalidateFrame();
+    measuredFrame(a);
+  }
+  reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
+}
+
+void BM_FrameStrokes(benchmark::State& state) {
+  App& a = app();
+  Drawing drawing(a, static_cast<std::size_t>(state.range(0)));
+  a.frames(3);
+  state.counters["objects"] = static_cast<double>(sketchObjects(a));
+  const double t0 = monotonicMs();
+  for (auto _ : state) {
+    drawing.move();
+    measuredFrame(a);
+  }
+  reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
+  drawing.undo();
+  if (state.range(0) == 100000) {
+    const MemoryFigures m = memoryOf(100000);
+    state.counters["peak_bytes_per_object"] = m.peakPerObject;
+    state.counters["heap_bytes_per_object"] = m.heapPerObject;
+  }
+}
+
+void BM_FrameZoomed(benchmark::State& state) {
+  App& a = app();
+  board::Board& b = a.b();
+  sketch(a, static_cast<std::size_t>(state.range(0)));
+  setMode(b, false, false);
+  board::toggleZoom(b);
+  a.frames(8);  // the refresh switches the modes off and shows the zoom hint
+  // A pan: a touch on the table picture, then one small move a frame, to and fro.
+  core::Point at{b.cx, b.cy};
+  a.rt().touch(core::Phase::Began, at.x, at.y);
+  int step = 0;
+  const double t0 = monotonicMs();
+  for (auto _ : state) {
+    at.x += (step++ / 30) % 2 ? -1 : 1;
+    a.rt().touch(core::Phase::Moved, at.x, at.y);
+    measuredFrame(a);
+  }
+  reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
+  lift(a, at);
+  board::toggleZoom(b);
+  a.frames(8);
+}
+
+// One accepted freehand move and one shot-line move, each through its board
+// handler as the router delivers it to the touch's focus holder (the stage):
+// the work a move costs, which must not grow with the sketch.
+void BM_TouchMove(benchmark::State& state) {
+  App& a = app();
+  board::Board& b = a.b();
+  core::Runtime& rt = a.rt();
+  sketch(a, static_cast<std::size_t>(state.range(0)));
+  auto event = [&](core::Phase phase, core::Point p) {
+    core::TouchEvent e;
+    e.phase = phase;
+    e.x = p.x;
+    e.y = p.y;
+    e.target = rt.display.stage();
+    return e;
+  };
+  const core::Point start{b.cx - 100, b.cy}, lineStart{b.cx + 100, b.cy};
+  auto beginBoth = [&] {
+    setMode(b, true, false);
+    core::TouchEvent e = event(core::Phase::Began, start);
+    board::drawFreehand(b, e);
+    setMode(b, false, true);
+    e = event(core::Phase::Began, lineStart);
+    board::cueShot(b, e);
+  };
+  auto endBoth = [&] {
+    core::TouchEvent e = event(core::Phase::Ended, lineStart);
+    board::cueShot(b, e);
+    board::undoLines(b);
+    setMode(b, true, false);
+    e = event(core::Phase::Ended, start);
+    board::drawFreehand(b, e);
+    board::undoDraw(b);
+    // The runtime's part of the frames the moves would have come in: the fades
+    // of the target end and the replaced lines are freed.
+    rt.frame(a.now += 250);
+  };
+  beginBoth();
+  int i = 0;
+  for (auto _ : state) {
+    // Freehand moves alternate between two points: each is accepted.
+    const double dx = (i & 1) ? 3 : 0;
+    setMode(b, true, false);
+    core::TouchEvent e = event(core::Phase::Moved, {start.x + dx, start.y});
+    board::drawFreehand(b, e);
+    setMode(b, false, true);
+    e = event(core::Phase::Moved, {lineStart.x + 40 + dx, lineStart.y + 20});
+    board::cueShot(b, e);
+    if (++i % 64 == 0) {
+      // Keep the stroke short and free the replaced lines, as frames would.
+      state.PauseTiming();
+      endBoth();
+      beginBoth();
+      state.ResumeTiming();
+    }
+  }
+  endBoth();
+  setMode(b, true, false);
+  state.counters["objects"] = static_cast<double>(sketchObjects(a));
+}
+
+// --- refresh, save, start-up --------------------------------------------------
+
+void BM_RefreshTick(benchmark::State& state) {
+  App& a = app();
+  board::Board& b = a.b();
+  sketch(a, 0);
+  setMode(b, false, false);
+  std::string note;
+  for (int i = 0; note.size() < 2000; ++i) note += "Bank the " + std::to_string(i % 15 + 1) + " ";
+  note.resize(2000);
+  a.rt().services.noteBox.setText(note);
+  a.frames(8);
+  const double t0 = monotonicMs();
+  for (auto _ : state) {
+    board::refreshControls(b);
+    measuredFrame(a);
+  }
+  reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
+  a.rt().services.noteBox.setText("");
+  a.frames(8);
+}
+
+// saveScreen until its "Success" alert, the frames running meanwhile; against
+// IMG_SavePNG of the same pixels. The longest frame during the saves is given
+// as max_frame_ms (the target: no frame later than two frame periods).
+void BM_Save(benchmark::State& state) {
+  App& a = app();
+  board::Board& b = a.b();
+  sketch(a, 10000);
+  setMode(b, false, false);
+  a.frames(8);
+  const std::string folder = sdl2::PhotoLibrary::picturesFolder();
+
+  double longest = 0, saveMs = 0;
+  for (auto _ : state) {
+    const std::size_t before = a.alerts.titles.size();
+    const double t0 = monotonicMs();
+    board::saveScreen(b);
+    while (a.alerts.titles.size() == before) {
+      const double f0 = monotonicMs();
+      measuredFrame(a);
+      longest = std::max(longest, monotonicMs() - f0);
+    }
+    const double t1 = monotonicMs();
+    saveMs += t1 - t0;
+    if (a.alerts.titles.back() != "Success") state.SkipWithError("the save failed");
+  }
+  saveMs /= static_cast<double>(state.iterations());
+
+  // The reference: the same frame's pixels written by IMG_SavePNG.
+  std::vector<std::uint8_t> rgb;
+  int w = 0, h = 0;
+  a.backend.frameTarget().readRgb(rgb, w, h);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), w, h, 24, w * 3, SDL_PIXELFORMAT_RGB24);
+  std::vector<double> refs;
+  const std::string file = folder + "/reference.png";
+  for (int i = 0; i < 3; ++i) {
+    const double t0 = monotonicMs();
+    IMG_SavePNG(s, file.c_str());
+    refs.push_back(monotonicMs() - t0);
+  }
+  SDL_FreeSurface(s);
+  std::filesystem::remove(file);
+  const double ref = median(refs);
+  state.counters["ref_ms"] = ref;
+  state.counters["x_ref"] = saveMs / ref;
+  state.counters["max_frame_ms"] = longest;
+  reportAgainstFloor(state, saveMs);
+  // Keep the folder small: the pictures are not looked at.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::filesystem::remove(entry.path(), ec);
+  }
+}
+
+// Runs this program as a probe and returns what it printed on stdout.
+std::string runProbe(const std::vector<std::string>& args, double* startedMs = nullptr) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv{g_self.data()};
+  std::vector<std::string> copy = args;
+  for (std::string& s : copy) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  if (startedMs) *startedMs = monotonicMs();
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, g_self.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  if (rc == 0) waitpid(pid, nullptr, 0);
+  return text;
+}
+
+// Process start to the first presented title frame, against a bare SDL program
+// started the same way in the same iteration (not timed). The case's time is
+// the whole spawn of the app's probe; app_ms is its start to its first frame.
+void BM_Startup(benchmark::State& state) {
+  std::vector<double> bare, shown;
+  for (auto _ : state) {
+    double started = 0;
+    const double at = std::atof(runProbe({"--probe=startup"}, &started).c_str());
+    shown.push_back(at - started);
+    state.PauseTiming();
+    const double bareAt = std::atof(runProbe({"--probe=bare"}, &started).c_str());
+    bare.push_back(bareAt - started);
+    state.ResumeTiming();
+  }
+  const double appMs = median(shown), ref = median(bare);
+  state.counters["app_ms"] = appMs;
+  state.counters["ref_ms"] = ref;
+  state.counters["x_ref"] = appMs / ref;
+  reportAgainstFloor(state, appMs);
+}
+
+MemoryFigures memoryOf(std::size_t n) {
+  static std::map<std::size_t, MemoryFigures> known;
+  auto it = known.find(n);
+  if (it != known.end()) return it->second;
+  MemoryFigures f;
+  // The figures are its last line (the app prints its own lines before).
+  std::string out = runProbe({"--probe=memory", std::to_string(n)});
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  const std::size_t last = out.rfind('\n');
+  std::sscanf(out.c_str() + (last == std::string::npos ? 0 : last + 1), "%lf %lf %lf",
+              &f.peakPerObject, &f.heapPerObject, &f.objects);
+  known[n] = f;
+  return f;
+}
+
+// The probes: each prints the monotonic time at which its first frame was
+// presented, and exits.
+int probeStartup() {
+  sdl2::Backend backend(sdl2::Options{kWindowW, kWindowH, "", 0, 0},
+                        {startup::configure, startup::start});
+  if (!backend.ok()) return 1;
+  backend.start();
+  backend.handleEvents();
+  backend.frame(backend.clockMs());
+  std::printf("%.6f\n", monotonicMs());
+  std::fflush(stdout);
+  std::_Exit(0);  // the time to tear down is not start-up
+}
+
+// Kilobytes of a /proc/self/status field ("VmRSS", "VmHWM").
+double statusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + key.size());
+  }
+  return 0;
+}
+
+double heapBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+int probeMemory(std::size_t n) {
+  App& a = app();
+  a.frames(30);  // the opened board as it settles: caches made, rasters kept
+  const double rss = statusKb("VmRSS") * 1024, heap = heapBytes();
+  // The peak from here on: writing 5 to clear_refs starts the high-water mark
+  // afresh at the current resident size.
+  { std::ofstream("/proc/self/clear_refs") << "5"; }
+  sketch(a, n);
+  Drawing drawing(a, n);
+  for (int i = 0; i < 60; ++i) {
+    drawing.move();
+    a.frame();
+  }
+  const double objects = static_cast<double>(sketchObjects(a));
+  const double peak = statusKb("VmHWM") * 1024;
+  std::printf("%.1f %.1f %.0f\n", (peak - rss) / objects, (heapBytes() - heap) / objects, objects);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+int probeBare() {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return 1;
+  SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowW,
+                                   kWindowH, SDL_WINDOW_RESIZABLE);
+  SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, 0) : nullptr;
+  if (!r) return 1;
+  SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+  SDL_RenderClear(r);
+  SDL_RenderPresent(r);
+  std::printf("%.6f\n", monotonicMs());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// The console report, then a table of the medians with their ratios and the
+// targets they are held to.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
+      Median m;
+      m.ms = r.GetAdjustedRealTime() * toMs(r.time_unit);
+      for (const auto& [name, counter] : r.counters) m.counters[name] = counter.value;
+      m_medians[r.run_name.str()] = m;
+      m_order.push_back(r.run_name.str());
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::FILE* out = stdout;
+    std::fprintf(out, "\n%-24s %12s %9s  %s\n", "case", "median", "x floor", "against");
+    for (const std::string& name : m_order) {
+      const Median& m = m_medians[name];
+      std::string against;
+      if (m.has("x_ref")) {
+        against = fmt("%.2f x %s (%.2f ms)", m.at("x_ref"),
+                      name == "save" ? "IMG_SavePNG" : "bare SDL", m.at("ref_ms"));
+      }
+      if (m.has("max_frame_ms")) against += fmt(", longest frame %.1f ms", m.at("max_frame_ms"));
+      if (m.has("peak_bytes_per_object")) {
+        against += fmt("peak %.0f B/object, heap %.0f B/object", m.at("peak_bytes_per_object"),
+                       m.at("heap_bytes_per_object"));
+      }
+      const std::string time = m.ms < 0.1 ? fmt("%9.3f us", m.ms * 1e3) : fmt("%9.3f ms", m.ms);
+      const std::string floor = m.has("x_floor") ? fmt("%9.2f", m.at("x_floor")) : "        -";
+      std::fprintf(out, "%-24s %s %s  %s\n", name.c_str(), time.c_str(), floor.c_str(),
+                   against.c_str());
+    }
+    std::fprintf(out, "\n%-52s %8s %8s\n", "target", "figure", "limit");
+    target("frame/board / frame/empty", ratioToFloor("frame/board"), 2.0);
+    target("frame/strokes/100000 / frame/empty", ratioToFloor("frame/strokes/100000"), 3.0);
+    target("frame/strokes/100000 / frame/strokes/1000",
+           ratio("frame/strokes/100000", "frame/strokes/1000"), 1.5);
+    target("touch/move/100000 / touch/move/1000", ratio("touch/move/100000", "touch/move/1000"),
+           1.2);
+    target("save / IMG_SavePNG", counter("save", "x_ref"), 0.5);
+    target("longest frame during a save / frame period", counter("save", "max_frame_ms") / kFrameMs,
+           2.0);
+    target("startup / bare SDL", counter("startup", "x_ref"), 2.0);
+    target("peak bytes per object above the opened board (100000)",
+           counter("frame/strokes/100000", "peak_bytes_per_object"), 200);
+  }
+
+ private:
+  struct Median {
+    double ms = 0;
+    std::map<std::string, double> counters;
+    bool has(const std::string& k) const { return counters.count(k) > 0; }
+    double at(const std::string& k) const {
+      auto it = counters.find(k);
+      return it == counters.end() ? NAN : it->second;
+    }
+  };
+  static double toMs(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond:
+        return 1e-6;
+      case benchmark::kMicrosecond:
+        return 1e-3;
+      case benchmark::kMillisecond:
+        return 1;
+      case benchmark::kSecond:
+        return 1e3;
+    }
+    return 1;
+  }
+  template <typename... A>
+  static std::string fmt(const char* f, A... a) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, f, a...);
+    return buf;
+  }
+  double counter(const std::string& name, const std::string& key) const {
+    auto it = m_medians.find(name);
+    return it == m_medians.end() ? NAN : it->second.at(key);
+  }
+  double ratioToFloor(const std::string& name) const { return counter(name, "x_floor"); }
+  double ratio(const std::string& a, const std::string& b) const {
+    auto x = m_medians.find(a), y = m_medians.find(b);
+    return x == m_medians.end() || y == m_medians.end() ? NAN : x->second.ms / y->second.ms;
+  }
+  static void target(const char* what, double figure, double limit) {
+    if (std::isnan(figure)) return;  // its cases did not run
+    std::printf("%-52s %8.2f %8.2f  %s\n", what, figure, limit, figure <= limit ? "met" : "MISSED");
+  }
+
+  std::map<std::string, Median> m_medians;
+  std::vector<std::string> m_order;
+};
+
+}  // namespace
+
+BENCHMARK(BM_FrameEmpty)->Name("frame/empty");
+BENCHMARK(BM_FrameBoard)->Name("frame/board");
+BENCHMARK(BM_FrameStrokes)->Name("frame/strokes")->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_FrameZoomed)->Name("frame/zoomed")->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_TouchMove)->Name("touch/move")->Arg(1000)->Arg(100000);
+BENCHMARK(BM_RefreshTick)->Name("refresh/tick");
+BENCHMARK(BM_Save)->Name("save");
+BENCHMARK(BM_Startup)->Name("startup");
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  g_self = "/proc/self/exe";
+  if (char* real = realpath("/proc/self/exe", nullptr)) {
+    g_self = real;
+    std::free(real);
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--probe=startup") == 0) return probeStartup();
+    if (std::strcmp(argv[i], "--probe=bare") == 0) return probeBare();
+    if (std::strcmp(argv[i], "--probe=memory") == 0 && i + 1 < argc) {
+      return probeMemory(static_cast<std::size_t>(std::atol(argv[i + 1])));
+    }
+  }
+  // Saves go to a folder of the run's own, never into the user's pictures.
+  char home[] = "/tmp/shotboard-bench-XXXXXX";
+  if (!mkdtemp(home)) return 1;
+  setenv("HOME", home, 1);
+  setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+
+  // Repetitions and their aggregates only, unless asked otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  bool repetitions = false, aggregates = false, console = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    repetitions |= a.rfind("--benchmark_repetitions", 0) == 0;
+    aggregates |= a.rfind("--benchmark_report_aggregates_only", 0) == 0 ||
+                  a.rfind("--benchmark_display_aggregates_only", 0) == 0;
+    if (a.rfind("--benchmark_format=", 0) == 0) console = a == "--benchmark_format=console";
+  }
+  std::string repeat = "--benchmark_repetitions=" + std::to_string(kRepetitions);
+  std::string only = "--benchmark_report_aggregates_only=true";
+  if (!repetitions) args.push_back(repeat.data());
+  if (!aggregates) args.push_back(only.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (console) {
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } else {
+    benchmark::RunSpecifiedBenchmarks();
+  }
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  std::_Exit(0);
+}

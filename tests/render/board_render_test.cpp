@@ -1,0 +1,214 @@
+// The real board on the real SDL backend (offscreen video, software renderer):
+// every frame the host draws through the renderer's caches must show what the
+// same board drawn object by object shows, through the changes a user makes —
+// strokes and lines drawn and undone, a ball dragged, zoom and pan, a window
+// resize and a reset.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board_scene.h"
+#include "board/freehand.h"
+#include "board/notes.h"
+#include "board/panel.h"
+#include "board/shot_lines.h"
+#include "board/zoom_pan.h"
+#include "sdl2/backend.h"
+#include "sdl2/frame_target.h"
+#include "sdl2/renderer.h"
+#include "startup/startup.h"
+#include "startup/title_screen.h"
+
+namespace {
+
+// A cached run is composited once where direct drawing blends each member in
+// turn, and SDL's software renderer rounds texture blending and shape blending
+// differently: the two agree to a level or so a translucent overlap, on a few
+// scattered pixels up to kLargest levels. Stale or missing work is off on a
+// whole shape: a black stroke by a hundred levels and more, a shot line by ten
+// or more on thousands of pixels.
+constexpr int kLargest = 12;
+constexpr int kSlight = 4;
+constexpr int kScattered = 100;  // pixels off by more than kSlight
+
+class BoardRender : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // Nothing here saves, but the photo library is made with the backend.
+    home = std::filesystem::temp_directory_path() / "board-render-XXXXXX";
+    std::string pattern = home.string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home = pattern;
+    setenv("HOME", pattern.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+    backend = new sdl2::Backend(sdl2::Options{}, {startup::configure, nullptr});
+    ASSERT_TRUE(backend->ok());
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+
+  void SetUp() override {
+    core::Runtime& rt = backend->runtime();
+    board = board::registerBoardScene(rt);
+    auto title = startup::showTitle(rt);
+    frames(2);
+    const core::Point at = rt.display.worldTransform(title->createNewButton).apply({0, 0});
+    touch(core::Phase::Began, at);
+    touch(core::Phase::Ended, at);
+    frames(8);
+  }
+
+  core::Runtime& rt() { return backend->runtime(); }
+  board::Board& b() { return *board; }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) backend->frame(now += core::Runtime::kFrameMs);
+  }
+  void touch(core::Phase phase, core::Point p) { rt().touch(phase, p.x, p.y); }
+  void mode(bool draw, bool lines) {
+    b().state.freehandEnabled = draw;
+    b().state.ballsLocked = draw || lines;
+    b().state.shotLinesEnabled = lines;
+  }
+  // A whole touch through the points, a frame between events.
+  void drag(std::vector<core::Point> points, bool lift = true) {
+    touch(core::Phase::Began, points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      frames(1);
+      touch(core::Phase::Moved, points[i]);
+    }
+    if (lift) touch(core::Phase::Ended, points.back());
+  }
+  std::vector<core::Point> zigzag(double x, double y, int moves) {
+    std::vector<core::Point> p{{x, y}};
+    for (int i = 1; i <= moves; ++i) p.push_back({x + 4.0 * i, y + (i % 2 ? 5 : -3)});
+    return p;
+  }
+
+  std::vector<std::uint8_t> read() {
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
+    EXPECT_TRUE(backend->frameTarget().readRgb(rgb, w, h));
+    return rgb;
+  }
+  // The largest channel difference and the pixels off by more than kSlight,
+  // between the host's frame now and the board drawn without caches.
+  std::pair<int, int> compare() {
+    backend->invalidateFrame();
+    backend->frame(now);  // the same moment: nothing runs, everything is drawn
+    const std::vector<std::uint8_t> cached = read();
+    sdl2::Renderer direct(backend->renderer(), backend->pictures(), backend->fonts());
+    direct.setCaching(false);
+    backend->frameTarget().begin(backend->background());
+    direct.draw(rt().display, backend->letterbox());
+    backend->frameTarget().finish();
+    const std::vector<std::uint8_t> plain = read();
+    int largest = 0, off = 0;
+    for (std::size_t i = 0; i < cached.size() && i < plain.size(); i += 3) {
+      int worst = 0;
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(cached[i + c] - plain[i + c]));
+      largest = std::max(largest, worst);
+      off += worst > kSlight;
+    }
+    EXPECT_EQ(cached.size(), plain.size());
+    return {largest, off};
+  }
+
+  static inline sdl2::Backend* backend = nullptr;
+  static inline std::filesystem::path home;
+  std::shared_ptr<board::Board> board;
+  static inline double now = 0;
+};
+
+TEST_F(BoardRender, CachedFramesShowWhatDirectDrawingShows) {
+  const double cx = b().cx, cy = b().cy;
+  const std::vector<std::pair<const char*, std::function<void(BoardRender&)>>> steps = {
+      {"the opened board", [](BoardRender&) {}},
+      {"strokes drawn",
+       [cx, cy](BoardRender& t) {
+         t.mode(true, false);
+         for (int i = 0; i < 6; ++i) t.drag(t.zigzag(cx - 150 + 40 * i, cy - 40 + 12 * i, 12));
+       }},
+      {"a stroke being drawn",
+       [cx, cy](BoardRender& t) { t.drag(t.zigzag(cx - 100, cy + 60, 10), false); }},
+      {"it ends",
+       [cx, cy](BoardRender& t) {
+         t.touch(core::Phase::Ended, {cx - 60, cy + 60});
+       }},
+      {"shot lines laid",
+       [cx, cy](BoardRender& t) {
+         t.mode(false, true);
+         for (int i = 0; i < 4; ++i) t.drag({{cx - 120, cy + 20 * i}, {cx + 150, cy - 30 * i}});
+       }},
+      {"a line being laid, the target spinning",
+       [cx, cy](BoardRender& t) {
+         t.drag({{cx, cy - 80}, {cx + 40, cy}, {cx + 90, cy + 40}}, false);
+       }},
+      {"it ends",
+       [cx, cy](BoardRender& t) {
+         t.touch(core::Phase::Ended, {cx + 90, cy + 40});
+       }},
+      {"the newest stroke undone", [](BoardRender& t) { board::undoDraw(t.b()); }},
+      {"the newest line undone", [](BoardRender& t) { board::undoLines(t.b()); }},
+      {"a ball dragged over the strokes",
+       [cx, cy](BoardRender& t) {
+         t.mode(false, false);
+         t.frames(8);  // the tray balls show again
+         const core::Object* ball = t.rt().display.get(t.b().eightballs);
+         t.drag({{ball->x, ball->y}, {cx - 20, cy - 10}, {cx - 30, cy - 20}});
+       }},
+      {"zoomed in", [](BoardRender& t) { board::toggleZoom(t.b()); }},
+      {"panned",
+       [cx, cy](BoardRender& t) {
+         t.frames(8);
+         t.drag({{cx, cy}, {cx - 6, cy - 4}, {cx - 13, cy - 9}, {cx - 21.5, cy - 12.25}});
+       }},
+      {"zoomed out", [](BoardRender& t) { board::toggleZoom(t.b()); }},
+      {"the window resized",
+       [](BoardRender& t) {
+         SDL_SetWindowSize(t.backend->window(), 1280, 800);
+         t.backend->handleEvents();
+       }},
+      {"and resized back",
+       [](BoardRender& t) {
+         SDL_SetWindowSize(t.backend->window(), 1024, 640);
+         t.backend->handleEvents();
+       }},
+      {"the board reset",
+       [](BoardRender& t) {
+         board::showSettings(t.b());  // "Undo All (Reset)" lies in the panel
+         board::resetBoard(t.b());    // and closes it
+       }},
+      {"drawing after the reset",
+       [cx, cy](BoardRender& t) {
+         t.frames(8);
+         t.mode(true, false);
+         t.drag(t.zigzag(cx - 50, cy - 50, 8));
+       }},
+  };
+  for (const auto& [what, change] : steps) {
+    change(*this);
+    // The frame right after the change, and later ones that drew from the caches.
+    for (int later : {1, 3}) {
+      frames(later);
+      const auto [largest, off] = compare();
+      EXPECT_LE(largest, kLargest) << what << ", " << later << " frames on";
+      EXPECT_LE(off, kScattered) << what << ", " << later << " frames on";
+    }
+  }
+  EXPECT_EQ(b().state.strokes.size(), 1u) << "the steps did what they say";
+}
+
+}  // namespace
