@@ -17,31 +17,31 @@ void setVisible(Board& b, Handle h, bool visible) {
 // A toolbar or thumbnail button: the same picture for both states.
 Handle imageButton(Board& b, Handle parent, const char* picture, bool pressedPicture, double left,
                    double top, double w, double h, void (*action)(Board&)) {
-  core::ImageButtonSpec spec;
-  spec.left = left;
-  spec.top = top;
-  spec.width = w;
-  spec.height = h;
-  spec.defaultFile = picture;
-  if (pressedPicture) spec.overFile = picture;
-  spec.onRelease = [&b, action](core::TouchEvent&) { action(b); };
-  return core::newImageButton(b.rt, parent, spec);
+  core::ImageButtonOptions options;
+  options.left = left;
+  options.top = top;
+  options.width = w;
+  options.height = h;
+  options.defaultFile = picture;
+  if (pressedPicture) options.overFile = picture;
+  options.onRelease = [&b, action](core::TouchEvent&) { action(b); };
+  return core::newImageButton(b.rt, parent, options);
 }
 
 Handle panelButton(Board& b, const char* label, double left, double top, void (*action)(Board&)) {
-  core::RoundedButtonSpec spec;
-  spec.left = left;
-  spec.top = top;
-  spec.width = 200;
-  spec.height = 40;
-  spec.cornerRadius = 2;
-  spec.label = label;
-  spec.labelColor = spec.labelColorOver = core::kWhite;
-  spec.fillColor = spec.fillColorOver = {0, 0, 0, 0.6};
-  spec.strokeColor = spec.strokeColorOver = {0, 0, 0, 0.5};
-  spec.strokeWidth = 4;
-  spec.onRelease = [&b, action](core::TouchEvent&) { action(b); };
-  Handle h = core::newRoundedButton(b.rt, b.panelLayer, spec);
+  core::RoundedButtonOptions options;
+  options.left = left;
+  options.top = top;
+  options.width = 200;
+  options.height = 40;
+  options.cornerRadius = 2;
+  options.label = label;
+  options.labelColor = options.labelColorOver = core::kWhite;
+  options.fillColor = options.fillColorOver = {0, 0, 0, 0.6};
+  options.strokeColor = options.strokeColorOver = {0, 0, 0, 0.5};
+  options.strokeWidth = 4;
+  options.onRelease = [&b, action](core::TouchEvent&) { action(b); };
+  Handle h = core::newRoundedButton(b.rt, b.panelLayer, options);
   b.obj(h)->name = label;
   return h;
 }

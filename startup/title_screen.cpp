@@ -18,13 +18,13 @@ std::shared_ptr<TitleScreen> showTitle(core::Runtime& rt) {
   d.get(title->titlePicture)->y = cy + 80;
   d.get(title->titlePicture)->name = "titlePicture";
 
-  core::ImageButtonSpec spec;
-  spec.defaultFile = spec.overFile = "images/transparent.gif";
-  spec.label = "Create New";
-  spec.labelColor = core::kBlack;
-  spec.fontSize = 36;
-  spec.onEvent = [&rt, title](core::TouchEvent& e) { onCreateNew(rt, *title, e); };
-  title->createNewButton = core::newImageButton(rt, core::Handle{}, spec);
+  core::ImageButtonOptions options;
+  options.defaultFile = options.overFile = "images/transparent.gif";
+  options.label = "Create New";
+  options.labelColor = core::kBlack;
+  options.fontSize = 36;
+  options.onEvent = [&rt, title](core::TouchEvent& e) { onCreateNew(rt, *title, e); };
+  title->createNewButton = core::newImageButton(rt, core::Handle{}, options);
   d.get(title->createNewButton)->x = cx;
   d.get(title->createNewButton)->y = cy + 50;
   d.get(title->createNewButton)->name = "createNewButton";

@@ -43,23 +43,24 @@ TouchListener buttonListener(Runtime& rt, Handle self, std::function<void(bool)>
 
 }  // namespace
 
-Handle newImageButton(Runtime& rt, Handle parent, const ImageButtonSpec& spec) {
+Handle newImageButton(Runtime& rt, Handle parent, const ImageButtonOptions& options) {
   Display& d = rt.display;
-  Size natural = rt.services.pictures.naturalSize(spec.defaultFile).value_or(Size{});
-  double w = spec.width > 0 ? spec.width : natural.width;
-  double h = spec.height > 0 ? spec.height : natural.height;
+  Size natural = rt.services.pictures.naturalSize(options.defaultFile).value_or(Size{});
+  double w = options.width > 0 ? options.width : natural.width;
+  double h = options.height > 0 ? options.height : natural.height;
   Handle group = d.newGroup(parent);
-  d.get(group)->x = spec.left + w / 2;
-  d.get(group)->y = spec.top + h / 2;
-  Handle normal = d.newPicture(group, spec.defaultFile, w, h);
+  d.get(group)->x = options.left + w / 2;
+  d.get(group)->y = options.top + h / 2;
+  Handle normal = d.newPicture(group, options.defaultFile, w, h);
   Handle over;
-  if (!spec.overFile.empty()) {
-    over = d.newPicture(group, spec.overFile, w, h);
+  if (!options.overFile.empty()) {
+    over = d.newPicture(group, options.overFile, w, h);
     d.get(over)->visible = false;
   }
-  if (!spec.label.empty()) {
-    Handle label = d.newText(group, TextStyle{spec.label, spec.font, spec.fontSize, 0}, 0, 0);
-    d.get(label)->textColor = spec.labelColor;
+  if (!options.label.empty()) {
+    Handle label =
+        d.newText(group, TextStyle{options.label, options.font, options.fontSize, 0}, 0, 0);
+    d.get(label)->textColor = options.labelColor;
   }
   auto setPressed = [&d, normal, over](bool pressed) {
     if (Object* o = d.get(over)) {
@@ -69,31 +70,33 @@ Handle newImageButton(Runtime& rt, Handle parent, const ImageButtonSpec& spec) {
       n->tint = pressed ? Color{0.7, 0.7, 0.7, 1} : kWhite;
     }
   };
-  d.get(group)->touch = buttonListener(rt, group, setPressed, spec.onRelease, spec.onEvent);
+  d.get(group)->touch = buttonListener(rt, group, setPressed, options.onRelease, options.onEvent);
   return group;
 }
 
-Handle newRoundedButton(Runtime& rt, Handle parent, const RoundedButtonSpec& spec) {
+Handle newRoundedButton(Runtime& rt, Handle parent, const RoundedButtonOptions& options) {
   Display& d = rt.display;
   Handle group = d.newGroup(parent);
-  d.get(group)->x = spec.left + spec.width / 2;
-  d.get(group)->y = spec.top + spec.height / 2;
-  Handle face = d.newRect(group, 0, 0, spec.width, spec.height);
+  d.get(group)->x = options.left + options.width / 2;
+  d.get(group)->y = options.top + options.height / 2;
+  Handle face = d.newRect(group, 0, 0, options.width, options.height);
   Object* f = d.get(face);
-  f->cornerRadius = spec.cornerRadius;
-  f->fill = spec.fillColor;
-  f->strokeColor = spec.strokeColor;
-  f->strokeWidth = spec.strokeWidth;
-  Handle label = d.newText(group, TextStyle{spec.label, spec.font, spec.fontSize, 0}, 0, 0);
-  d.get(label)->textColor = spec.labelColor;
-  auto setPressed = [&d, face, label, spec](bool pressed) {
+  f->cornerRadius = options.cornerRadius;
+  f->fill = options.fillColor;
+  f->strokeColor = options.strokeColor;
+  f->strokeWidth = options.strokeWidth;
+  Handle label =
+      d.newText(group, TextStyle{options.label, options.font, options.fontSize, 0}, 0, 0);
+  d.get(label)->textColor = options.labelColor;
+  auto setPressed = [&d, face, label, options](bool pressed) {
     if (Object* o = d.get(face)) {
-      o->fill = pressed ? spec.fillColorOver : spec.fillColor;
-      o->strokeColor = pressed ? spec.strokeColorOver : spec.strokeColor;
+      o->fill = pressed ? options.fillColorOver : options.fillColor;
+      o->strokeColor = pressed ? options.strokeColorOver : options.strokeColor;
     }
-    if (Object* t = d.get(label)) t->textColor = pressed ? spec.labelColorOver : spec.labelColor;
+    if (Object* t = d.get(label))
+      t->textColor = pressed ? options.labelColorOver : options.labelColor;
   };
-  d.get(group)->touch = buttonListener(rt, group, setPressed, spec.onRelease, spec.onEvent);
+  d.get(group)->touch = buttonListener(rt, group, setPressed, options.onRelease, options.onEvent);
   return group;
 }
 

@@ -14,7 +14,7 @@ namespace core {
 
 using ButtonAction = std::function<void(TouchEvent&)>;
 
-struct ImageButtonSpec {
+struct ImageButtonOptions {
   double left = 0;
   double top = 0;
   double width = 0;  // 0: the natural size of defaultFile
@@ -29,7 +29,7 @@ struct ImageButtonSpec {
   ButtonAction onEvent;
 };
 
-struct RoundedButtonSpec {
+struct RoundedButtonOptions {
   double left = 0;
   double top = 0;
   double width = 100;
@@ -50,7 +50,7 @@ struct RoundedButtonSpec {
 };
 
 // Both return the button's group, made last in `parent` (the stage when null).
-Handle newImageButton(Runtime& rt, Handle parent, const ImageButtonSpec& spec);
-Handle newRoundedButton(Runtime& rt, Handle parent, const RoundedButtonSpec& spec);
+Handle newImageButton(Runtime& rt, Handle parent, const ImageButtonOptions& options);
+Handle newRoundedButton(Runtime& rt, Handle parent, const RoundedButtonOptions& options);
 
 }  // namespace core

@@ -17,15 +17,15 @@ struct ButtonFixture : ::testing::Test {
 };
 
 TEST_F(ButtonFixture, ActsOnReleaseOverTheButtonOnly) {
-  core::RoundedButtonSpec spec;
-  spec.left = 100;
-  spec.top = 100;
-  spec.width = 200;
-  spec.height = 40;
-  spec.fillColor = {0, 0, 0, 0.6};
-  spec.fillColorOver = {1, 0, 0, 1};
-  spec.onRelease = [&](core::TouchEvent&) { ++released; };
-  core::Handle b = core::newRoundedButton(rt, rt.display.stage(), spec);
+  core::RoundedButtonOptions options;
+  options.left = 100;
+  options.top = 100;
+  options.width = 200;
+  options.height = 40;
+  options.fillColor = {0, 0, 0, 0.6};
+  options.fillColorOver = {1, 0, 0, 1};
+  options.onRelease = [&](core::TouchEvent&) { ++released; };
+  core::Handle b = core::newRoundedButton(rt, rt.display.stage(), options);
   core::Handle face = rt.display.get(b)->children[0];
   EXPECT_EQ(rt.display.get(b)->x, 200);
   EXPECT_EQ(rt.display.get(b)->y, 120);
@@ -52,15 +52,15 @@ TEST_F(ButtonFixture, ActsOnReleaseOverTheButtonOnly) {
 
 TEST_F(ButtonFixture, EveryPhaseCallbackMayRemoveTheButton) {
   backend.pictures.sizes["images/t.gif"] = {240, 60};
-  core::ImageButtonSpec spec;
-  spec.defaultFile = spec.overFile = "images/t.gif";
-  spec.label = "Go";
+  core::ImageButtonOptions options;
+  options.defaultFile = options.overFile = "images/t.gif";
+  options.label = "Go";
   core::Handle b;
-  spec.onEvent = [&](core::TouchEvent& e) {
+  options.onEvent = [&](core::TouchEvent& e) {
     phases.push_back(e.phase);
     if (e.phase == Phase::Ended) rt.display.remove(b);
   };
-  b = core::newImageButton(rt, core::Handle{}, spec);
+  b = core::newImageButton(rt, core::Handle{}, options);
   rt.display.get(b)->x = 256;
   rt.display.get(b)->y = 210;
   rt.touch(Phase::Began, 256 - 119, 210);  // the touch area is the picture's size
