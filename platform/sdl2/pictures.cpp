@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "content_area.h"
+#include "jpeg_texture.h"
 
 namespace sdl2 {
 
@@ -67,9 +68,12 @@ std::string Pictures::resolve(const std::string& path, double scale) {
 SDL_Texture* Pictures::load(const std::string& file) {
   auto it = m_files.find(file);
   if (it != m_files.end()) return it->second;
-  SDL_Texture* tex = nullptr;
-  if (SDL_Surface* s = IMG_Load((m_root + file).c_str())) {
-    tex = SDL_CreateTextureFromSurface(m_renderer, s);
+  SDL_Texture* tex = loadJpegTexture(m_renderer, m_root + file);
+  if (tex) {
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  } else if (SDL_Surface* s = IMG_Load((m_root + file).c_str())) {
+    tex = textureOf(s);
     SDL_FreeSurface(s);
     if (tex) {
       // Always blended, so that opacity works on pictures without an alpha channel.
@@ -79,6 +83,28 @@ SDL_Texture* Pictures::load(const std::string& file) {
   }
   m_files.emplace(file, tex);
   return tex;
+}
+
+SDL_Texture* Pictures::textureOf(SDL_Surface* s) {
+  // Pixels of packed formats are converted straight into the texture: one pass,
+  // where making a texture from the surface converts into a copy first (for a
+  // large JPEG, several milliseconds at start). Palettes and colour keys (GIFs)
+  // take SDL's own way.
+  if (!s->format->palette && !SDL_HasColorKey(s)) {
+    const Uint32 format = s->format->Amask ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
+    SDL_Texture* tex =
+        SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (tex && SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
+      const int rc = SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, format,
+                                       pixels, pitch);
+      SDL_UnlockTexture(tex);
+      if (rc == 0) return tex;
+    }
+    if (tex) SDL_DestroyTexture(tex);
+  }
+  return SDL_CreateTextureFromSurface(m_renderer, s);
 }
 
 SDL_Texture* Pictures::placeholder() {

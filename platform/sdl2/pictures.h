@@ -51,6 +51,7 @@ class Pictures : public core::PictureService {
   };
   bool exists(const std::string& path);
   SDL_Texture* load(const std::string& file);
+  SDL_Texture* textureOf(SDL_Surface* s);
   SDL_Texture* placeholder();
   void reportOnce(const std::string& path, const std::string& why);
 

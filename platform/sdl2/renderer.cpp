@@ -129,8 +129,23 @@ void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const co
         (world.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (world.d < 0 ? SDL_FLIP_VERTICAL : 0);
     SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(texture, colour.a);
-    SDL_RenderCopyExF(m_renderer, texture, nullptr, &dst, 0, nullptr,
-                      static_cast<SDL_RendererFlip>(flip));
+    // A picture without an alpha channel drawn fully opaque covers what lies
+    // beneath: a plain copy gives the same pixels as blending, much faster on
+    // the software renderer.
+    Uint32 format = 0;
+    const bool opaque = colour.a == 255 &&
+                        SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) == 0 &&
+                        !SDL_ISPIXELFORMAT_ALPHA(format);
+    if (opaque) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    if (flip == 0) {
+      // The software renderer copies only the part that lands on the output;
+      // its copy with a flip works through the whole picture.
+      SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
+    } else {
+      SDL_RenderCopyExF(m_renderer, texture, nullptr, &dst, 0, nullptr,
+                        static_cast<SDL_RendererFlip>(flip));
+    }
+    if (opaque) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     m_triangles += 2;
     return;
   }

@@ -1,0 +1,97 @@
+// JPEG decoding into a texture with libjpeg; see jpeg_texture.h.
+#include "jpeg_texture.h"
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace sdl2 {
+
+namespace {
+
+struct Failure {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void fail(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<Failure*>(info->err)->jump, 1);
+}
+
+// A warning (damaged or cut-short data) stops the decode too: SDL_image then
+// reads the file as it always did.
+void onMessage(j_common_ptr info, int level) {
+  if (level < 0) fail(info);
+}
+
+bool isJpeg(const std::vector<unsigned char>& data) {
+  return data.size() > 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+// What a decode made; it lives in the caller's memory, so that a jump out of
+// libjpeg loses nothing.
+struct Result {
+  SDL_Texture* tex = nullptr;
+  bool ok = false;
+};
+
+// Decodes into a texture it makes and locks. Holds nothing that needs
+// destroying when libjpeg jumps out: the texture is the caller's.
+bool decode(jpeg_decompress_struct& info, SDL_Renderer* renderer, SDL_Texture*& tex) {
+  jpeg_read_header(&info, TRUE);
+  if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr &&
+      info.jpeg_color_space != JCS_RGB) {
+    return false;
+  }
+  // XRGB8888 in memory on a little-endian machine is B, G, R, X.
+  info.out_color_space = SDL_BYTEORDER == SDL_LIL_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+  jpeg_start_decompress(&info);
+  const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
+  tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!tex || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) return false;
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row =
+        static_cast<JSAMPROW>(pixels) + static_cast<std::ptrdiff_t>(info.output_scanline) * pitch;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  SDL_UnlockTexture(tex);
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+SDL_Texture* loadJpegTexture(SDL_Renderer* renderer, const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  if (!isJpeg(data)) return nullptr;
+
+  jpeg_decompress_struct info{};
+  Failure failure{};
+  info.err = jpeg_std_error(&failure.mgr);
+  failure.mgr.error_exit = fail;
+  failure.mgr.emit_message = onMessage;
+  Result result;
+  if (setjmp(failure.jump) == 0) {
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    result.ok = decode(info, renderer, result.tex);
+  }
+  jpeg_destroy_decompress(&info);
+  if (!result.ok && result.tex) {
+    SDL_DestroyTexture(result.tex);
+    result.tex = nullptr;
+  }
+  return result.tex;
+}
+
+}  // namespace sdl2
