@@ -88,7 +88,7 @@ void buildAimIndicator(Board& b) {
   dot->x = b.cx + 180;
   dot->y = b.cy + 145;
   dot->alpha = 0.8;
-  dot->tint = {0, 0, 0, 1};  // black, keeping the picture's transparency
+  dot->tint() = {0, 0, 0, 1};  // black, keeping the picture's transparency
 
   b.aimingDotRecord = Draggable{};
   b.aimingDotRecord.obj = b.aimingDot;

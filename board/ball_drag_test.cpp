@@ -59,7 +59,7 @@ TEST_F(BallDrag, GuidesAndAimIndicatorAsMade) {
     EXPECT_EQ(o->strokeWidth, 1) << o->name;
   }
   core::Object* grid = obj(b().gridImage);
-  EXPECT_EQ(grid->path, "images/grid.png");
+  EXPECT_EQ(grid->path(), "images/grid.png");
   EXPECT_EQ(grid->width, 2000);
   EXPECT_EQ(grid->height, 1250);
   EXPECT_EQ(grid->x, b().cx);
@@ -70,17 +70,17 @@ TEST_F(BallDrag, GuidesAndAimIndicatorAsMade) {
   EXPECT_EQ(childNames(b().aimLayer), (std::vector<std::string>{"aimImage", "aimingDot"}));
   core::Object* aim = obj(b().aimImage);
   core::Object* dot = obj(b().aimingDot);
-  EXPECT_EQ(aim->path, "images/aim-1a.png");
+  EXPECT_EQ(aim->path(), "images/aim-1a.png");
   EXPECT_EQ(aim->x, b().cx + 180);
   EXPECT_EQ(aim->y, b().cy + 140);
   EXPECT_EQ(aim->alpha, 0.5);
   EXPECT_FALSE(aim->touch);
-  EXPECT_EQ(dot->path, "images/aimingDot.png");
+  EXPECT_EQ(dot->path(), "images/aimingDot.png");
   EXPECT_EQ(dot->width, 56);
   EXPECT_EQ(dot->x, b().cx + 180);
   EXPECT_EQ(dot->y, b().cy + 145);  // inside its box: the clamp leaves it there
   EXPECT_EQ(dot->alpha, 0.8);
-  EXPECT_EQ(dot->tint, core::kBlack);
+  EXPECT_EQ(dot->tint(), core::kBlack);
   EXPECT_EQ(b().aimingDotRecord.id, "aimingDotID");
   EXPECT_FALSE(b().aimingDotRecord.validX);
 }

@@ -109,7 +109,7 @@ Handle makeLabel(Board& b, const GhostCue& g) {
   Handle h = b.display().newText(b.tableLayer, style, ball->x, ball->y);
   core::Object* o = b.obj(h);
   o->name = g.labelName;
-  o->textColor = kLabelColor;
+  o->textColor() = kLabelColor;
   return h;
 }
 

@@ -101,7 +101,7 @@ TEST_F(BallSet, CatalogueRecords) {
     EXPECT_EQ(o->name, c.name);
     EXPECT_EQ(d.type, c.type) << c.name;
     EXPECT_EQ(d.src, c.src) << c.name;
-    EXPECT_EQ(o->path, c.src) << c.name;
+    EXPECT_EQ(o->path(), c.src) << c.name;
     EXPECT_EQ(d.rackIndex, c.rackIndex) << c.name;
     EXPECT_EQ(d.ghost, c.ghost) << c.name;
   }
@@ -125,10 +125,10 @@ TEST_F(BallSet, CatalogueRecords) {
   for (int i = 0; i < 4; ++i) {
     core::Object* o = obj(labels[i]);
     EXPECT_EQ(o->kind, core::Kind::Text);
-    EXPECT_EQ(o->text, letters[i]);
-    EXPECT_EQ(o->font, core::FontFace::Bold);
-    EXPECT_EQ(o->fontSize, 12);
-    EXPECT_EQ(o->textColor, (core::Color{1, 0, 0.5, 1}));
+    EXPECT_EQ(o->text(), letters[i]);
+    EXPECT_EQ(o->font(), core::FontFace::Bold);
+    EXPECT_EQ(o->fontSize(), 12);
+    EXPECT_EQ(o->textColor(), (core::Color{1, 0, 0.5, 1}));
     EXPECT_FALSE(o->touch) << "a label takes no touches";
   }
 }

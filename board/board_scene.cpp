@@ -33,9 +33,9 @@ void makeBackdrop(Board& b) {
   b.backdrop = b.display().newRectByCorner(Handle{}, -100, -100, 670, 460);
   core::Object* o = b.obj(b.backdrop);
   o->name = "backdrop";
-  o->gradient = true;
+  o->gradient() = true;
   o->fill = {0, 0, 0, 1};
-  o->fill2 = {0.8, 0.8, 0.8, 1};
+  o->fill2() = {0.8, 0.8, 0.8, 1};
 }
 
 void makeTablePictures(Board& b) {

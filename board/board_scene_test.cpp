@@ -55,7 +55,7 @@ TEST_F(BoardScene, TableLayerStartsWithBothPicturesAndTheShotLineLayer) {
   ASSERT_GE(names.size(), 3u);
   EXPECT_EQ(Names(names.begin(), names.begin() + 3),
             (Names{"tableImageA", "tableImageB", "shotLineLayer"}));
-  EXPECT_EQ(obj(b().tableImageB)->path, "images/pool-table-2.png");
+  EXPECT_EQ(obj(b().tableImageB)->path(), "images/pool-table-2.png");
   for (Handle h : {b().tableImageA, b().tableImageB}) {
     EXPECT_EQ(obj(h)->x, 256);
     EXPECT_EQ(obj(h)->y, 160);
@@ -70,9 +70,9 @@ TEST_F(BoardScene, BackdropAndStageOverlay) {
   EXPECT_EQ(bd->y - bd->height / 2, -100);
   EXPECT_EQ(bd->width, 670);
   EXPECT_EQ(bd->height, 460);
-  EXPECT_TRUE(bd->gradient);
+  EXPECT_TRUE(bd->gradient());
   EXPECT_EQ(bd->fill, (core::Color{0, 0, 0, 1}));
-  EXPECT_EQ(bd->fill2, (core::Color{0.8, 0.8, 0.8, 1}));
+  EXPECT_EQ(bd->fill2(), (core::Color{0.8, 0.8, 0.8, 1}));
   EXPECT_FALSE(bd->touch);
 
   // Above the scenes, in the order made.

@@ -58,7 +58,7 @@ void rebuildNoteLabel(Board& b) {
   b.noteLabel = d.newText(b.tableLayer, style, b.cx, b.cy);
   core::Object* o = b.obj(b.noteLabel);
   o->name = "noteLabel";
-  o->textColor = {0, 0, 0, 0.4};
+  o->textColor() = {0, 0, 0, 0.4};
   if (b.rt.services.noteBox.x() != kParkedNoteX) o->visible = false;
 }
 

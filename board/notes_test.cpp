@@ -82,10 +82,10 @@ TEST_F(Notes, LabelShowsTheNoteWithinOneTickWrappedAndCentred) {
   tick();
   core::Object* label = obj(b().noteLabel);
   EXPECT_TRUE(visible(b().noteLabel));
-  EXPECT_EQ(label->text, box().text());
-  EXPECT_EQ(label->wrapWidth, 320);
-  EXPECT_EQ(label->fontSize, 24);
-  EXPECT_EQ(label->textColor, (core::Color{0, 0, 0, 0.4}));
+  EXPECT_EQ(label->text(), box().text());
+  EXPECT_EQ(label->wrapWidth(), 320);
+  EXPECT_EQ(label->fontSize(), 24);
+  EXPECT_EQ(label->textColor(), (core::Color{0, 0, 0, 0.4}));
   EXPECT_LE(label->width, 320);
   EXPECT_GT(label->height, 24 * 2);  // several lines, growing both ways about the centre
   EXPECT_EQ(label->x, b().cx);
@@ -101,7 +101,7 @@ TEST_F(Notes, EmptyNoteShowsNothingAndOneLabelAtATime) {
   int labels = 0;
   for (Handle h : obj(b().tableLayer)->children) labels += obj(h)->name == "noteLabel";
   EXPECT_EQ(labels, 1);
-  EXPECT_EQ(obj(b().noteLabel)->text, "");
+  EXPECT_EQ(obj(b().noteLabel)->text(), "");
   EXPECT_EQ(obj(b().noteLabel)->width, 0);
 }
 
@@ -155,7 +155,7 @@ TEST_F(Notes, ResetClearsStrokesLinesAndNoteAndClosesThePanel) {
   EXPECT_EQ(obj(b().tableLayer)->children[1], b().tableImageA);
   EXPECT_EQ(b().state.zoomLevel, 1);
   tick();
-  EXPECT_EQ(obj(b().noteLabel)->text, "");
+  EXPECT_EQ(obj(b().noteLabel)->text(), "");
 }
 
 TEST_F(Notes, ResetRacksTheBalls) {

@@ -60,7 +60,7 @@ void buildZoomHint(Board& b) {
   b.zoomHint = b.display().newText(Handle{}, style, b.cx, b.contentHeight - 20);
   core::Object* o = b.obj(b.zoomHint);
   o->name = "zoomHint";
-  o->textColor = {0, 0, 0, 0.3};
+  o->textColor() = {0, 0, 0, 0.3};
   o->visible = false;
 }
 

@@ -28,7 +28,7 @@ struct ShotLines : BoardFixture {
     return {w.apply(obj(line)->points[0]), w.apply(obj(line)->points[1])};
   }
   core::Point onStage(Handle h) { return rt.display.worldTransform(h).apply({0, 0}); }
-  const std::vector<Handle>& lines() { return obj(b().shotLineLayer)->children; }
+  std::vector<Handle> lines() { return obj(b().shotLineLayer)->children; }
   int indexIn(Handle h) { return rt.display.indexInParent(h); }
   // Lines anywhere in tableLayer outside shotLineLayer: the temporary one.
   int loose() {
@@ -49,7 +49,7 @@ TEST_F(ShotLines, TargetMadeHiddenAtTheCueBallsRackPlace) {
   ASSERT_TRUE(t);
   EXPECT_EQ(t->name, "targetSpin");
   EXPECT_EQ(t->parent, b().tableLayer);
-  EXPECT_EQ(t->path, "images/target.png");
+  EXPECT_EQ(t->path(), "images/target.png");
   EXPECT_EQ((core::Size{t->width, t->height}),
             *rt.services.pictures.naturalSize("images/target.png"));
   EXPECT_EQ((core::Point{t->x, t->y}), (core::Point{obj(b().cueballs)->x, obj(b().cueballs)->y}));

@@ -113,7 +113,7 @@ TEST_F(BadInput, AHugeNoteShowsWhatCanBeShown) {
   while (note.size() < 100000) note += "bank the eight ";
   core::TextStyle style{note, core::FontFace::Regular, 24, 320};
   core::Handle t = display->newText(display->stage(), style, 256, 160);
-  obj(t).textColor = {0, 0, 0, 1};
+  obj(t).textColor() = {0, 0, 0, 1};
   EXPECT_LE(obj(t).width, 320);
   EXPECT_GT(obj(t).height, 100000.0 / 30 * 24);  // thousands of lines
   render();
@@ -129,7 +129,7 @@ TEST_F(BadInput, InvalidUtf8NoteIsDrawnWithoutCrashing) {
   openWithFonts(400, 200);
   core::TextStyle style{"ok \xff\xfe broken \xc3 end \xe2\x82", core::FontFace::Regular, 24, 320};
   core::Handle t = display->newText(display->stage(), style, 100, 50);
-  obj(t).textColor = {0, 0, 0, 1};
+  obj(t).textColor() = {0, 0, 0, 1};
   render();
   EXPECT_GT(obj(t).width, 0);
   int dark = 0;

@@ -47,14 +47,14 @@ bool oneColour(const core::Display& d, const core::Object& o, bool& have, SDL_Co
       return !(o.strokeWidth > 0) || samePaint(o.strokeColor, have, colour);
     case core::Kind::Rect: {
       const bool filled = o.width > 0 && o.height > 0;
-      if (filled && o.gradient) return false;
+      if (filled && o.gradient()) return false;
       return (!filled || samePaint(o.fill, have, colour)) &&
              (!(o.strokeWidth > 0) || samePaint(o.strokeColor, have, colour));
     }
     case core::Kind::Picture:
-      return o.path.empty() || !(o.width > 0) || !(o.height > 0);
+      return o.path().empty() || !(o.width > 0) || !(o.height > 0);
     case core::Kind::Text:
-      return o.text.empty();
+      return o.text().empty();
   }
   return false;
 }
@@ -155,7 +155,7 @@ void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double
       const core::Object* m = m_display->get(children[j]);
       if (!m || !m->settled) break;
       h.handle(m->self);
-      h.num(m->childrenRevision);
+      h.num(m->children.revision());
     }
     h.num(static_cast<std::uint64_t>(j - i));
     m_items.push_back({&o, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i), world,
@@ -224,7 +224,7 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
               run.members.size() <= count;
   for (std::size_t k = 0; same && k < run.members.size(); ++k) {
     const core::Handle h = children[item.first + k];
-    same = run.members[k] == h && run.revisions[k] == d.get(h)->childrenRevision;
+    same = run.members[k] == h && run.revisions[k] == d.get(h)->children.revision();
   }
   std::size_t from = same ? run.members.size() : 0;
   if (same && from == count) return !run.mixed;
@@ -232,7 +232,7 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
     // Once mixed, always mixed: its first members stay.
     for (std::size_t k = from; k < count; ++k) {
       run.members.push_back(children[item.first + k]);
-      run.revisions.push_back(d.get(children[item.first + k])->childrenRevision);
+      run.revisions.push_back(d.get(children[item.first + k])->children.revision());
     }
     return false;
   }
@@ -253,7 +253,7 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
   for (std::size_t k = from; k < count; ++k) {
     const core::Object& m = *d.get(children[item.first + k]);
     run.members.push_back(m.self);
-    run.revisions.push_back(m.childrenRevision);
+    run.revisions.push_back(m.children.revision());
     if (!run.mixed && !oneColour(d, m, have, colour)) run.mixed = true;
     if (!run.mixed) cover(d, m, item.world, box);
   }

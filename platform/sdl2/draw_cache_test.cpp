@@ -80,7 +80,7 @@ class DrawCacheTest : public ::testing::Test {
     core::Handle under = display->newPicture(s, "images/table.png", 200, 150);
     o(under).x = 100;
     o(under).y = 75;
-    o(under).tint = {0.6, 0.6, 0.6, 1};
+    o(under).tint() = {0.6, 0.6, 0.6, 1};
     layer = display->newGroup(s);
     table = display->newPicture(layer, "images/table.png", 180, 120);
     o(table).x = 100;
@@ -91,7 +91,7 @@ class DrawCacheTest : public ::testing::Test {
     o(ball).x = 90;
     o(ball).y = 90;
     label = display->newText(layer, {"note", core::FontFace::Regular, 16, 0}, 100, 120);
-    o(label).textColor = {0, 0, 0, 0.4};
+    o(label).textColor() = {0, 0, 0, 0.4};
     for (int i = 0; i < 6; ++i) addStroke(30 + 20 * i, 60, 6);
     marker = display->newRect(s, 190, 10, 12, 12);
     o(marker).fill = {0.2, 0.2, 0.9, 1};
@@ -226,7 +226,7 @@ TEST_F(DrawCacheTest, CachedFramesMatchDirectDrawingThroughEveryChange) {
        [](DrawCacheTest& t) { t.display->remove(t.strokes[2]); }},
       {"the table picture is tinted (below everything cached)",
        [](DrawCacheTest& t) {
-         t.o(t.table).tint = {0.8, 0.8, 1, 1};
+         t.o(t.table).tint() = {0.8, 0.8, 1, 1};
        }},
       {"zoomed in", [](DrawCacheTest& t) { t.o(t.layer).xScale = t.o(t.layer).yScale = 2; }},
       {"panned by whole pixels", [](DrawCacheTest& t) { t.o(t.layer).x -= 20; }},
@@ -314,7 +314,7 @@ TEST_F(DrawCacheTest, TheBaseHoldsWhatLiesBelowTheLowestChange) {
   drawCached();
   EXPECT_EQ(stats().fromBase, items + 2) << "what stayed is added to the base";
 
-  o(table).tint = {1, 0.9, 0.9, 1};  // below everything: the base starts again
+  o(table).tint() = {1, 0.9, 0.9, 1};  // below everything: the base starts again
   drawCached();
   EXPECT_EQ(stats().fromBase, 1u) << "the stage's own table picture only";
   expectSame(compare());

@@ -21,8 +21,9 @@ double lengthScale(const core::Affine& m) {
 }
 
 core::Color mix(const core::Color& a, const core::Color& b, double t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-          a.a + (b.a - a.a) * t};
+  const float f = static_cast<float>(t);
+  return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f,
+          a.a + (b.a - a.a) * f};
 }
 
 }  // namespace
@@ -159,22 +160,22 @@ void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const co
 
 void Renderer::drawPicture(const core::Object& o, const core::Affine& world, double alpha) {
   // A screen capture (no path) shows nothing: the capture is in the photo library.
-  if (o.path.empty() || !(o.width > 0) || !(o.height > 0)) return;
-  Pictures::Drawn drawn = m_pictures.texture(o.path, m_scale);
+  if (o.path().empty() || !(o.width > 0) || !(o.height > 0)) return;
+  Pictures::Drawn drawn = m_pictures.texture(o.path(), m_scale);
   if (!drawn.texture) return;
-  texturedBox(drawn.texture, o, world, toSdl(o.tint, alpha));
+  texturedBox(drawn.texture, o, world, toSdl(o.tint(), alpha));
 }
 
 void Renderer::drawRect(const core::Object& o, const core::Affine& world, double alpha) {
   const double w = std::max(0.0, o.width), h = std::max(0.0, o.height);
   const double unit = lengthScale(world);
-  const double radius = std::clamp(o.cornerRadius, 0.0, std::min(w, h) / 2);
+  const double radius = std::clamp(o.cornerRadius(), 0.0, std::min(w, h) / 2);
   const double stroke = std::max(0.0, o.strokeWidth);
-  const bool filled = w > 0 && h > 0 && (o.fill.a > 0 || (o.gradient && o.fill2.a > 0));
+  const bool filled = w > 0 && h > 0 && (o.fill.a > 0 || (o.gradient() && o.fill2().a > 0));
   const bool stroked = stroke > 0 && o.strokeColor.a > 0;
   auto colourAt = [&](double localY) {
-    double t = o.gradient && h > 0 ? std::clamp(localY / h + 0.5, 0.0, 1.0) : 0;
-    return toSdl(o.gradient ? mix(o.fill, o.fill2, t) : o.fill, alpha);
+    double t = o.gradient() && h > 0 ? std::clamp(localY / h + 0.5, 0.0, 1.0) : 0;
+    return toSdl(o.gradient() ? mix(o.fill, o.fill2(), t) : o.fill, alpha);
   };
   const double strokePx = stroke * unit;
   const SDL_Color strokeColour = toSdl(o.strokeColor, alpha * std::min(1.0, strokePx));
@@ -188,7 +189,7 @@ void Renderer::drawRect(const core::Object& o, const core::Affine& world, double
                               apply(world, x0, y1)};
       m_mesh.fillQuad(corners, colours);
     };
-    if (filled && o.gradient && m_software) {
+    if (filled && o.gradient() && m_software) {
       gradientRows(apply(world, -w / 2, -h / 2), apply(world, w / 2, h / 2),
                    [&](double t) { return colourAt((t - 0.5) * h); });
     } else if (filled) {
@@ -330,19 +331,19 @@ void Renderer::drawLine(const core::Object& o, const core::Affine& world, double
 }
 
 void Renderer::drawText(const core::Object& o, const core::Affine& world, double alpha) {
-  if (o.text.empty() || !(o.fontSize > 0) || !(o.width > 0) || !(o.height > 0)) return;
-  const int px = static_cast<int>(std::lround(o.fontSize * m_scale));
+  if (o.text().empty() || !(o.fontSize() > 0) || !(o.width > 0) || !(o.height > 0)) return;
+  const int px = static_cast<int>(std::lround(o.fontSize() * m_scale));
   if (px <= 0) return;
-  Fonts::Raster r = m_fonts.raster({o.text, o.font, o.fontSize, o.wrapWidth}, px);
+  Fonts::Raster r = m_fonts.raster({o.text(), o.font(), o.fontSize(), o.wrapWidth()}, px);
   if (!r.texture) return;
   if (r.top > 0 || r.bottom < 1) {
     // Only a band of the box is rasterised: map the raster onto that band.
     const double y0 = o.height * (r.top - 0.5), y1 = o.height * (r.bottom - 0.5);
     const core::Affine band = world * core::Affine{1, 0, 0, (y1 - y0) / o.height, 0, (y0 + y1) / 2};
-    texturedBox(r.texture, o, band, toSdl(o.textColor, alpha));
+    texturedBox(r.texture, o, band, toSdl(o.textColor(), alpha));
     return;
   }
-  texturedBox(r.texture, o, world, toSdl(o.textColor, alpha));
+  texturedBox(r.texture, o, world, toSdl(o.textColor(), alpha));
 }
 
 void Renderer::drawLayered(Uint8 alpha) {

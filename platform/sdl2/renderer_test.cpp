@@ -91,10 +91,10 @@ TEST_F(RenderTest, GradientRectangleRunsFromTopColourToBottomColour) {
   for (double radius : {0.0, 12.0}) {
     open(400, 300, 400, 300);
     core::Object& r = obj(display->newRectByCorner(stage(), 100, 100, 200, 100));
-    r.gradient = true;
+    r.gradient() = true;
     r.fill = {1, 0, 0, 1};
-    r.fill2 = {0, 0, 1, 1};
-    r.cornerRadius = radius;
+    r.fill2() = {0, 0, 1, 1};
+    r.cornerRadius() = radius;
     render();
     const int tol = radius > 0 ? 8 : 4;  // the fringe and snapped corners cost a little
     EXPECT_TRUE(near(px(200, 101), kRedPx, tol)) << radius;   // top rows
@@ -132,7 +132,7 @@ TEST_F(RenderTest, RoundedCornersAndBorder) {
   open(400, 300, 400, 300);
   core::Object& r = obj(display->newRectByCorner(stage(), 100, 100, 200, 100));
   r.fill = {0, 0, 1, 1};
-  r.cornerRadius = 30;
+  r.cornerRadius() = 30;
   r.strokeWidth = 8;
   r.strokeColor = {1, 0, 0, 1};
   render();
@@ -151,7 +151,7 @@ TEST_F(RenderTest, PictureIsTintedAndFaded) {
   core::Object& tinted = obj(display->newPicture(stage(), "images/grey.png", 40, 40));
   tinted.x = 50;
   tinted.y = 50;
-  tinted.tint = {1, 0.5, 0, 1};
+  tinted.tint() = {1, 0.5, 0, 1};
   core::Object& faded = obj(display->newPicture(stage(), "images/grey.png", 40, 40));
   faded.x = 150;
   faded.y = 50;

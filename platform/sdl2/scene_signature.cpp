@@ -9,18 +9,18 @@ void feedShape(Fingerprint& h, const core::Object& o) {
     case core::Kind::Group:
       return;
     case core::Kind::Picture:
-      h.str(o.path);
+      h.str(o.path());
       h.num(o.width);
       h.num(o.height);
-      h.colour(o.tint);
+      h.colour(o.tint());
       return;
     case core::Kind::Rect:
       h.num(o.width);
       h.num(o.height);
       h.colour(o.fill);
-      h.flag(o.gradient);
-      if (o.gradient) h.colour(o.fill2);
-      h.num(o.cornerRadius);
+      h.flag(o.gradient());
+      if (o.gradient()) h.colour(o.fill2());
+      h.num(o.cornerRadius());
       h.colour(o.strokeColor);
       h.num(o.strokeWidth);
       return;
@@ -40,13 +40,13 @@ void feedShape(Fingerprint& h, const core::Object& o) {
       }
       return;
     case core::Kind::Text:
-      h.str(o.text);
-      h.num(static_cast<std::uint64_t>(o.font));
-      h.num(o.fontSize);
-      h.num(o.wrapWidth);
+      h.str(o.text());
+      h.num(static_cast<std::uint64_t>(o.font()));
+      h.num(o.fontSize());
+      h.num(o.wrapWidth());
       h.num(o.width);
       h.num(o.height);
-      h.colour(o.textColor);
+      h.colour(o.textColor());
       return;
   }
 }
@@ -67,7 +67,7 @@ void feed(Fingerprint& h, const core::Display& d, const core::Object& o) {
     // Finished work never changes inside: which object it is and which
     // children it holds say all.
     h.handle(o.self);
-    h.num(o.childrenRevision);
+    h.num(o.children.revision());
     return;
   }
   if (o.kind != core::Kind::Group) {

@@ -37,10 +37,10 @@ TEST(SceneSignature, EachDrawnChangeChangesIt) {
       {"group fades", [](Scene& s) { s.o(s.group).alpha = 0.5; }},
       {"group hides", [](Scene& s) { s.o(s.group).visible = false; }},
       {"hidden group shows", [](Scene& s) { s.o(s.hidden).visible = true; }},
-      {"picture path", [](Scene& s) { s.o(s.picture).path = "images/b.png"; }},
+      {"picture path", [](Scene& s) { s.o(s.picture).path() = "images/b.png"; }},
       {"picture tint",
        [](Scene& s) {
-         s.o(s.picture).tint = {1, 0, 0, 1};
+         s.o(s.picture).tint() = {1, 0, 0, 1};
        }},
       {"picture scale", [](Scene& s) { s.o(s.picture).xScale = 2; }},
       {"picture rotation", [](Scene& s) { s.o(s.picture).rotation = 10; }},
@@ -48,8 +48,8 @@ TEST(SceneSignature, EachDrawnChangeChangesIt) {
        [](Scene& s) {
          s.o(s.rect).fill = {0, 0, 1, 1};
        }},
-      {"rect gradient", [](Scene& s) { s.o(s.rect).gradient = true; }},
-      {"rect corner", [](Scene& s) { s.o(s.rect).cornerRadius = 3; }},
+      {"rect gradient", [](Scene& s) { s.o(s.rect).gradient() = true; }},
+      {"rect corner", [](Scene& s) { s.o(s.rect).cornerRadius() = 3; }},
       {"rect border", [](Scene& s) { s.o(s.rect).strokeWidth = 2; }},
       {"rect size", [](Scene& s) { s.o(s.rect).height = 21; }},
       {"circle radius", [](Scene& s) { s.o(s.circle).radius = 9; }},
@@ -67,12 +67,12 @@ TEST(SceneSignature, EachDrawnChangeChangesIt) {
          s.o(s.line).strokeColor = {1, 0, 0, 1};
        }},
       {"line width", [](Scene& s) { s.o(s.line).strokeWidth = 3; }},
-      {"text string", [](Scene& s) { s.o(s.text).text = "ho"; }},
+      {"text string", [](Scene& s) { s.o(s.text).text() = "ho"; }},
       {"text colour",
        [](Scene& s) {
-         s.o(s.text).textColor = {1, 0, 0, 1};
+         s.o(s.text).textColor() = {1, 0, 0, 1};
        }},
-      {"text face", [](Scene& s) { s.o(s.text).font = core::FontFace::Bold; }},
+      {"text face", [](Scene& s) { s.o(s.text).font() = core::FontFace::Bold; }},
       {"text box", [](Scene& s) { s.o(s.text).width = 40; }},
       {"raise", [](Scene& s) { s.d.raise(s.group); }},
       {"remove", [](Scene& s) { s.d.remove(s.circle); }},
@@ -99,7 +99,7 @@ TEST(SceneSignature, UndrawnChangesLeaveItAlone) {
   s.o(s.hiddenChild).x = 99;
   s.o(s.rect).name = "renamed";
   s.o(s.rect).touch = [](core::TouchEvent&) { return true; };
-  s.o(s.rect).fill2 = {0, 1, 0, 1};  // no gradient: the second colour is unused
+  s.o(s.rect).fill2() = {0, 1, 0, 1};  // no gradient: the second colour is unused
   EXPECT_EQ(s.signature(), before);
 }
 

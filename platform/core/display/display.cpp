@@ -6,7 +6,8 @@
 namespace core {
 
 Display::Display(std::function<Size(const TextStyle&)> measure) : m_measure(std::move(measure)) {
-  m_slots.emplace_back();  // slot 0 stays empty so that a default Handle is null
+  m_blocks.push_back(std::make_unique<Slot[]>(kBlock));
+  m_slotCount = 1;  // slot 0 stays empty so that a default Handle is null
   m_stage = make(Kind::Group, Handle{});
   get(m_stage)->name = "stage";
 }
@@ -14,9 +15,9 @@ Display::Display(std::function<Size(const TextStyle&)> measure) : m_measure(std:
 Display::~Display() = default;
 
 Object* Display::get(Handle h) {
-  if (h.slot == 0 || h.slot >= m_slots.size()) return nullptr;
-  Slot& s = m_slots[h.slot];
-  return (s.gen == h.gen && s.obj) ? s.obj.get() : nullptr;
+  if (h.slot == 0 || h.slot >= m_slotCount) return nullptr;
+  Slot& s = slotAt(h.slot);
+  return (s.gen == h.gen && s.live) ? &s.obj : nullptr;
 }
 
 const Object* Display::get(Handle h) const {
@@ -29,15 +30,15 @@ Handle Display::make(Kind kind, Handle parent) {
     slot = m_free.back();
     m_free.pop_back();
   } else {
-    slot = static_cast<std::uint32_t>(m_slots.size());
-    m_slots.emplace_back();
+    slot = m_slotCount++;
+    if (slot / kBlock >= m_blocks.size()) m_blocks.push_back(std::make_unique<Slot[]>(kBlock));
   }
-  Slot& s = m_slots[slot];
-  s.obj = std::make_unique<Object>();
-  s.obj->kind = kind;
-  s.obj->self = Handle{slot, s.gen};
+  Slot& s = slotAt(slot);
+  s.live = true;
+  s.obj.kind = kind;
+  s.obj.self = Handle{slot, s.gen};
   ++m_live;
-  Handle h = s.obj->self;
+  Handle h = s.obj.self;
   if (m_stage) insert(alive(parent) ? parent : m_stage, h);
   return h;
 }
@@ -49,7 +50,7 @@ Handle Display::newGroup(Handle parent) {
 Handle Display::newPicture(Handle parent, const std::string& path, double width, double height) {
   Handle h = make(Kind::Picture, parent);
   Object* o = get(h);
-  o->path = path;
+  o->path() = path;
   o->width = width;
   o->height = height;
   return h;
@@ -95,9 +96,9 @@ Handle Display::newText(Handle parent, const TextStyle& style, double cx, double
   Object* o = get(h);
   o->x = cx;
   o->y = cy;
-  o->font = style.font;
-  o->fontSize = style.size;
-  o->wrapWidth = style.wrapWidth;
+  o->font() = style.font;
+  o->fontSize() = style.size;
+  o->wrapWidth() = style.wrapWidth;
   setText(h, style.text);
   return h;
 }
@@ -105,10 +106,11 @@ Handle Display::newText(Handle parent, const TextStyle& style, double cx, double
 void Display::setText(Handle h, const std::string& text) {
   Object* o = get(h);
   if (!o || o->kind != Kind::Text) return;
-  o->text = text;
-  o->measured = m_measure ? m_measure(TextStyle{text, o->font, o->fontSize, o->wrapWidth}) : Size{};
-  o->width = o->measured.width;
-  o->height = o->measured.height;
+  o->text() = text;
+  o->measured() =
+      m_measure ? m_measure(TextStyle{text, o->font(), o->fontSize(), o->wrapWidth()}) : Size{};
+  o->width = o->measured().width;
+  o->height = o->measured().height;
 }
 
 void Display::detach(Object& o) {
@@ -116,9 +118,9 @@ void Display::detach(Object& o) {
   if (p) {
     // From the top: what is removed is most often what was added last (a line
     // replaced at every move, the newest stroke undone).
-    auto it = std::find(p->children.rbegin(), p->children.rend(), o.self);
-    if (it != p->children.rend()) p->children.erase(std::next(it).base());
-    ++p->childrenRevision;
+    std::vector<Handle>& kids = p->children.change();
+    auto it = std::find(kids.rbegin(), kids.rend(), o.self);
+    if (it != kids.rend()) kids.erase(std::next(it).base());
   }
   o.parent = Handle{};
 }
@@ -132,8 +134,7 @@ void Display::insert(Handle parent, Handle child) {
     if (a == child) return;
   }
   detach(*c);
-  p->children.push_back(child);
-  ++p->childrenRevision;
+  p->children.change().push_back(child);
   c->parent = parent;
 }
 
@@ -148,9 +149,9 @@ void Display::lower(Handle h) {
   if (!o) return;
   Object* p = get(o->parent);
   if (!p) return;
-  auto it = std::find(p->children.begin(), p->children.end(), h);
-  std::rotate(p->children.begin(), it, it + 1);
-  ++p->childrenRevision;
+  std::vector<Handle>& kids = p->children.change();
+  auto it = std::find(kids.begin(), kids.end(), h);
+  if (it != kids.end()) std::rotate(kids.begin(), it, it + 1);
 }
 
 void Display::release(Handle h) {
@@ -158,10 +159,11 @@ void Display::release(Handle h) {
   if (!o) return;
   for (Handle c : o->children) release(c);
   m_settledBoxes.erase(h.slot);
-  Slot& s = m_slots[h.slot];
+  Slot& s = slotAt(h.slot);
   ++s.gen;
   if (s.gen == 0) s.gen = 1;
-  m_graveyard.push_back(std::move(s.obj));
+  s.live = false;
+  m_graveyard.push_back(h.slot);
   --m_live;
   for (auto& fn : m_observers) fn(h);
 }
@@ -192,7 +194,10 @@ void Display::collect() {
   // Freeing a removed object never frees anything reachable: its children were
   // released with it. Slots return to the free list only now, so that within the
   // frame a removed slot is never handed to a new object.
-  for (auto& dead : m_graveyard) m_free.push_back(dead->self.slot);
+  for (std::uint32_t slot : m_graveyard) {
+    slotAt(slot).obj = Object{};
+    m_free.push_back(slot);
+  }
   m_graveyard.clear();
 }
 
@@ -306,9 +311,9 @@ void Display::cover(const Object& o, const Affine& toParent, Box& box) const {
 
 const Display::Box& Display::settledBox(const Object& group) const {
   SettledBox& s = m_settledBoxes[group.self.slot];
-  if (s.gen != group.self.gen || s.revision != group.childrenRevision) {
+  if (s.gen != group.self.gen || s.revision != group.children.revision()) {
     s.gen = group.self.gen;
-    s.revision = group.childrenRevision;
+    s.revision = group.children.revision();
     s.box = Box{};
     for (Handle h : group.children) {
       if (const Object* c = get(h)) cover(*c, Affine{}, s.box);

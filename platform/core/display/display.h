@@ -88,10 +88,16 @@ class Display {
   std::size_t liveObjects() const { return m_live; }
 
  private:
+  // Objects live in their slots, in blocks that never move (a pointer to an
+  // object stays good however many are made), without an allocation each.
   struct Slot {
     std::uint32_t gen = 1;
-    std::unique_ptr<Object> obj;
+    bool live = false;
+    Object obj;
   };
+  static constexpr std::uint32_t kBlock = 1024;
+  Slot& slotAt(std::uint32_t i) { return m_blocks[i / kBlock][i % kBlock]; }
+  const Slot& slotAt(std::uint32_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
 
   // What an object's hit shapes cover, in its own coordinates.
   struct Box {
@@ -114,9 +120,10 @@ class Display {
   void cover(const Object& o, const Affine& toParent, Box& box) const;
   const Box& settledBox(const Object& group) const;
 
-  std::vector<Slot> m_slots;
+  std::vector<std::unique_ptr<Slot[]>> m_blocks;
+  std::uint32_t m_slotCount = 0;
   std::vector<std::uint32_t> m_free;
-  std::vector<std::unique_ptr<Object>> m_graveyard;
+  std::vector<std::uint32_t> m_graveyard;  // slots removed this frame
   std::vector<std::function<void(Handle)>> m_observers;
   mutable std::unordered_map<std::uint32_t, SettledBox> m_settledBoxes;  // by slot
   std::function<Size(const TextStyle&)> m_measure;

@@ -128,7 +128,7 @@ TEST(Display, TextTakesMeasuredSizeAndKeepsStretch) {
   EXPECT_EQ(d.get(t)->width, 30);
   EXPECT_EQ(d.get(t)->height, 12);
   d.get(t)->width = 26;  // stretched box keeps the measured size for the renderer
-  EXPECT_EQ(d.get(t)->measured.width, 30);
+  EXPECT_EQ(d.get(t)->measured().width, 30);
 }
 
 }  // namespace

@@ -18,12 +18,14 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
-// Red, green, blue and opacity, each from 0 to 1.
+// Red, green, blue and opacity, each from 0 to 1. Single precision: far finer
+// than the 8 bits a channel is drawn with, and half the size, which counts in
+// display objects that hold two or more colours each.
 struct Color {
-  double r = 0;
-  double g = 0;
-  double b = 0;
-  double a = 1;
+  float r = 0;
+  float g = 0;
+  float b = 0;
+  float a = 1;
   bool operator==(const Color&) const = default;
 };
 

@@ -1,31 +1,66 @@
 // One display object: its kind, its drawn properties and, for groups, its children.
 // Objects live in the Display's slots and are reached through Handles; fields are
 // plain data that handlers read and write directly.
+//
+// What every object has, and what the shapes of a sketch (dots, segments) have,
+// are fields. What only pictures, texts and rectangles with a gradient or round
+// corners have lives in a part of its own, made on first use and reached through
+// methods of the same names (`o->textColor() = ...`; read on a const object,
+// an object without the part answers the default). This keeps a dot or a segment
+// small: a sketch holds tens of thousands of them.
 #pragma once
 
-#include <functional>
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "display/geometry.h"
 #include "display/handle.h"
+#include "display/name.h"
+#include "display/object_fields.h"
 
 namespace core {
 
-struct TouchEvent;
+enum class Kind : std::uint8_t { Group, Picture, Rect, Circle, Line, Text };
 
-// A touch listener returns true when it handled the event, which ends the routing.
-using TouchListener = std::function<bool(TouchEvent&)>;
+enum class FontFace : std::uint8_t { Regular, Bold };
 
-enum class Kind { Group, Picture, Rect, Circle, Line, Text };
+// The properties of the kinds that few objects are.
+struct ObjectPart {
+  // Picture: the asset path the app named ("images/ball.png"); tint multiplies
+  // the picture's colours. An empty path is a screen capture (draws nothing).
+  std::string path;
+  Color tint = kWhite;
 
-enum class FontFace { Regular, Bold };
+  // Rectangle: with `gradient` set it fills from `fill` at its top edge to
+  // `fill2` at its bottom edge; corners rounded by `cornerRadius`.
+  Color fill2 = kWhite;
+  bool gradient = false;
+  double cornerRadius = 0;
+
+  // Text.
+  std::string text;
+  FontFace font = FontFace::Regular;
+  double fontSize = 12;
+  double wrapWidth = 0;  // 0: one line (newlines still break); >0: wrapped, each line centred
+  Color textColor = kBlack;
+  Size measured;  // the text's natural size at fontSize, as the font service gave it
+};
 
 struct Object {
   Kind kind = Kind::Group;
+  bool visible = true;
+
+  // Set by the app on finished work: this object and everything inside it will
+  // not change again. It may still be removed, restacked or have its parent
+  // moved. Backends may then fingerprint and draw it as one unchanging piece
+  // (a cached raster); changing a settled object's properties afterwards is not
+  // noticed by them. Its group's children are still watched (their revision).
+  bool settled = false;
+
+  Name name;  // for debugging and tests only
   Handle self;
   Handle parent;
-  std::string name;  // for debugging and tests only
 
   // Placement. For every kind but Group and Line, (x, y) is the centre of the box;
   // a group's children are placed in the group's coordinates; a line's (x, y) is
@@ -37,57 +72,68 @@ struct Object {
   double yScale = 1;
   double rotation = 0;  // degrees, clockwise on screen (y grows downward)
   double alpha = 1;
-  bool visible = true;
-
-  // Set by the app on finished work: this object and everything inside it will
-  // not change again. It may still be removed, restacked or have its parent
-  // moved. Backends may then fingerprint and draw it as one unchanging piece
-  // (a cached raster); changing a settled object's properties afterwards is not
-  // noticed by them. Its group's children are still watched (childrenRevision).
-  bool settled = false;
 
   // Box size in the object's own units (pictures, rectangles, text). A text's box
   // starts at its measured size; setting it stretches the glyphs.
   double width = 0;
   double height = 0;
 
-  // Picture: the asset path the app named ("images/ball.png"); tint multiplies
-  // the picture's colours. An empty path with `pixels` set is a screen capture.
-  std::string path;
-  Color tint = kWhite;
-
-  // Rectangle and circle fill; a rectangle with `gradient` set fills from `fill`
-  // at its top edge to `fill2` at its bottom edge.
+  // Rectangle and circle fill; border (rectangle, circle) and line colour and width.
   Color fill = kWhite;
-  Color fill2 = kWhite;
-  bool gradient = false;
-  double cornerRadius = 0;
   Color strokeColor = kBlack;
-  double strokeWidth = 0;  // rectangle border and line width
+  double strokeWidth = 0;
 
   // Circle.
   double radius = 0;
 
   // Line: points relative to (x, y); the first is always (0, 0).
-  std::vector<Point> points;
+  PointList points;
 
-  // Text.
-  std::string text;
-  FontFace font = FontFace::Regular;
-  double fontSize = 12;
-  double wrapWidth = 0;  // 0: one line (newlines still break); >0: wrapped, each line centred
-  Color textColor = kBlack;
-  Size measured;  // the text's natural size at fontSize, as the font service gave it
-
-  // Group.
-  std::vector<Handle> children;
-  std::uint64_t childrenRevision = 0;  // grows at every change of `children`
+  // Group: the children, first drawn first, and the count of their changes.
+  ChildList children;
 
   // Listener of this object; the stage's listener is the stage object's.
-  TouchListener touch;
+  Listener touch;
+
+  // Picture.
+  std::string& path() { return part().path; }
+  const std::string& path() const { return partOrDefault().path; }
+  Color& tint() { return part().tint; }
+  const Color& tint() const { return partOrDefault().tint; }
+  // Rectangle.
+  Color& fill2() { return part().fill2; }
+  const Color& fill2() const { return partOrDefault().fill2; }
+  bool& gradient() { return part().gradient; }
+  bool gradient() const { return partOrDefault().gradient; }
+  double& cornerRadius() { return part().cornerRadius; }
+  double cornerRadius() const { return partOrDefault().cornerRadius; }
+  // Text.
+  std::string& text() { return part().text; }
+  const std::string& text() const { return partOrDefault().text; }
+  FontFace& font() { return part().font; }
+  FontFace font() const { return partOrDefault().font; }
+  double& fontSize() { return part().fontSize; }
+  double fontSize() const { return partOrDefault().fontSize; }
+  double& wrapWidth() { return part().wrapWidth; }
+  double wrapWidth() const { return partOrDefault().wrapWidth; }
+  Color& textColor() { return part().textColor; }
+  const Color& textColor() const { return partOrDefault().textColor; }
+  Size& measured() { return part().measured; }
+  const Size& measured() const { return partOrDefault().measured; }
 
   // The local transform: translate(x, y) · rotate · scale.
   Affine local() const { return Affine::place(x, y, rotation, xScale, yScale); }
+
+ private:
+  ObjectPart& part() {
+    if (!m_part) m_part = std::make_unique<ObjectPart>();
+    return *m_part;
+  }
+  const ObjectPart& partOrDefault() const {
+    static const ObjectPart none;
+    return m_part ? *m_part : none;
+  }
+  std::unique_ptr<ObjectPart> m_part;
 };
 
 }  // namespace core

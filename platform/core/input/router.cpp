@@ -56,7 +56,7 @@ Handle Router::focusOf(int touchId) const {
 bool Router::deliver(Handle h, TouchEvent& e) {
   Object* o = m_display.get(h);
   if (!o || !o->touch) return false;
-  TouchListener fn = o->touch;  // the listener may replace itself or remove its object
+  Listener fn = o->touch;  // the listener may replace itself or remove its object
   e.target = h;
   return fn(e);
 }

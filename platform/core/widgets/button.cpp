@@ -60,14 +60,14 @@ Handle newImageButton(Runtime& rt, Handle parent, const ImageButtonOptions& opti
   if (!options.label.empty()) {
     Handle label =
         d.newText(group, TextStyle{options.label, options.font, options.fontSize, 0}, 0, 0);
-    d.get(label)->textColor = options.labelColor;
+    d.get(label)->textColor() = options.labelColor;
   }
   auto setPressed = [&d, normal, over](bool pressed) {
     if (Object* o = d.get(over)) {
       o->visible = pressed;
       if (Object* n = d.get(normal)) n->visible = !pressed;
     } else if (Object* n = d.get(normal)) {
-      n->tint = pressed ? Color{0.7, 0.7, 0.7, 1} : kWhite;
+      n->tint() = pressed ? Color{0.7, 0.7, 0.7, 1} : kWhite;
     }
   };
   d.get(group)->touch = buttonListener(rt, group, setPressed, options.onRelease, options.onEvent);
@@ -81,20 +81,20 @@ Handle newRoundedButton(Runtime& rt, Handle parent, const RoundedButtonOptions& 
   d.get(group)->y = options.top + options.height / 2;
   Handle face = d.newRect(group, 0, 0, options.width, options.height);
   Object* f = d.get(face);
-  f->cornerRadius = options.cornerRadius;
+  f->cornerRadius() = options.cornerRadius;
   f->fill = options.fillColor;
   f->strokeColor = options.strokeColor;
   f->strokeWidth = options.strokeWidth;
   Handle label =
       d.newText(group, TextStyle{options.label, options.font, options.fontSize, 0}, 0, 0);
-  d.get(label)->textColor = options.labelColor;
+  d.get(label)->textColor() = options.labelColor;
   auto setPressed = [&d, face, label, options](bool pressed) {
     if (Object* o = d.get(face)) {
       o->fill = pressed ? options.fillColorOver : options.fillColor;
       o->strokeColor = pressed ? options.strokeColorOver : options.strokeColor;
     }
     if (Object* t = d.get(label))
-      t->textColor = pressed ? options.labelColorOver : options.labelColor;
+      t->textColor() = pressed ? options.labelColorOver : options.labelColor;
   };
   d.get(group)->touch = buttonListener(rt, group, setPressed, options.onRelease, options.onEvent);
   return group;
