@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,6 +62,26 @@ constexpr double kFrameMs = core::Runtime::kFrameMs;
 constexpr int kRepetitions = 5;
 
 std::string g_self;  // this program, for the start-up and memory probes
+
+// Allocations made by the program's own code (operator new) and by SDL (its
+// allocator is pointed here before SDL starts), counted apart: the frames of
+// the app's own code are to allocate nothing; SDL's software renderer allocates
+// for its own work as it draws.
+std::atomic<std::uint64_t> g_allocations{0};
+std::atomic<std::uint64_t> g_sdlAllocations{0};
+
+void* countedMalloc(std::size_t n) {
+  g_sdlAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n);
+}
+void* countedCalloc(std::size_t n, std::size_t size) {
+  g_sdlAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::calloc(n, size);
+}
+void* countedRealloc(void* p, std::size_t n) {
+  g_sdlAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::realloc(p, n);
+}
 
 double monotonicMs() {
   timespec t{};
@@ -117,9 +139,28 @@ App& app() {
   return *a;
 }
 
-// The frame function the callgrind count is taken over: one host frame.
+// The frame function the callgrind count is taken over: one host frame. The
+// allocations it makes are added up here.
+std::uint64_t g_frameAllocations = 0;
+std::uint64_t g_frameSdlAllocations = 0;
+
 [[gnu::noinline]] void measuredFrame(App& a) {
+  const std::uint64_t own = g_allocations.load(std::memory_order_relaxed);
+  const std::uint64_t sdl = g_sdlAllocations.load(std::memory_order_relaxed);
   a.backend.frame(a.now += kFrameMs);
+  g_frameAllocations += g_allocations.load(std::memory_order_relaxed) - own;
+  g_frameSdlAllocations += g_sdlAllocations.load(std::memory_order_relaxed) - sdl;
+}
+
+// Allocations a frame over the loop that ran since `mark`, as counters.
+struct AllocationMark {
+  std::uint64_t own = g_frameAllocations;
+  std::uint64_t sdl = g_frameSdlAllocations;
+};
+void reportAllocations(benchmark::State& state, const AllocationMark& mark) {
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["allocs"] = static_cast<double>(g_frameAllocations - mark.own) / frames;
+  state.counters["sdl_allocs"] = static_cast<double>(g_frameSdlAllocations - mark.sdl) / frames;
 }
 
 // --- the floor ---------------------------------------------------------------
@@ -318,11 +359,13 @@ void BM_FrameBoard(benchmark::State& state) {
   sketch(a, 0);
   setMode(a.b(), false, false);
   a.frames(10);
+  const AllocationMark allocations;
   const double t0 = monotonicMs();
   for (auto _ : state) {
     a.backend.invalidateFrame();
     measuredFrame(a);
   }
+  reportAllocations(state, allocations);
   reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
 }
 
@@ -331,11 +374,13 @@ void BM_FrameStrokes(benchmark::State& state) {
   Drawing drawing(a, static_cast<std::size_t>(state.range(0)));
   a.frames(3);
   state.counters["objects"] = static_cast<double>(sketchObjects(a));
+  const AllocationMark allocations;
   const double t0 = monotonicMs();
   for (auto _ : state) {
     drawing.move();
     measuredFrame(a);
   }
+  reportAllocations(state, allocations);
   reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
   drawing.undo();
   if (state.range(0) == 100000) {
@@ -356,12 +401,14 @@ void BM_FrameZoomed(benchmark::State& state) {
   core::Point at{b.cx, b.cy};
   a.rt().touch(core::Phase::Began, at.x, at.y);
   int step = 0;
+  const AllocationMark allocations;
   const double t0 = monotonicMs();
   for (auto _ : state) {
     at.x += (step++ / 30) % 2 ? -1 : 1;
     a.rt().touch(core::Phase::Moved, at.x, at.y);
     measuredFrame(a);
   }
+  reportAllocations(state, allocations);
   reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
   lift(a, at);
   board::toggleZoom(b);
@@ -441,11 +488,13 @@ void BM_RefreshTick(benchmark::State& state) {
   note.resize(2000);
   a.rt().services.noteBox.setText(note);
   a.frames(8);
+  const AllocationMark allocations;
   const double t0 = monotonicMs();
   for (auto _ : state) {
     board::refreshControls(b);
     measuredFrame(a);
   }
+  reportAllocations(state, allocations);
   reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
   a.rt().services.noteBox.setText("");
   a.frames(8);
@@ -741,7 +790,34 @@ BENCHMARK(BM_RefreshTick)->Name("refresh/tick");
 BENCHMARK(BM_Save)->Name("save");
 BENCHMARK(BM_Startup)->Name("startup");
 
+// The counting allocator: operator new takes from malloc, so operator delete
+// gives back to free (which the compiler cannot see is matched).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  return operator new(n);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+#pragma GCC diagnostic pop
+
 int main(int argc, char** argv) {
+  SDL_SetMemoryFunctions(countedMalloc, countedCalloc, countedRealloc, std::free);
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);

@@ -203,7 +203,7 @@ TEST_F(BallDrag, LockedBallsLetTheTouchPass) {
 TEST_F(BallDrag, EventsOfATouchThatBeganElsewhereChangeNothing) {
   Handle ball = b().eightballs;
   const double bx = obj(ball)->x, by = obj(ball)->y;
-  std::vector<Handle> stack = obj(b().tableLayer)->children;
+  std::vector<Handle> stack = obj(b().tableLayer)->children.toVector();
   countPassed();
   down(256, 160);  // on the bare table: nobody takes it in the move mode
   move(bx, by);

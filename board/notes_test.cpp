@@ -174,7 +174,7 @@ TEST_F(Notes, ResetRacksTheBalls) {
 TEST_F(Notes, ResetOnAnEmptyBoardChangesOnlyTheNoteAndThePanel) {
   box().setText("x");
   std::size_t objects = rt.display.liveObjects();
-  std::vector<Handle> stack = obj(b().tableLayer)->children;
+  std::vector<Handle> stack = obj(b().tableLayer)->children.toVector();
   press(b().settingsButton);
   press(b().resetButton);
   frame();

@@ -28,7 +28,7 @@ struct ShotLines : BoardFixture {
     return {w.apply(obj(line)->points[0]), w.apply(obj(line)->points[1])};
   }
   core::Point onStage(Handle h) { return rt.display.worldTransform(h).apply({0, 0}); }
-  std::vector<Handle> lines() { return obj(b().shotLineLayer)->children; }
+  std::vector<Handle> lines() { return obj(b().shotLineLayer)->children.toVector(); }
   int indexIn(Handle h) { return rt.display.indexInParent(h); }
   // Lines anywhere in tableLayer outside shotLineLayer: the temporary one.
   int loose() {

@@ -133,7 +133,7 @@ void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double
     m_items.push_back({&o, 0, 0, world, alpha, h.value()});
     return;
   }
-  const std::vector<core::Handle>& children = o.children;
+  const core::ChildList& children = o.children;
   for (std::size_t i = 0; i < children.size();) {
     const core::Object* c = m_display->get(children[i]);
     if (!c) {
@@ -216,7 +216,7 @@ void DrawCache::assignRuns() {
 bool DrawCache::prepareRun(Run& run, const Item& item) {
   run.lastUsed = m_frame;
   const core::Display& d = *m_display;
-  const std::vector<core::Handle>& children = item.object->children;
+  const core::ChildList& children = item.object->children;
   const std::size_t count = item.count;
   // How many of the members it holds are still the run's first members.
   bool same = run.valid && run.group == item.object->self && sameAffine(run.world, item.world) &&
@@ -312,7 +312,7 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
 }
 
 void DrawCache::drawMembers(const Item& item, std::size_t from) {
-  const std::vector<core::Handle>& children = item.object->children;
+  const core::ChildList& children = item.object->children;
   for (std::size_t k = from; k < item.count; ++k) {
     if (const core::Object* m = m_display->get(children[item.first + k])) {
       m_r.drawObject(*m_display, *m, item.world, item.alpha);

@@ -234,13 +234,19 @@ core::Size Fonts::measure(const core::TextStyle& style) {
 }
 
 Fonts::Raster Fonts::raster(const core::TextStyle& style, int pixelSize) {
-  std::string key = rasterKey(style.text, style.font, pixelSize,
-                              static_cast<int>(std::lround(style.wrapWidth * 1000)));
-  auto it = m_rasters.find(key);
+  return raster(style.text, style.font, style.size, style.wrapWidth, pixelSize);
+}
+
+Fonts::Raster Fonts::raster(std::string_view text, core::FontFace face, double size,
+                            double wrapWidth, int pixelSize) {
+  const RasterKeyView view{static_cast<int>(face), pixelSize,
+                           static_cast<int>(std::lround(wrapWidth * 1000)), text};
+  auto it = m_rasters.find(view);
   if (it != m_rasters.end()) {
     it->second.lastUsed = m_frame;
     return it->second.raster;
   }
+  const core::TextStyle style{std::string(text), face, size, wrapWidth};
   Raster r;
   std::string laidOut = layout(style);
   // A text taller than a texture can be (a note of thousands of lines) is
@@ -276,7 +282,8 @@ Fonts::Raster Fonts::raster(const core::TextStyle& style, int pixelSize) {
     }
   }
   // Failures are kept too (as empty rasters) so that they are not retried each frame.
-  m_rasters[key] = CachedRaster{r, m_frame};
+  m_rasters.emplace(RasterKey{view.face, view.pixelSize, view.wrap, style.text},
+                    CachedRaster{r, m_frame});
   return r;
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -51,8 +52,11 @@ class Fonts : public core::FontService {
     double bottom = 1;
   };
   // The text in white at `pixelSize` pixels an em, in the lines of layout(),
-  // each centred. Valid until the next endFrame().
+  // each centred. Valid until the next endFrame(). Finding a raster made before
+  // allocates nothing (a text drawn every frame costs a lookup).
   Raster raster(const core::TextStyle& style, int pixelSize);
+  Raster raster(std::string_view text, core::FontFace face, double size, double wrapWidth,
+                int pixelSize);
 
   // The text as it is drawn: with a wrap width, broken at spaces into lines that
   // fit it (a word wider than the width is broken between characters), without
@@ -80,10 +84,38 @@ class Fonts : public core::FontService {
     Raster raster;
     std::uint64_t lastUsed = 0;
   };
+  // Rasters are found by a view of their text, so that a lookup copies nothing.
+  struct RasterKeyView {
+    int face;
+    int pixelSize;
+    int wrap;  // the wrap width in thousandths of a unit
+    std::string_view text;
+    bool operator==(const RasterKeyView&) const = default;
+  };
+  struct RasterKey {
+    int face;
+    int pixelSize;
+    int wrap;
+    std::string text;
+    operator RasterKeyView() const { return {face, pixelSize, wrap, text}; }
+  };
+  struct RasterHash {
+    using is_transparent = void;
+    std::size_t operator()(const RasterKeyView& k) const {
+      return std::hash<std::string_view>()(k.text) ^ (static_cast<std::size_t>(k.face) << 1) ^
+             (static_cast<std::size_t>(k.pixelSize) << 3) ^
+             (static_cast<std::size_t>(k.wrap) << 17);
+    }
+    std::size_t operator()(const RasterKey& k) const { return (*this)(RasterKeyView(k)); }
+  };
+  struct RasterEqual {
+    using is_transparent = void;
+    bool operator()(const RasterKeyView& a, const RasterKeyView& b) const { return a == b; }
+  };
   SDL_Renderer* m_renderer;
   std::vector<std::uint8_t> m_data[2];  // regular, bold
   std::map<std::pair<int, int>, TTF_Font*> m_fonts;
-  std::unordered_map<std::string, CachedRaster> m_rasters;
+  std::unordered_map<RasterKey, CachedRaster, RasterHash, RasterEqual> m_rasters;
   std::unordered_map<std::string, core::Size> m_measured;
   std::unordered_map<std::string, std::string> m_layouts;
   std::uint64_t m_frame = 0;

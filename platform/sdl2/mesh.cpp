@@ -55,11 +55,15 @@ float windingSign(const std::vector<Vec>& p) {
 }
 
 // Each point of a closed outline moved `d` pixels along its outward mitred
-// normal (inward when d < 0). Repeated points move like their neighbours.
-std::vector<Vec> offsetLoop(const std::vector<Vec>& p, float d) {
+// normal (inward when d < 0), into `out`. Repeated points move like their
+// neighbours.
+void offsetLoop(const std::vector<Vec>& p, float d, std::vector<Vec>& out) {
   const std::size_t n = p.size();
-  std::vector<Vec> out(n);
-  if (n < 3) return p;
+  if (n < 3) {
+    out = p;
+    return;
+  }
+  out.resize(n);
   const float sign = windingSign(p);
   for (std::size_t i = 0; i < n; ++i) {
     std::size_t prev = (i + n - 1) % n, next = (i + 1) % n;
@@ -73,7 +77,6 @@ std::vector<Vec> offsetLoop(const std::vector<Vec>& p, float d) {
     float cosHalf = std::max(dot(m, n1), 0.25f);  // caps the miter at sharp corners
     out[i] = p[i] + m * (d / cosHalf);
   }
-  return out;
 }
 
 }  // namespace
@@ -110,12 +113,17 @@ std::vector<Vec> roundedRectOutline(float width, float height, float radius, int
   return out;
 }
 
-std::vector<Vec> circleOutline(float radius, int segments) {
-  std::vector<Vec> out(segments);
+void circleOutline(float radius, int segments, std::vector<Vec>& out) {
+  out.resize(static_cast<std::size_t>(std::max(segments, 0)));
   for (int i = 0; i < segments; ++i) {
     float a = 2 * kPi * i / segments;
     out[i] = {radius * std::cos(a), radius * std::sin(a)};
   }
+}
+
+std::vector<Vec> circleOutline(float radius, int segments) {
+  std::vector<Vec> out;
+  circleOutline(radius, segments, out);
   return out;
 }
 
@@ -140,8 +148,10 @@ void Mesh::quad(int a, int b, int c, int d) {
 
 void Mesh::fillConvex(const std::vector<Vec>& outline, const std::vector<SDL_Color>& colours,
                       SDL_Color centre) {
-  std::vector<Vec> p;
-  std::vector<SDL_Color> col;
+  std::vector<Vec>& p = m_points;
+  std::vector<SDL_Color>& col = m_colours;
+  p.clear();
+  col.clear();
   for (std::size_t i = 0; i < outline.size(); ++i) {
     if (!p.empty() && same(p.back(), outline[i])) continue;
     p.push_back(outline[i]);
@@ -167,7 +177,10 @@ void Mesh::fillConvex(const std::vector<Vec>& outline, const std::vector<SDL_Col
   }
   if (!(inradius > 0)) return;
   const float inset = std::min(0.5f, inradius / 2);
-  std::vector<Vec> inner = offsetLoop(p, -inset), outer = offsetLoop(p, 0.5f);
+  std::vector<Vec>& inner = m_inner;
+  std::vector<Vec>& outer = m_outer;
+  offsetLoop(p, -inset, inner);
+  offsetLoop(p, 0.5f, outer);
 
   int centreIndex = add(c, centre);
   int first = static_cast<int>(vertices.size());
@@ -189,8 +202,11 @@ void Mesh::ring(const std::vector<Vec>& outer, const std::vector<Vec>& inner, SD
   float thickness = 1e9f;
   for (std::size_t i = 0; i < n; ++i) thickness = std::min(thickness, length(outer[i] - inner[i]));
   float h = std::min(0.5f, thickness / 4);
-  std::vector<Vec> oIn = offsetLoop(outer, -h), oOut = offsetLoop(outer, 0.5f);
-  std::vector<Vec> iIn = offsetLoop(inner, h), iOut = offsetLoop(inner, -0.5f);
+  std::vector<Vec>&oIn = m_inner, &oOut = m_outer, &iIn = m_innerIn, &iOut = m_innerOut;
+  offsetLoop(outer, -h, oIn);
+  offsetLoop(outer, 0.5f, oOut);
+  offsetLoop(inner, h, iIn);
+  offsetLoop(inner, -0.5f, iOut);
   int first = static_cast<int>(vertices.size());
   const SDL_Color clear = transparent(colour);
   for (std::size_t i = 0; i < n; ++i) {
@@ -234,16 +250,17 @@ void Mesh::polyline(const std::vector<Vec>& points, float width, SDL_Color colou
     colour = withAlpha(colour, width);
     width = 1;
   }
-  std::vector<Vec> p;
+  std::vector<Vec>& p = m_innerIn;  // fillConvex, for a dot, needs the others
+  p.clear();
   for (const Vec& v : points) {
     if (p.empty() || length(v - p.back()) > 0.01f) p.push_back(v);
   }
   if (p.empty()) return;
   const float h = width / 2;
   if (p.size() == 1) {
-    std::vector<Vec> dot = circleOutline(h, circleSegments(h));
-    for (Vec& v : dot) v = v + p[0];
-    fillConvex(dot, std::vector<SDL_Color>(dot.size(), colour), colour);
+    circleOutline(h, circleSegments(h), m_dot);
+    for (Vec& v : m_dot) v = v + p[0];
+    fillConvex(m_dot, {}, colour);
     return;
   }
   const float body = std::max(0.f, h - 0.5f), edge = h + 0.5f;

@@ -29,7 +29,8 @@ class Mesh {
   bool empty() const { return indices.empty(); }
 
   // A convex outline (either winding) filled with per-point colours; `centre` is
-  // the colour at the centroid. Repeated points are skipped; fewer than three
+  // the colour at the centroid and of every point past the end of `colours` (all
+  // of them when it is empty). Repeated points are skipped; fewer than three
   // distinct points draw nothing.
   void fillConvex(const std::vector<Vec>& outline, const std::vector<SDL_Color>& colours,
                   SDL_Color centre);
@@ -61,6 +62,11 @@ class Mesh {
   std::vector<int> indices;
 
  private:
+  // Scratch outlines, kept between calls so that building shapes allocates
+  // only while the largest shape so far grows.
+  std::vector<Vec> m_points, m_inner, m_outer, m_innerIn, m_innerOut, m_dot;
+  std::vector<SDL_Color> m_colours;
+
   int add(Vec p, SDL_Color c, Vec uv = {});
   void tri(int a, int b, int c);
   void quad(int a, int b, int c, int d);  // a-b-c-d around the quad
@@ -71,6 +77,7 @@ class Mesh {
 // `segments` is the number of steps for a full turn of a circle.
 std::vector<Vec> roundedRectOutline(float width, float height, float radius, int segments);
 std::vector<Vec> circleOutline(float radius, int segments);
+void circleOutline(float radius, int segments, std::vector<Vec>& out);
 
 // Steps for a full circle of `radius` device pixels, so that the chord never
 // strays more than a quarter of a pixel from the arc (between 12 and 256).

@@ -287,24 +287,23 @@ void Renderer::drawCircle(const core::Object& o, const core::Affine& world, doub
   const double unit = lengthScale(world);
   const double stroke = std::max(0.0, o.strokeWidth);
   const int segments = circleSegments(static_cast<float>((r + stroke / 2) * unit));
-  auto outline = [&](double radius) {
-    std::vector<Vec> pts = circleOutline(static_cast<float>(radius), segments);
+  auto outline = [&](double radius, std::vector<Vec>& pts) {
+    circleOutline(static_cast<float>(radius), segments, pts);
     for (Vec& p : pts) p = apply(world, p.x, p.y);
-    return pts;
   };
   if (r > 0 && o.fill.a > 0) {
-    std::vector<Vec> pts = outline(r);
-    SDL_Color c = toSdl(o.fill, alpha);
-    m_mesh.fillConvex(pts, std::vector<SDL_Color>(pts.size(), c), c);
+    outline(r, m_outline);
+    m_mesh.fillConvex(m_outline, {}, toSdl(o.fill, alpha));
     flush();
   }
   if (stroke > 0 && o.strokeColor.a > 0) {
     SDL_Color c = toSdl(o.strokeColor, alpha * std::min(1.0, stroke * unit));
-    std::vector<Vec> outer = outline(r + stroke / 2);
+    outline(r + stroke / 2, m_outline);
     if (r - stroke / 2 > 0) {
-      m_mesh.ring(outer, outline(r - stroke / 2), c);
+      outline(r - stroke / 2, m_outline2);
+      m_mesh.ring(m_outline, m_outline2, c);
     } else {
-      m_mesh.fillConvex(outer, std::vector<SDL_Color>(outer.size(), c), c);
+      m_mesh.fillConvex(m_outline, {}, c);
     }
     flush();
   }
@@ -312,7 +311,8 @@ void Renderer::drawCircle(const core::Object& o, const core::Affine& world, doub
 
 void Renderer::drawLine(const core::Object& o, const core::Affine& world, double alpha) {
   if (o.points.empty() || !(o.strokeWidth > 0)) return;
-  std::vector<Vec> pts(o.points.size());
+  std::vector<Vec>& pts = m_outline;
+  pts.resize(o.points.size());
   for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = apply(world, o.points[i].x, o.points[i].y);
   const float width = static_cast<float>(o.strokeWidth * lengthScale(world));
   SDL_Color colour = toSdl(o.strokeColor, alpha);
@@ -334,7 +334,7 @@ void Renderer::drawText(const core::Object& o, const core::Affine& world, double
   if (o.text().empty() || !(o.fontSize() > 0) || !(o.width > 0) || !(o.height > 0)) return;
   const int px = static_cast<int>(std::lround(o.fontSize() * m_scale));
   if (px <= 0) return;
-  Fonts::Raster r = m_fonts.raster({o.text(), o.font(), o.fontSize(), o.wrapWidth()}, px);
+  Fonts::Raster r = m_fonts.raster(o.text(), o.font(), o.fontSize(), o.wrapWidth(), px);
   if (!r.texture) return;
   if (r.top > 0 || r.bottom < 1) {
     // Only a band of the box is rasterised: map the raster onto that band.

@@ -107,6 +107,7 @@ class Renderer {
   Pictures& m_pictures;
   Fonts& m_fonts;
   Mesh m_mesh;
+  std::vector<Vec> m_outline, m_outline2;  // scratch, kept between shapes
   double m_scale = 1;
   std::size_t m_triangles = 0;
   SDL_Texture* m_layer = nullptr;

@@ -79,7 +79,8 @@ class ChildList {
   const Handle& operator[](std::size_t i) const { return m_list->handles[i]; }
   const Handle& front() const { return m_list->handles.front(); }
   const Handle& back() const { return m_list->handles.back(); }
-  operator std::vector<Handle>() const { return {begin(), end()}; }
+  // A copy of the handles (an explicit one: a copy allocates).
+  std::vector<Handle> toVector() const { return {begin(), end()}; }
   friend bool operator==(const ChildList& a, const std::vector<Handle>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
