@@ -12,10 +12,6 @@ namespace sdl2 {
 
 namespace {
 
-bool sameAffine(const core::Affine& x, const core::Affine& y) {
-  return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
-}
-
 // One paint of a shape: fine when it draws nothing or has the colour seen so far
 // (the first one seen sets it); opacity may differ.
 bool samePaint(const core::Color& c, bool& have, SDL_Color& colour) {
@@ -213,62 +209,161 @@ void DrawCache::assignRuns() {
   }
 }
 
+namespace {
+
+// The pixels `box` (x0 y0 x1 y1, device pixels) may touch: two more on each
+// side for the fringes and the renderer's rounding. Empty for an empty box.
+SDL_Rect pixelsOf(const double box[4]) {
+  if (!(box[0] <= box[2]) || !(box[1] <= box[3])) return {0, 0, 0, 0};
+  const double limit = 1e8;  // far off content is far off the output anyway
+  const int x0 = static_cast<int>(std::floor(std::clamp(box[0], -limit, limit))) - 2;
+  const int y0 = static_cast<int>(std::floor(std::clamp(box[1], -limit, limit))) - 2;
+  const int x1 = static_cast<int>(std::ceil(std::clamp(box[2], -limit, limit))) + 3;
+  const int y1 = static_cast<int>(std::ceil(std::clamp(box[3], -limit, limit))) + 3;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool inside(const SDL_Rect& r, const SDL_Rect& outer) {
+  return r.w <= 0 || r.h <= 0 ||
+         (r.x >= outer.x && r.y >= outer.y && r.x + r.w <= outer.x + outer.w &&
+          r.y + r.h <= outer.y + outer.h);
+}
+
+SDL_Rect intersection(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect r{0, 0, 0, 0};
+  if (!SDL_IntersectRect(&a, &b, &r)) r = {0, 0, 0, 0};
+  return r;
+}
+
+SDL_Rect shifted(SDL_Rect r, int dx, int dy) {
+  r.x += dx;
+  r.y += dy;
+  return r;
+}
+
+}  // namespace
+
+bool DrawCache::runMatches(const Run& run, const Item& item) const {
+  // The same linear part and the same fraction of a pixel in the translation:
+  // the members fall on the same pixels, moved by whole ones.
+  const core::Affine& a = run.world;
+  const core::Affine& b = item.world;
+  return run.valid && run.group == item.object->self && a.a == b.a && a.b == b.b && a.c == b.c &&
+         a.d == b.d && a.tx - std::floor(a.tx) == b.tx - std::floor(b.tx) &&
+         a.ty - std::floor(a.ty) == b.ty - std::floor(b.ty) && run.alpha == item.alpha &&
+         run.outW == m_outW && run.outH == m_outH;
+}
+
 bool DrawCache::prepareRun(Run& run, const Item& item) {
   run.lastUsed = m_frame;
   const core::Display& d = *m_display;
   const core::ChildList& children = item.object->children;
   const std::size_t count = item.count;
+  const SDL_Rect output{0, 0, m_outW, m_outH};
   // How many of the members it holds are still the run's first members.
-  bool same = run.valid && run.group == item.object->self && sameAffine(run.world, item.world) &&
-              run.alpha == item.alpha && run.width == m_outW && run.height == m_outH &&
-              run.members.size() <= count;
+  bool same = runMatches(run, item) && run.members.size() <= count;
   for (std::size_t k = 0; same && k < run.members.size(); ++k) {
     const core::Handle h = children[item.first + k];
     same = run.members[k] == h && run.revisions[k] == d.get(h)->children.revision();
   }
+  // Whole pixels the members moved since they were rasterised.
+  run.dx = same ? static_cast<int>(std::lround(item.world.tx - run.world.tx)) : 0;
+  run.dy = same ? static_cast<int>(std::lround(item.world.ty - run.world.ty)) : 0;
+  // What shows now, in the pixels of the raster: all of it must be in it.
+  const SDL_Rect seen = shifted(output, -run.dx, -run.dy);
+  same = same && (run.mixed || inside(intersection(run.content, seen), run.area));
   std::size_t from = same ? run.members.size() : 0;
   if (same && from == count) return !run.mixed;
-  if (same && run.mixed) {
+
+  // New members: their colour, and where they lie in the pixels of the raster.
+  bool have = same && run.haveColour;
+  SDL_Color colour = run.colour;
+  bool mixed = same && run.mixed;
+  const core::Affine toRaster =
+      same ? core::Affine{1, 0, 0, 1, -static_cast<double>(run.dx), -static_cast<double>(run.dy)} *
+                 item.world
+           : item.world;
+  double box[4] = {1e300, 1e300, -1e300, -1e300};
+  for (std::size_t k = from; k < count; ++k) {
+    const core::Object& m = *d.get(children[item.first + k]);
+    if (!mixed && !oneColour(d, m, have, colour)) mixed = true;
+    if (!mixed) cover(d, m, toRaster, box);
+  }
+  const SDL_Rect added = pixelsOf(box);
+  // Anew when they reach beyond the raster, or bring the first colour to a
+  // raster cleared before any member drew.
+  if (same && !mixed &&
+      (!inside(intersection(added, seen), run.area) || (have && !run.haveColour))) {
+    return rasterise(run, item);
+  }
+  for (std::size_t k = from; k < count; ++k) {
+    run.members.push_back(children[item.first + k]);
+    run.revisions.push_back(d.get(children[item.first + k])->children.revision());
+  }
+  if (!same) return rasterise(run, item);
+  if (mixed) {
     // Once mixed, always mixed: its first members stay.
-    for (std::size_t k = from; k < count; ++k) {
-      run.members.push_back(children[item.first + k]);
-      run.revisions.push_back(d.get(children[item.first + k])->children.revision());
-    }
+    run.mixed = true;
+    if (run.texture) SDL_DestroyTexture(run.texture);
+    run.texture = nullptr;
     return false;
   }
-  if (!same) {
-    run.valid = true;
-    run.mixed = false;
-    run.haveColour = false;
-    run.haveBounds = false;
-    run.group = item.object->self;
-    run.world = item.world;
-    run.alpha = item.alpha;
-    run.members.clear();
-    run.revisions.clear();
-  }
-  bool have = run.haveColour;
-  SDL_Color colour = run.colour;
-  double box[4] = {1e30, 1e30, -1e30, -1e30};
-  for (std::size_t k = from; k < count; ++k) {
+  if (added.w > 0) SDL_UnionRect(&run.content, &added, &run.content);
+  run.colour = colour;
+  run.haveColour = have;
+  SDL_Texture* target = SDL_GetRenderTarget(m_sdl);
+  SDL_SetRenderTarget(m_sdl, run.texture);
+  drawMembers(
+      item, from,
+      core::Affine{1, 0, 0, 1, -static_cast<double>(run.area.x), -static_cast<double>(run.area.y)} *
+          toRaster);
+  SDL_SetRenderTarget(m_sdl, target);
+  SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+  ++stats.runsExtended;
+  return true;
+}
+
+bool DrawCache::rasterise(Run& run, const Item& item) {
+  const core::Display& d = *m_display;
+  const core::ChildList& children = item.object->children;
+  run.valid = true;
+  run.group = item.object->self;
+  run.world = item.world;
+  run.alpha = item.alpha;
+  run.outW = m_outW;
+  run.outH = m_outH;
+  run.dx = run.dy = 0;
+  run.members.clear();
+  run.revisions.clear();
+  run.haveColour = false;
+  run.mixed = false;
+  double box[4] = {1e300, 1e300, -1e300, -1e300};
+  for (std::size_t k = 0; k < item.count; ++k) {
     const core::Object& m = *d.get(children[item.first + k]);
     run.members.push_back(m.self);
     run.revisions.push_back(m.children.revision());
-    if (!run.mixed && !oneColour(d, m, have, colour)) run.mixed = true;
+    if (!run.mixed && !oneColour(d, m, run.haveColour, run.colour)) run.mixed = true;
     if (!run.mixed) cover(d, m, item.world, box);
   }
   if (run.mixed) {
     if (run.texture) SDL_DestroyTexture(run.texture);
     run.texture = nullptr;
-    run.width = run.height = 0;
+    run.texW = run.texH = 0;
     return false;
   }
-  if (!run.texture || run.width != m_outW || run.height != m_outH) {
+  // The raster covers the output, and beyond it what the members reach up to
+  // half the output's size on each side: a pan of that much draws from it.
+  run.content = pixelsOf(box);
+  const SDL_Rect output{0, 0, m_outW, m_outH};
+  const SDL_Rect reach{-m_outW / 2, -m_outH / 2, 2 * m_outW, 2 * m_outH};
+  SDL_Rect area = output;
+  if (run.content.w > 0) SDL_UnionRect(&area, &run.content, &area);
+  run.area = intersection(area, reach);
+  if (!run.texture || run.texW != run.area.w || run.texH != run.area.h) {
     if (run.texture) SDL_DestroyTexture(run.texture);
-    run.texture = makeTarget(m_sdl, m_outW, m_outH);
-    run.width = run.texture ? m_outW : 0;
-    run.height = run.texture ? m_outH : 0;
-    from = 0;
+    run.texture = makeTarget(m_sdl, run.area.w, run.area.h);
+    run.texW = run.texture ? run.area.w : 0;
+    run.texH = run.texture ? run.area.h : 0;
   }
   if (!run.texture) {
     run.valid = false;
@@ -276,46 +371,40 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
   }
   SDL_Texture* target = SDL_GetRenderTarget(m_sdl);
   SDL_SetRenderTarget(m_sdl, run.texture);
-  if (from == 0) {
-    // Cleared to the members' own colour at zero opacity: their antialiased
-    // edges then composite as if drawn straight onto what lies beneath.
-    SDL_SetRenderDrawColor(m_sdl, colour.r, colour.g, colour.b, 0);
-    SDL_RenderClear(m_sdl);
-    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
-    ++stats.runsRasterised;
-  } else {
-    ++stats.runsExtended;
-  }
-  run.colour = colour;
-  run.haveColour = have;
-  drawMembers(item, from);
+  // Cleared to the members' own colour at zero opacity: their antialiased edges
+  // then composite as if drawn straight onto what lies beneath.
+  SDL_SetRenderDrawColor(m_sdl, run.colour.r, run.colour.g, run.colour.b, 0);
+  SDL_RenderClear(m_sdl);
+  SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+  // Whole pixels apart: the members fall on the pixels they fall on directly.
+  drawMembers(
+      item, 0,
+      core::Affine{1, 0, 0, 1, -static_cast<double>(run.area.x), -static_cast<double>(run.area.y)} *
+          item.world);
   SDL_SetRenderTarget(m_sdl, target);
   SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
-
-  if (box[0] <= box[2]) {
-    // Two pixels more on each side for the fringes and the renderer's rounding.
-    const int x0 = std::max(0, static_cast<int>(std::floor(box[0])) - 2);
-    const int y0 = std::max(0, static_cast<int>(std::floor(box[1])) - 2);
-    const int x1 = std::min(m_outW, static_cast<int>(std::ceil(box[2])) + 3);
-    const int y1 = std::min(m_outH, static_cast<int>(std::ceil(box[3])) + 3);
-    if (x1 > x0 && y1 > y0) {
-      SDL_Rect added{x0, y0, x1 - x0, y1 - y0};
-      if (run.haveBounds) {
-        SDL_UnionRect(&run.bounds, &added, &run.bounds);
-      } else {
-        run.bounds = added;
-        run.haveBounds = true;
-      }
-    }
-  }
+  ++stats.runsRasterised;
   return true;
 }
 
-void DrawCache::drawMembers(const Item& item, std::size_t from) {
+void DrawCache::drawRun(const Run& run) {
+  // What the members cover and the output shows, in the raster's pixels.
+  const SDL_Rect output{0, 0, m_outW, m_outH};
+  SDL_Rect part =
+      intersection(intersection(run.content, shifted(output, -run.dx, -run.dy)), run.area);
+  if (part.w <= 0 || part.h <= 0) return;
+  const SDL_Rect src = shifted(part, -run.area.x, -run.area.y);
+  const SDL_Rect dst = shifted(part, run.dx, run.dy);
+  SDL_SetTextureAlphaMod(run.texture, 255);
+  SDL_SetTextureColorMod(run.texture, 255, 255, 255);
+  SDL_RenderCopy(m_sdl, run.texture, &src, &dst);
+}
+
+void DrawCache::drawMembers(const Item& item, std::size_t from, const core::Affine& world) {
   const core::ChildList& children = item.object->children;
   for (std::size_t k = from; k < item.count; ++k) {
     if (const core::Object* m = m_display->get(children[item.first + k])) {
-      m_r.drawObject(*m_display, *m, item.world, item.alpha);
+      m_r.drawObject(*m_display, *m, world, item.alpha);
     }
   }
 }
@@ -329,15 +418,11 @@ void DrawCache::drawItem(const Item& item) {
   if (item.run >= 0) {
     Run& run = m_runs[item.run];
     if (prepareRun(run, item)) {
-      if (run.haveBounds) {
-        SDL_SetTextureAlphaMod(run.texture, 255);
-        SDL_SetTextureColorMod(run.texture, 255, 255, 255);
-        SDL_RenderCopy(m_sdl, run.texture, &run.bounds, &run.bounds);
-      }
+      drawRun(run);
       return;
     }
   }
-  drawMembers(item, 0);
+  drawMembers(item, 0, item.world);
 }
 
 bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::Color& background) {

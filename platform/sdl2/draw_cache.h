@@ -5,10 +5,12 @@
 // of one group, taken as one item. Each item carries its device transform, its
 // opacity and a fingerprint of what it draws (a run: of which objects it holds).
 //
-// Runs: the four runs with the most members are drawn from textures of the
-// output's size. A run is rasterised once with its group's device transform and
-// opacity; while those stay and only members are added at its end, only the new
-// members are drawn into it; any other change rasterises it anew. The texture is
+// Runs: the four runs with the most members are drawn from textures. A run is
+// rasterised once with its group's device transform and opacity, over the
+// output and what the members reach beyond it up to half the output's size on
+// each side; while the transform only moves by whole pixels (a pan) within that
+// reach, it is drawn from there; while members are only added at its end, only
+// they are drawn into it; any other change rasterises it anew. The texture is
 // first cleared to the run's one colour at zero opacity, so that compositing it
 // gives what drawing the members one by one gives; a run whose members draw in
 // more than one colour (pictures, text, gradients, mixed paints) is drawn member
@@ -21,8 +23,10 @@
 // stayed unchanged for a frame are added to it, and a change below its top
 // draws it anew from the background up.
 //
-// Limits: a run's texture covers the output only, so a pan rasterises the runs
-// it moves anew. Fingerprints are 64-bit hashes (see scene_signature.h).
+// Limits: a pan by a fraction of a pixel, or beyond the reach of a run's
+// texture, rasterises it anew; a run's texture is up to four times the output's
+// size while the content reaches beyond the output (zoomed in). Fingerprints
+// are 64-bit hashes (see scene_signature.h).
 #pragma once
 
 #include <SDL.h>
@@ -77,19 +81,25 @@ class DrawCache {
   };
   struct Run {
     SDL_Texture* texture = nullptr;
-    int width = 0;
-    int height = 0;
+    int texW = 0;
+    int texH = 0;
     bool valid = false;
     bool mixed = false;  // members of several colours: drawn member by member
     core::Handle group;
     std::vector<core::Handle> members;  // as rasterised, with their children's revisions
     std::vector<std::uint64_t> revisions;
-    core::Affine world;
+    core::Affine world;  // the group's device transform when rasterised
     double alpha = 0;
+    int outW = 0;
+    int outH = 0;
     SDL_Color colour{};
     bool haveColour = false;
-    SDL_Rect bounds{};  // what the members cover, in output pixels
-    bool haveBounds = false;
+    // In the output's pixels as they were when rasterised: what the texture
+    // holds (its pixel (0, 0) is the area's corner) and what the members cover.
+    SDL_Rect area{};
+    SDL_Rect content{};
+    int dx = 0;  // whole pixels the members moved since (a pan)
+    int dy = 0;
     std::uint64_t lastUsed = 0;
   };
 
@@ -99,7 +109,10 @@ class DrawCache {
   // Brings the run's texture up to date with the item; false when the run is
   // drawn member by member.
   bool prepareRun(Run& run, const Item& item);
-  void drawMembers(const Item& item, std::size_t from);
+  bool runMatches(const Run& run, const Item& item) const;
+  bool rasterise(Run& run, const Item& item);
+  void drawRun(const Run& run);
+  void drawMembers(const Item& item, std::size_t from, const core::Affine& world);
   bool prepareBase(std::uint64_t key, std::size_t stable, const core::Color& background);
 
   Renderer& m_r;

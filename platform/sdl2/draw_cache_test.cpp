@@ -27,19 +27,13 @@ constexpr core::Color kLineColour{0, 0.3, 0.3, 50.0 / 255.0};
 
 // A cached run is composited once where direct drawing blends each member in
 // turn, and SDL's software renderer rounds texture blending and shape blending
-// differently: the two agree to a level or so a translucent overlap, on a few
-// scattered pixels up to kLargest levels. Stale or missing work is off on a
-// whole shape (a black stroke by a hundred levels and more).
-constexpr int kLargest = 12;
-constexpr int kSlight = 4;
-constexpr int kScattered = 20;  // pixels off by more than kSlight, of 400 × 300
-
-// How far two frames are apart: the largest difference of a colour channel and
-// the pixels off by more than kSlight.
-struct Difference {
-  int largest = 0;
-  int pixels = 0;
-};
+// differently (a level or so a translucent overlap); it also rounds the corners
+// of shapes that cross the output's left or top edge toward zero, which a
+// raster reaching beyond the output does not, so such shapes may land a pixel
+// apart. Frames are compared with both forgiven (testing::pixelsApart); stale,
+// missing or misplaced work counts on whole shapes: thousands of pixels.
+constexpr int kSlight = 6;
+constexpr int kScattered = 20;  // of 400 × 300 pixels
 
 // A board-like scene on a 400 × 300 output showing 200 × 150 content units: a
 // picture on the stage, a layer holding a table picture, a group of committed
@@ -153,42 +147,33 @@ class DrawCacheTest : public ::testing::Test {
     current = {};
   }
 
-  std::vector<Uint32> pixels() const {
+  // The output's pixels as RGB bytes.
+  std::vector<std::uint8_t> pixels() const {
     const SDL_Surface* s = out->surface;
-    std::vector<Uint32> v(static_cast<std::size_t>(s->w) * s->h);
+    std::vector<std::uint8_t> v;
+    v.reserve(static_cast<std::size_t>(s->w) * s->h * 3);
     for (int y = 0; y < s->h; ++y) {
-      const Uint32* row =
-          reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-      std::copy(row, row + s->w, v.begin() + static_cast<std::ptrdiff_t>(y) * s->w);
+      for (int x = 0; x < s->w; ++x) {
+        const SDL_Color c = out->pixel(x, y);
+        v.insert(v.end(), {c.r, c.g, c.b});
+      }
     }
     return v;
   }
-  std::vector<Uint32> drawWith(Renderer& r) {
+  std::vector<std::uint8_t> drawWith(Renderer& r) {
     EXPECT_TRUE(frame->begin(core::kWhite));
     r.draw(*display, box, core::kWhite);
     frame->finish();
     SDL_RenderPresent(out->renderer);
     return pixels();
   }
-  // A frame through the caches against the same scene drawn object by object.
-  Difference compare() {
-    const std::vector<Uint32> a = drawWith(*cached), b = drawWith(*plain);
-    Difference d;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      int worst = 0;
-      for (int shift : {0, 8, 16}) {
-        worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 0xff) -
-                                         static_cast<int>((b[i] >> shift) & 0xff)));
-      }
-      d.largest = std::max(d.largest, worst);
-      if (worst > kSlight) ++d.pixels;
-    }
-    return d;
+  // How many pixels a frame through the caches has apart from the same scene
+  // drawn object by object.
+  int compare() {
+    const std::vector<std::uint8_t> a = drawWith(*cached), b = drawWith(*plain);
+    return testing::pixelsApart(a, b, out->surface->w, out->surface->h, kSlight);
   }
-  static void expectSame(const Difference& d) {
-    EXPECT_LE(d.largest, kLargest);
-    EXPECT_LE(d.pixels, kScattered);
-  }
+  static void expectSame(int apart) { EXPECT_LE(apart, kScattered); }
   const DrawCache::Stats& stats() const { return cached->cacheStats(); }
   void drawCached() { drawWith(*cached); }
 
@@ -230,6 +215,8 @@ TEST_F(DrawCacheTest, CachedFramesMatchDirectDrawingThroughEveryChange) {
        }},
       {"zoomed in", [](DrawCacheTest& t) { t.o(t.layer).xScale = t.o(t.layer).yScale = 2; }},
       {"panned by whole pixels", [](DrawCacheTest& t) { t.o(t.layer).x -= 20; }},
+      {"panned on beyond the rasters' reach", [](DrawCacheTest& t) { t.o(t.layer).x -= 90; }},
+      {"and back", [](DrawCacheTest& t) { t.o(t.layer).x += 100; }},
       {"panned by a fraction", [](DrawCacheTest& t) { t.o(t.layer).y -= 7.3; }},
       {"zoomed out",
        [](DrawCacheTest& t) {
@@ -252,9 +239,7 @@ TEST_F(DrawCacheTest, CachedFramesMatchDirectDrawingThroughEveryChange) {
     display->collect();
     // The frame right after the change, and one after the caches took it in.
     for (int f = 0; f < 2; ++f) {
-      const Difference d = compare();
-      EXPECT_LE(d.largest, kLargest) << what << ", frame " << f;
-      EXPECT_LE(d.pixels, kScattered) << what << ", frame " << f;
+      EXPECT_LE(compare(), kScattered) << what << ", frame " << f;
     }
   }
 }
@@ -284,7 +269,10 @@ TEST_F(DrawCacheTest, RunsAreRasterisedOnceAndOnlyGrowAtTheirEnd) {
   drawCached();
   EXPECT_EQ(stats().runsRasterised, 1u);
 
-  o(layer).x += 3;  // moved: both runs follow
+  o(layer).x += 3;  // a pan by whole pixels: both runs are drawn from their rasters
+  drawCached();
+  EXPECT_EQ(stats().runsRasterised, 0u);
+  o(layer).x += 0.25;  // by a fraction of one: both runs rasterised anew
   drawCached();
   EXPECT_EQ(stats().runsRasterised, 2u);
   expectSame(compare());

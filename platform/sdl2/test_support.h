@@ -8,9 +8,12 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace sdl2::testing {
 
@@ -95,6 +98,35 @@ inline ::testing::AssertionResult near(SDL_Color got, SDL_Color want, int tolera
            << int(want.r) << ", " << int(want.g) << ", " << int(want.b) << ") ± " << tolerance;
   }
   return ::testing::AssertionSuccess();
+}
+
+// The pixels of two frames (w × h, 3 bytes a pixel, rows top first) that are
+// more than `slight` levels off every pixel within one pixel of their place in
+// the other frame, counted both ways: what remains once rounding and shapes
+// landing a pixel apart are forgiven. Missing, extra or misplaced shapes count
+// in full.
+inline int pixelsApart(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                       int w, int h, int slight) {
+  if (a.size() != b.size() || a.size() != static_cast<std::size_t>(w) * h * 3) return w * h;
+  auto near = [&](const std::vector<std::uint8_t>& from, const std::vector<std::uint8_t>& to, int x,
+                  int y) {
+    const std::uint8_t* p = &from[(static_cast<std::size_t>(y) * w + x) * 3];
+    for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+      for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+        const std::uint8_t* q = &to[(static_cast<std::size_t>(ny) * w + nx) * 3];
+        if (std::abs(p[0] - q[0]) <= slight && std::abs(p[1] - q[1]) <= slight &&
+            std::abs(p[2] - q[2]) <= slight) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  int apart = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) apart += !near(a, b, x, y) + !near(b, a, x, y);
+  }
+  return apart;
 }
 
 }  // namespace sdl2::testing

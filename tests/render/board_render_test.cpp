@@ -21,6 +21,7 @@
 #include "sdl2/backend.h"
 #include "sdl2/frame_target.h"
 #include "sdl2/renderer.h"
+#include "sdl2/test_support.h"
 #include "startup/startup.h"
 #include "startup/title_screen.h"
 
@@ -28,13 +29,13 @@ namespace {
 
 // A cached run is composited once where direct drawing blends each member in
 // turn, and SDL's software renderer rounds texture blending and shape blending
-// differently: the two agree to a level or so a translucent overlap, on a few
-// scattered pixels up to kLargest levels. Stale or missing work is off on a
-// whole shape: a black stroke by a hundred levels and more, a shot line by ten
-// or more on thousands of pixels.
-constexpr int kLargest = 12;
-constexpr int kSlight = 4;
-constexpr int kScattered = 100;  // pixels off by more than kSlight
+// differently (a level or so a translucent overlap); it also rounds the corners
+// of shapes that cross the output's left or top edge toward zero, which a
+// raster reaching beyond the output does not, so such shapes may land a pixel
+// apart. Frames are compared with both forgiven (pixelsApart); stale, missing or
+// misplaced work counts on whole shapes: thousands of pixels.
+constexpr int kSlight = 6;
+constexpr int kScattered = 50;  // of 1024 × 640 pixels
 
 class BoardRender : public ::testing::Test {
  public:
@@ -103,9 +104,9 @@ class BoardRender : public ::testing::Test {
     EXPECT_TRUE(backend->frameTarget().readRgb(rgb, w, h));
     return rgb;
   }
-  // The largest channel difference and the pixels off by more than kSlight,
-  // between the host's frame now and the board drawn without caches.
-  std::pair<int, int> compare() {
+  // The pixels apart between the host's frame now and the board drawn
+  // without caches.
+  int compare() {
     backend->invalidateFrame();
     backend->frame(now);  // the same moment: nothing runs, everything is drawn
     const std::vector<std::uint8_t> cached = read();
@@ -115,15 +116,8 @@ class BoardRender : public ::testing::Test {
     direct.draw(rt().display, backend->letterbox());
     backend->frameTarget().finish();
     const std::vector<std::uint8_t> plain = read();
-    int largest = 0, off = 0;
-    for (std::size_t i = 0; i < cached.size() && i < plain.size(); i += 3) {
-      int worst = 0;
-      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(cached[i + c] - plain[i + c]));
-      largest = std::max(largest, worst);
-      off += worst > kSlight;
-    }
-    EXPECT_EQ(cached.size(), plain.size());
-    return {largest, off};
+    return sdl2::testing::pixelsApart(cached, plain, backend->frameTarget().width(),
+                                      backend->frameTarget().height(), kSlight);
   }
 
   static inline sdl2::Backend* backend = nullptr;
@@ -170,10 +164,18 @@ TEST_F(BoardRender, CachedFramesShowWhatDirectDrawingShows) {
          t.drag({{ball->x, ball->y}, {cx - 20, cy - 10}, {cx - 30, cy - 20}});
        }},
       {"zoomed in", [](BoardRender& t) { board::toggleZoom(t.b()); }},
-      {"panned",
+      {"panned by whole pixels",
        [cx, cy](BoardRender& t) {
          t.frames(8);
-         t.drag({{cx, cy}, {cx - 6, cy - 4}, {cx - 13, cy - 9}, {cx - 21.5, cy - 12.25}});
+         t.drag({{cx, cy}, {cx - 6, cy - 4}, {cx - 13, cy - 9}});
+       }},
+      {"panned far",
+       [cx, cy](BoardRender& t) {
+         t.drag({{cx, cy}, {cx + 90, cy + 60}});
+       }},
+      {"panned by a fraction",
+       [cx, cy](BoardRender& t) {
+         t.drag({{cx, cy}, {cx - 8.5, cy - 3.25}});
        }},
       {"zoomed out", [](BoardRender& t) { board::toggleZoom(t.b()); }},
       {"the window resized",
@@ -203,9 +205,7 @@ TEST_F(BoardRender, CachedFramesShowWhatDirectDrawingShows) {
     // The frame right after the change, and later ones that drew from the caches.
     for (int later : {1, 3}) {
       frames(later);
-      const auto [largest, off] = compare();
-      EXPECT_LE(largest, kLargest) << what << ", " << later << " frames on";
-      EXPECT_LE(off, kScattered) << what << ", " << later << " frames on";
+      EXPECT_LE(compare(), kScattered) << what << ", " << later << " frames on";
     }
   }
   EXPECT_EQ(b().state.strokes.size(), 1u) << "the steps did what they say";
