@@ -372,7 +372,9 @@ void BM_FrameBoard(benchmark::State& state) {
 void BM_FrameStrokes(benchmark::State& state) {
   App& a = app();
   Drawing drawing(a, static_cast<std::size_t>(state.range(0)));
-  a.frames(3);
+  // Past a refresh tick: the note label, rebuilt at the top of the table layer,
+  // then lies above the new stroke as it will while the stroke is drawn.
+  a.frames(8);
   state.counters["objects"] = static_cast<double>(sketchObjects(a));
   const AllocationMark allocations;
   const double t0 = monotonicMs();

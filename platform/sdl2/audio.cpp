@@ -23,7 +23,7 @@ Audio::Audio(std::string root) : m_root(std::move(root)) {
 Audio::~Audio() {
   if (m_open) Mix_HaltChannel(-1);
   for (Sound& s : m_sounds) {
-    if (s.chunk) Mix_FreeChunk(s.chunk);
+    if (Mix_Chunk* c = chunkOf(s)) Mix_FreeChunk(c);
   }
   if (m_open) Mix_CloseAudio();
   if (m_subsystem) {
@@ -38,51 +38,60 @@ Audio::Sound* Audio::find(core::SoundId id) {
   return s.released ? nullptr : &s;
 }
 
+Mix_Chunk* Audio::chunkOf(Sound& s) {
+  if (s.decoding.valid()) {
+    s.chunk = s.decoding.get();
+    if (!s.chunk && m_open) {
+      std::fprintf(stderr, "shotboard: cannot decode sound \"%s\": %s\n", s.path.c_str(),
+                   Mix_GetError());
+    }
+  }
+  return s.chunk;
+}
+
 core::SoundId Audio::load(const std::string& path) {
   const std::string file = m_root + path;
-  Sound s;
-  if (m_open) {
-    s.chunk = Mix_LoadWAV(file.c_str());
-    if (!s.chunk) {
-      std::fprintf(stderr, "shotboard: cannot load sound \"%s\" (%s): %s\n", path.c_str(),
-                   file.c_str(), Mix_GetError());
-      return 0;
-    }
-  } else {
-    // Silent: the id stands for a readable file that is never heard.
-    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    if (!rw) {
-      std::fprintf(stderr, "shotboard: cannot load sound \"%s\" (%s): %s\n", path.c_str(),
-                   file.c_str(), SDL_GetError());
-      return 0;
-    }
-    SDL_RWclose(rw);
+  // Whether the file can be read is answered now; the decoding goes on aside.
+  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+  if (!rw) {
+    std::fprintf(stderr, "shotboard: cannot load sound \"%s\" (%s): %s\n", path.c_str(),
+                 file.c_str(), SDL_GetError());
+    return 0;
   }
-  m_sounds.push_back(s);
+  SDL_RWclose(rw);
+  Sound s;
+  s.path = path;
+  // Silent, the id stands for a readable file that is never heard.
+  if (m_open)
+    s.decoding = std::async(std::launch::async, [file] { return Mix_LoadWAV(file.c_str()); });
+  m_sounds.push_back(std::move(s));
   return static_cast<core::SoundId>(m_sounds.size());
 }
 
 void Audio::play(core::SoundId id) {
   Sound* s = find(id);
-  if (!s || !s->chunk) return;
-  Mix_PlayChannel(-1, s->chunk, 0);  // -1 when every channel is busy: not heard
+  Mix_Chunk* chunk = s ? chunkOf(*s) : nullptr;
+  if (!chunk) return;
+  Mix_PlayChannel(-1, chunk, 0);  // -1 when every channel is busy: not heard
 }
 
 void Audio::stop(core::SoundId id) {
   Sound* s = find(id);
-  if (!s || !s->chunk) return;
+  Mix_Chunk* chunk = s ? chunkOf(*s) : nullptr;
+  if (!chunk) return;
   const int channels = Mix_AllocateChannels(-1);
   for (int c = 0; c < channels; ++c) {
-    if (Mix_Playing(c) && Mix_GetChunk(c) == s->chunk) Mix_HaltChannel(c);
+    if (Mix_Playing(c) && Mix_GetChunk(c) == chunk) Mix_HaltChannel(c);
   }
 }
 
 bool Audio::isPlaying(core::SoundId id) {
   Sound* s = find(id);
-  if (!s || !s->chunk) return false;
+  Mix_Chunk* chunk = s ? chunkOf(*s) : nullptr;
+  if (!chunk) return false;
   const int channels = Mix_AllocateChannels(-1);
   for (int c = 0; c < channels; ++c) {
-    if (Mix_Playing(c) && Mix_GetChunk(c) == s->chunk) return true;
+    if (Mix_Playing(c) && Mix_GetChunk(c) == chunk) return true;
   }
   return false;
 }
@@ -91,7 +100,7 @@ void Audio::release(core::SoundId id) {
   Sound* s = find(id);
   if (!s) return;
   stop(id);
-  if (s->chunk) Mix_FreeChunk(s->chunk);
+  if (Mix_Chunk* chunk = chunkOf(*s)) Mix_FreeChunk(chunk);
   s->chunk = nullptr;
   s->released = true;
 }

@@ -1,13 +1,18 @@
 // Short sounds over SDL_mixer, each loaded whole into memory (Mix_LoadWAV reads
-// WAV and OGG Vorbis) and played once on a free channel.
+// WAV and OGG Vorbis) and played once on a free channel. A sound is decoded on
+// a thread of its own from load() on, so that loading costs start-up nothing;
+// the first use of the sound waits for its decoding if it has not ended yet.
 //
 // Limits: where the audio device cannot be opened (no sound card, no driver) one
 // line says so on stderr and the service goes on silently: files that exist still
-// get ids, and every play does nothing. Sixteen sounds play at once at most.
+// get ids, and every play does nothing. A file that can be read but not decoded
+// gets an id too, says so on stderr when its decoding ends, and stays silent.
+// Sixteen sounds play at once at most.
 #pragma once
 
 #include <SDL_mixer.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -33,10 +38,15 @@ class Audio : public core::AudioService {
 
  private:
   struct Sound {
-    Mix_Chunk* chunk = nullptr;  // null when silent or released
+    std::string path;
+    std::future<Mix_Chunk*> decoding;  // valid until the decoded chunk is taken
+    Mix_Chunk* chunk = nullptr;        // null when silent or released
     bool released = false;
   };
   Sound* find(core::SoundId id);
+  // The sound's chunk, once its decoding has ended (waiting for it); null when
+  // silent.
+  Mix_Chunk* chunkOf(Sound& s);
 
   std::string m_root;
   bool m_open = false;
