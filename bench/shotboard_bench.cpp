@@ -10,6 +10,13 @@
 // (x_floor, x_ref), so that --benchmark_format=json carries them; the console
 // report ends with a table of medians, ratios and targets.
 //
+// A frame case times the host's frame function (measuredFrame, the one the
+// callgrind count is taken over) in a loop: frame/board forces the frame to be
+// drawn though nothing changed (so it is drawn through the renderer's caches);
+// frame/strokes/N moves the stroke being drawn once a frame; frame/zoomed/N
+// pans once a frame. Their allocations a frame are counters too (allocs: the
+// app's own code; sdl_allocs: SDL's software renderer as it draws).
+//
 // The drivers are SDL's offscreen video with the software renderer and
 // SDL_FRAMEBUFFER_ACCELERATION=0, set here before SDL starts, so that figures
 // are stable and comparable; sound goes to the dummy driver and saved pictures
@@ -354,6 +361,7 @@ struct MemoryFigures {
 };
 MemoryFigures memoryOf(std::size_t n);
 
+// The opened board, drawn anew each frame though nothing changed.
 void BM_FrameBoard(benchmark::State& state) {
   App& a = app();
   sketch(a, 0);
@@ -369,6 +377,8 @@ void BM_FrameBoard(benchmark::State& state) {
   reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
 }
 
+// N objects of finished strokes and lines, and a stroke being drawn: one move a
+// frame.
 void BM_FrameStrokes(benchmark::State& state) {
   App& a = app();
   Drawing drawing(a, static_cast<std::size_t>(state.range(0)));
@@ -392,6 +402,7 @@ void BM_FrameStrokes(benchmark::State& state) {
   }
 }
 
+// The same sketch at zoom level 2 while panning: one small move a frame.
 void BM_FrameZoomed(benchmark::State& state) {
   App& a = app();
   board::Board& b = a.b();
@@ -480,6 +491,8 @@ void BM_TouchMove(benchmark::State& state) {
 
 // --- refresh, save, start-up --------------------------------------------------
 
+// A refresh tick (with a 2,000-character note, whose label it rebuilds) and the
+// frame that shows it.
 void BM_RefreshTick(benchmark::State& state) {
   App& a = app();
   board::Board& b = a.b();
