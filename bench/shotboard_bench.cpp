@@ -52,6 +52,7 @@
 #include "board/shot_lines.h"
 #include "board/zoom_pan.h"
 #include "sdl2/backend.h"
+#include "sdl2/fonts.h"
 #include "sdl2/frame_target.h"
 #include "sdl2/photo_library.h"
 #include "startup/startup.h"
@@ -569,6 +570,37 @@ void BM_Save(benchmark::State& state) {
   }
 }
 
+// --- text layout -------------------------------------------------------------
+
+// A note of N characters laid out and measured as the board's note label is
+// (regular, 24 units, wrapped to 320), with one character changed each
+// iteration as by a keystroke, so that every iteration lays the text out anew.
+// `spaces`: words of a sentence; otherwise one unbroken word (a pasted link, a
+// key held down).
+void textLayout(benchmark::State& state, std::size_t n, bool spaces) {
+  App& a = app();
+  sdl2::Fonts& fonts = a.backend.fonts();
+  core::TextStyle style{"", core::FontFace::Regular, 24, 320};
+  const std::string unit =
+      spaces ? "bank the eight into the corner " : "abcdefghijklmnopqrstuvwxyz";
+  while (style.text.size() < n) style.text += unit;
+  style.text.resize(n);
+  std::size_t edit = 0;
+  for (auto _ : state) {
+    // A letter at a place that is a letter in both cases, so the words stay.
+    edit = (edit + 7919) % n;
+    if (style.text[edit] == ' ') edit = (edit + 1) % n;
+    style.text[edit] = style.text[edit] == 'q' ? 'x' : 'q';
+    benchmark::DoNotOptimize(fonts.measure(style));
+  }
+}
+void BM_TextLayoutSpaces(benchmark::State& state) {
+  textLayout(state, 300000, true);
+}
+void BM_TextLayoutNoSpaces(benchmark::State& state) {
+  textLayout(state, 300000, false);
+}
+
 // Runs this program as a probe and returns what it printed on stdout.
 std::string runProbe(const std::vector<std::string>& args, double* startedMs = nullptr) {
   int out[2];
@@ -743,6 +775,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     target("longest frame during a save / frame period", counter("save", "max_frame_ms") / kFrameMs,
            2.0);
     target("startup / bare SDL", counter("startup", "x_ref"), 2.0);
+    target("text/layout/300000/spaces (ms)", ms("text/layout/300000/spaces"), 10.0);
+    target("text/layout/300000/nospaces (ms)", ms("text/layout/300000/nospaces"), 10.0);
     target("peak bytes per object above the opened board (100000)",
            counter("frame/strokes/100000", "peak_bytes_per_object"), 200);
   }
@@ -780,6 +814,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     auto it = m_medians.find(name);
     return it == m_medians.end() ? NAN : it->second.at(key);
   }
+  double ms(const std::string& name) const {
+    auto it = m_medians.find(name);
+    return it == m_medians.end() ? NAN : it->second.ms;
+  }
   double ratioToFloor(const std::string& name) const { return counter(name, "x_floor"); }
   double ratio(const std::string& a, const std::string& b) const {
     auto x = m_medians.find(a), y = m_medians.find(b);
@@ -804,6 +842,10 @@ BENCHMARK(BM_TouchMove)->Name("touch/move")->Arg(1000)->Arg(100000);
 BENCHMARK(BM_RefreshTick)->Name("refresh/tick");
 BENCHMARK(BM_Save)->Name("save");
 BENCHMARK(BM_Startup)->Name("startup");
+BENCHMARK(BM_TextLayoutSpaces)->Name("text/layout/300000/spaces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextLayoutNoSpaces)
+    ->Name("text/layout/300000/nospaces")
+    ->Unit(benchmark::kMillisecond);
 
 // The counting allocator: operator new takes from malloc, so operator delete
 // gives back to free (which the compiler cannot see is matched).

@@ -125,6 +125,69 @@ TEST_F(BadInput, AHugeNoteShowsWhatCanBeShown) {
   EXPECT_GT(dark, 50);
 }
 
+// Notes far longer than a line, with and without places to break: every line
+// fits the wrap width as the font really measures it, every line but a
+// paragraph's last is full (the next character would not have fitted), and
+// no character is lost or moved (only the spaces at breaks go).
+TEST_F(BadInput, LongNotesAreBrokenIntoFullLinesThatFit) {
+  openWithFonts(400, 200);
+  std::string unbroken, sentence, mixed;
+  while (unbroken.size() < 300000) unbroken += "abcdefghijklmnopqrstuvwxyz0123456789";
+  while (sentence.size() < 300000) sentence += "bank the eight into the corner ";
+  for (int i = 0; i < 200; ++i) {
+    mixed += "Bande \xc3\xa9t\xc3\xa9 ";
+    mixed += std::string(static_cast<std::size_t>(i % 7) * 9, 'W') + "  \xe2\x82\xac";
+    if (i % 50 == 0) mixed += "\n\n";
+  }
+  for (const std::string* text : {&unbroken, &sentence, &mixed}) {
+    const core::TextStyle style{*text, core::FontFace::Regular, 24, 320};
+    const std::string laid = fonts->layout(style);
+    TTF_Font* f = fonts->font(style.font, 24 * static_cast<int>(Fonts::kReferenceScale));
+    ASSERT_NE(f, nullptr);
+    const double limit = 320 * Fonts::kReferenceScale;
+    auto width = [f](const std::string& s) {
+      int w = 0;
+      if (!s.empty()) TTF_SizeUTF8(f, s.c_str(), &w, nullptr);
+      return w;
+    };
+    std::vector<std::string> lines;
+    for (std::size_t pos = 0;;) {
+      const std::size_t nl = laid.find('\n', pos);
+      lines.push_back(laid.substr(pos, nl == std::string::npos ? nl : nl - pos));
+      if (nl == std::string::npos) break;
+      pos = nl + 1;
+    }
+    ASSERT_GT(lines.size(), text == &mixed ? 50u : 5000u);
+    std::size_t at = 0;  // where the next line starts in the text
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const std::string& line = lines[k];
+      SCOPED_TRACE("line " + std::to_string(k) + ": " + line);
+      EXPECT_LE(width(line), limit + 4);
+      ASSERT_EQ(text->compare(at, line.size(), line), 0);
+      at += line.size();
+      if (at < text->size() && (*text)[at] == '\n') {
+        ++at;
+        continue;
+      }
+      if (k + 1 == lines.size()) break;
+      // A break: the spaces there go; what follows would not have fitted.
+      const std::size_t next = text->find_first_not_of(' ', at);
+      ASSERT_NE(next, std::string::npos);
+      std::size_t len = 1;
+      while (next + len < text->size() &&
+             (static_cast<unsigned char>((*text)[next + len]) & 0xC0) == 0x80) {
+        ++len;
+      }
+      // Within a word, its next character; at spaces, the spaces and the next word.
+      const std::size_t end = at == next ? next + len : text->find_first_of(" \n", next);
+      const std::string grown = line + text->substr(at, end - at);
+      EXPECT_GT(width(grown), limit - 4);
+      at = next;
+    }
+    EXPECT_EQ(text->find_first_not_of(' ', at), std::string::npos);  // the rest: spaces at the end
+  }
+}
+
 TEST_F(BadInput, InvalidUtf8NoteIsDrawnWithoutCrashing) {
   openWithFonts(400, 200);
   core::TextStyle style{"ok \xff\xfe broken \xc3 end \xe2\x82", core::FontFace::Regular, 24, 320};

@@ -118,77 +118,187 @@ std::vector<std::string> splitLines(const std::string& text) {
 // The tallest raster made, in pixels: taller texts are rasterised in part.
 constexpr int kMaxRasterHeight = 8192;
 
-void trimTrailingSpaces(std::string& s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
+}  // namespace
+
+namespace {
+
+// The character at text[i] and its length in bytes. A byte that begins no
+// valid character (a stray continuation, a cut-short or overlong sequence)
+// stands for U+FFFD on its own, so that a break never falls inside a valid one.
+char32_t decodeUtf8(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto byte = [&](std::size_t k) -> unsigned {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+  };
+  const unsigned b0 = byte(0);
+  length = 1;
+  if (b0 < 0x80) return b0;
+  const std::size_t n = b0 >= 0xC2 && b0 < 0xE0   ? 2
+                        : b0 >= 0xE0 && b0 < 0xF0 ? 3
+                        : b0 >= 0xF0 && b0 < 0xF5 ? 4
+                                                  : 0;
+  if (n == 0) return 0xFFFD;
+  char32_t cp = b0 & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (byte(k) & 0x3F);
+  }
+  const char32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0xFFFD;
+  length = n;
+  return cp;
+}
+
+std::string encodeUtf8(char32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
 }
 
 }  // namespace
 
-std::string Fonts::layout(const core::TextStyle& style) {
-  if (!(style.wrapWidth > 0) || !(style.size > 0)) return style.text;
+float Fonts::Advances::of(TTF_Font* f, char32_t cp) {
+  if (cp < ascii.size() && ascii[cp] >= 0) return ascii[cp];
+  if (cp >= ascii.size()) {
+    if (auto it = other.find(cp); it != other.end()) return it->second;
+  }
+  // Characters the face lacks all draw as its missing-glyph box.
+  const bool provided = TTF_GlyphIsProvided32(f, cp) != 0;
+  if (!provided && missing >= 0) return missing;
+  // The shaper places glyphs at fractional advances: the advance is the growth
+  // of a run of the character from one copy to seventeen, which leaves out the
+  // glyph's overhangs at the ends of the run.
+  const std::string one = encodeUtf8(provided ? cp : 0xFFFF);
+  std::string many;
+  for (int i = 0; i < 17; ++i) many += one;
+  int w1 = 0, w17 = 0;
+  float adv = static_cast<float>(TTF_FontHeight(f)) / 2;
+  if (TTF_SizeUTF8(f, one.c_str(), &w1, nullptr) == 0 &&
+      TTF_SizeUTF8(f, many.c_str(), &w17, nullptr) == 0) {
+    adv = std::max(0.0f, static_cast<float>(w17 - w1) / 16);
+  }
+  if (!provided) {
+    missing = adv;
+  } else if (cp < ascii.size()) {
+    ascii[cp] = adv;
+  } else {
+    other.emplace(cp, adv);
+  }
+  return adv;
+}
+
+Fonts::Advances& Fonts::advances(core::FontFace face, int pixelSize) {
+  auto key = std::make_pair(faceIndex(face), pixelSize);
+  auto it = m_advances.find(key);
+  if (it != m_advances.end()) return it->second;
+  if (m_advances.size() >= 16) m_advances.clear();
+  return m_advances[key];
+}
+
+const Fonts::LaidOut* Fonts::laidOut(const core::TextStyle& style) {
+  if (!(style.wrapWidth > 0) || !(style.size > 0)) return nullptr;
   const int px = referencePixels(style.size);
   TTF_Font* f = font(style.font, px);
-  if (!f) return style.text;
-  const std::string key = styleKey(style);
-  if (auto it = m_layouts.find(key); it != m_layouts.end()) return it->second;
+  if (!f) return nullptr;
+  std::string key = styleKey(style);
+  if (auto it = m_layouts.find(key); it != m_layouts.end()) return &it->second;
 
+  // One pass over the text, each character's advance looked up once: widths
+  // are sums of advances, so breaking a word of any length costs its length.
+  Advances& adv = advances(style.font, px);
   const double limit = style.wrapWidth * px / style.size;
-  auto fits = [f, limit](const std::string& s) {
-    int w = 0;
-    return s.empty() || (TTF_SizeUTF8(f, s.c_str(), &w, nullptr) == 0 && w <= limit);
+  const std::string_view text = style.text;
+  LaidOut out;
+  out.text.reserve(text.size() + text.size() / 16);
+  auto emit = [&out, text](std::size_t begin, std::size_t end, double width) {
+    if (!out.widths.empty()) out.text += '\n';
+    out.text.append(text, begin, end - begin);
+    out.widths.push_back(static_cast<float>(width));
   };
-  std::string out;
-  auto emit = [&out](std::string line) {
-    trimTrailingSpaces(line);
-    if (!out.empty()) out += '\n';
-    out += line;
-  };
-  // Emits the longest leading runs of `word` that fit, one a line, and returns
-  // the rest (which fits); each line takes at least one character.
-  auto breakWord = [&](std::string word) {
-    while (!fits(word)) {
-      std::size_t cut = 0, next = 0;
-      do {
-        cut = next;
-        next = cut + 1;
-        while (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80)
-          ++next;
-      } while (next <= word.size() && fits(word.substr(0, next)));
-      if (cut == 0) cut = next;
-      emit(word.substr(0, cut));
-      word.erase(0, cut);
-    }
-    return word;
-  };
-
   std::size_t pos = 0;
-  while (true) {
-    const std::size_t nl = style.text.find('\n', pos);
-    const std::string para =
-        style.text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-    std::string line;
-    bool started = false;
-    for (std::size_t i = 0; i <= para.size();) {
-      std::size_t sp = para.find(' ', i);
-      if (sp == std::string::npos) sp = para.size();
-      const std::string word = para.substr(i, sp - i);
-      const std::string candidate = started ? line + ' ' + word : word;
-      if (fits(candidate)) {
-        line = candidate;
-      } else {
-        if (started && !line.empty()) emit(line);
-        line = breakWord(word);
+  for (;;) {
+    std::size_t paraEnd = text.find('\n', pos);
+    if (paraEnd == std::string_view::npos) paraEnd = text.size();
+    // The line being filled: [lineStart, contentEnd) holds its words (and the
+    // spaces between them, and any that open the paragraph), contentWidth wide;
+    // the spaces after contentEnd are gapWidth wide and vanish at a break.
+    std::size_t lineStart = pos, contentEnd = pos;
+    double contentWidth = 0, gapWidth = 0;
+    bool hasWord = false;
+    std::size_t i = pos;
+    while (i < paraEnd) {
+      if (text[i] == ' ') {
+        gapWidth += adv.of(f, ' ');
+        ++i;
+        continue;
       }
-      started = true;
-      i = sp + 1;
+      const std::size_t wordStart = i;
+      double wordWidth = 0;
+      while (i < paraEnd && text[i] != ' ') {
+        std::size_t n = 1;
+        wordWidth += adv.of(f, decodeUtf8(text, i, n));
+        i += n;
+      }
+      const std::size_t wordEnd = i;
+      if (contentWidth + gapWidth + wordWidth <= limit) {
+        contentWidth += gapWidth + wordWidth;
+      } else if (wordWidth <= limit) {
+        if (hasWord) emit(lineStart, contentEnd, contentWidth);
+        lineStart = wordStart;
+        contentWidth = wordWidth;
+      } else {
+        // Wider than a line: the longest runs that fit, one a line, each at
+        // least one character; the rest starts the next line.
+        if (hasWord) emit(lineStart, contentEnd, contentWidth);
+        std::size_t runStart = wordStart;
+        double runWidth = 0;
+        for (std::size_t k = wordStart; k < wordEnd;) {
+          std::size_t n = 1;
+          const double w = adv.of(f, decodeUtf8(text, k, n));
+          if (runWidth + w > limit && k > runStart) {
+            emit(runStart, k, runWidth);
+            runStart = k;
+            runWidth = 0;
+          }
+          runWidth += w;
+          k += n;
+        }
+        lineStart = runStart;
+        contentWidth = runWidth;
+      }
+      contentEnd = wordEnd;
+      gapWidth = 0;
+      hasWord = true;
     }
-    emit(line);
-    if (nl == std::string::npos) break;
-    pos = nl + 1;
+    emit(lineStart, contentEnd, contentWidth);
+    if (paraEnd == text.size()) break;
+    pos = paraEnd + 1;
   }
-  if (m_layouts.size() > 4096) m_layouts.clear();
-  m_layouts.emplace(key, out);
-  return out;
+
+  m_layoutBytes += key.size() + out.text.size();
+  if (m_layouts.size() >= 4096 || m_layoutBytes > kMaxCachedBytes) {
+    m_layouts.clear();
+    m_layoutBytes = key.size() + out.text.size();
+  }
+  return &m_layouts.emplace(std::move(key), std::move(out)).first->second;
+}
+
+std::string Fonts::layout(const core::TextStyle& style) {
+  const LaidOut* l = laidOut(style);
+  return l ? l->text : style.text;
 }
 
 core::Size Fonts::measure(const core::TextStyle& style) {
@@ -203,16 +313,40 @@ core::Size Fonts::measure(const core::TextStyle& style) {
   if (TTF_Font* f = font(style.font, px)) {
     // Measured line by line, as the raster lays them out (each line one line
     // skip high), without rasterising: a note of thousands of lines must not
-    // cost a surface of its whole height.
-    const std::vector<std::string> lines = splitLines(layout(style));
+    // cost a surface of its whole height. A wrapped text's widest line is
+    // found among the few its layout estimates widest, measured exactly.
     int widest = 0;
-    for (const std::string& line : lines) {
+    std::size_t lineCount = 1;
+    auto exact = [f, &widest](std::string_view line) {
       int w = 0;
-      if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, nullptr) == 0) {
-        widest = std::max(widest, w);
+      if (line.empty()) return;
+      const std::string copy(line);
+      if (TTF_SizeUTF8(f, copy.c_str(), &w, nullptr) == 0) widest = std::max(widest, w);
+    };
+    if (const LaidOut* l = laidOut(style)) {
+      lineCount = l->widths.size();
+      std::vector<std::pair<float, std::size_t>> order;  // (estimate, line)
+      order.reserve(lineCount);
+      for (std::size_t k = 0; k < lineCount; ++k) order.emplace_back(l->widths[k], k);
+      const std::size_t candidates = std::min<std::size_t>(8, order.size());
+      std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(candidates),
+                        order.end(), std::greater<>());
+      std::vector<std::size_t> wanted;
+      for (std::size_t k = 0; k < candidates; ++k) wanted.push_back(order[k].second);
+      std::sort(wanted.begin(), wanted.end());
+      // One walk over the laid-out text to the wanted lines.
+      std::string_view rest = l->text;
+      std::size_t line = 0;
+      for (std::size_t w : wanted) {
+        for (; line < w; ++line) rest.remove_prefix(rest.find('\n') + 1);
+        exact(rest.substr(0, rest.find('\n')));
       }
+    } else {
+      const std::vector<std::string> lines = splitLines(style.text);
+      lineCount = lines.size();
+      for (const std::string& line : lines) exact(line);
     }
-    const int lineCount = style.text.empty() ? 1 : static_cast<int>(lines.size());
+    if (style.text.empty()) lineCount = 1;
     size = {widest / scale, static_cast<double>(lineCount) * TTF_FontLineSkip(f) / scale};
   } else {
     // No font: a rough size so that layout still works.
@@ -228,7 +362,11 @@ core::Size Fonts::measure(const core::TextStyle& style) {
     size = {0.6 * style.size * longest, 1.2 * style.size * lines};
   }
   if (style.wrapWidth > 0) size.width = std::min(size.width, style.wrapWidth);
-  if (m_measured.size() > 4096) m_measured.clear();
+  m_measuredBytes += key.size();
+  if (m_measured.size() >= 4096 || m_measuredBytes > kMaxCachedBytes) {
+    m_measured.clear();
+    m_measuredBytes = key.size();
+  }
   m_measured.emplace(std::move(key), size);
   return size;
 }

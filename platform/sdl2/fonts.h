@@ -18,6 +18,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -117,7 +118,32 @@ class Fonts : public core::FontService {
   std::map<std::pair<int, int>, TTF_Font*> m_fonts;
   std::unordered_map<RasterKey, CachedRaster, RasterHash, RasterEqual> m_rasters;
   std::unordered_map<std::string, core::Size> m_measured;
-  std::unordered_map<std::string, std::string> m_layouts;
+  // Advance widths of characters in pixels (with fractions) at one face and
+  // size, each measured once.
+  struct Advances {
+    Advances() { ascii.fill(-1); }
+    float of(TTF_Font* f, char32_t cp);
+    std::array<float, 128> ascii;
+    std::unordered_map<char32_t, float> other;
+    float missing = -1;  // the advance of any character the face lacks
+  };
+  Advances& advances(core::FontFace face, int pixelSize);
+  // A wrapped text's lines, joined by newlines, with each line's estimated
+  // width in reference pixels.
+  struct LaidOut {
+    std::string text;
+    std::vector<float> widths;
+  };
+  // Null for a text that is not wrapped (or has no font).
+  const LaidOut* laidOut(const core::TextStyle& style);
+  // The texts held by the layout and measure caches, in bytes, past which a
+  // cache starts afresh: long notes must not pile up copies of themselves.
+  static constexpr std::size_t kMaxCachedBytes = 16u << 20;
+
+  std::map<std::pair<int, int>, Advances> m_advances;
+  std::unordered_map<std::string, LaidOut> m_layouts;
+  std::size_t m_layoutBytes = 0;
+  std::size_t m_measuredBytes = 0;
   std::uint64_t m_frame = 0;
 };
 
