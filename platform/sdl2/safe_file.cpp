@@ -1,0 +1,101 @@
+// Capped reads of regular files; see safe_file.h.
+#include "safe_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace sdl2 {
+
+namespace {
+
+std::string systemReason(int err) {
+  char buf[256];
+  return strerror_r(err, buf, sizeof buf);  // the GNU form: returns the text
+}
+
+}  // namespace
+
+std::string byteSize(std::size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+  if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+int openRegularFile(const std::string& path, std::size_t maxBytes, std::string& error) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = systemReason(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    error = systemReason(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    error = "is a directory";
+  } else if (!S_ISREG(st.st_mode)) {
+    error = "is not a regular file";
+  } else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+    error = "is larger than " + byteSize(maxBytes);
+  } else {
+    // Reads of a regular file do not wait either way; blocking again keeps the
+    // descriptor ordinary for whoever reads it.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+FileRead readRegularFile(const std::string& path, std::size_t maxBytes) {
+  FileRead out;
+  const int fd = openRegularFile(path, maxBytes, out.error);
+  if (fd < 0) return out;
+  struct stat st {};
+  fstat(fd, &st);
+  try {
+    // One byte more than the cap is asked for, to see a file that grew past it.
+    std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(st.st_size), maxBytes) + 1;
+    out.data.resize(want);
+    std::size_t got = 0;
+    for (;;) {
+      if (got == out.data.size()) {
+        if (got > maxBytes) break;
+        out.data.resize(std::min(maxBytes + 1, out.data.size() * 2));
+      }
+      const ssize_t n = ::read(fd, out.data.data() + got, out.data.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        out.error = systemReason(errno);
+        break;
+      }
+      if (n == 0) {
+        out.ok = true;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    if (got > maxBytes) {
+      out.ok = false;
+      out.error = "is larger than " + byteSize(maxBytes);
+    }
+    if (out.ok) {
+      out.data.resize(got);
+    } else {
+      out.data = {};
+    }
+  } catch (const std::bad_alloc&) {
+    out = {};
+    out.error = "not enough memory";
+  }
+  ::close(fd);
+  return out;
+}
+
+}  // namespace sdl2
