@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
                       SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf");
     sdl2::Audio audio(SHOTBOARD_SOURCE_ASSETS);
     IdleNoteBox noteBox;
-    sdl2::Alert alert(window);
+    sdl2::AlertSheet alert(r, pictures, fonts, 512, 320);
     sdl2::FrameTarget frame(r);
     sdl2::Capture capture(frame, nullptr);
     sdl2::Device device("bench", 640, 1024);

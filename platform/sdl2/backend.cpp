@@ -84,7 +84,7 @@ struct Backend::Parts {
         audio(root),
         noteBox(w),
         noteFont(fonts.openRegular(28)),
-        alert(w),
+        alert(r, pictures, fonts, 0, 0),
         frame(r),
         capture(frame,
                 [this](std::vector<std::uint8_t> rgb, int width, int height,
@@ -102,6 +102,7 @@ struct Backend::Parts {
                                                               device.pixelHeight());
     contentW = runtime.content.width();
     contentH = runtime.content.height();
+    alert.setContentSize(contentW, contentH);
     vp = viewportOf(window.get(), renderer.get(), contentW, contentH);
     // The note box sees events before the board, as a native text box would.
     input.offer = [this](const SDL_Event& e) {
@@ -109,6 +110,15 @@ struct Backend::Parts {
     };
   }
   ~Parts() { noteBox.releaseTextures(); }
+
+  // While an alert sheet shows, nothing reaches the board: a touch that was down
+  // when it appeared is cancelled, once, before any later event is routed.
+  void cancelTouchesUnderSheet() {
+    if (!alert.active() || (!input.mouseDown() && input.fingersDown() == 0)) return;
+    touches.clear();
+    input.cancelAll(touches);
+    for (const Touch& t : touches) runtime.touch(t.phase, t.x, t.y, t.id);
+  }
 
   Device deviceFor(const Options& options) {
     int drawableW = 0, drawableH = 0;
@@ -129,7 +139,7 @@ struct Backend::Parts {
   NoteBox noteBox;
   // The note box sets its own font size; it gets a font of its own.
   std::unique_ptr<TTF_Font, FontDeleter> noteFont;
-  Alert alert;
+  AlertSheet alert;
   FrameTarget frame;
   PhotoLibrary library;
   Capture capture;
@@ -196,9 +206,14 @@ bool Backend::handleEvents() {
       invalidateFrame();
       p.draw.dropCaches();
     }
-    p.touches.clear();
-    p.input.translate(e, p.vp, p.touches);
-    for (const Touch& t : p.touches) p.runtime.touch(t.phase, t.x, t.y, t.id);
+    p.cancelTouchesUnderSheet();
+    // The alert sheet sees events before the note box and the board.
+    if (!p.alert.handleEvent(e, p.vp)) {
+      p.touches.clear();
+      p.input.translate(e, p.vp, p.touches);
+      for (const Touch& t : p.touches) p.runtime.touch(t.phase, t.x, t.y, t.id);
+      p.cancelTouchesUnderSheet();
+    }
     if (e.type == SDL_QUIT ||
         (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
       return false;
@@ -212,6 +227,7 @@ void Backend::frame(double nowMs) {
   SDL_Renderer* r = p.renderer.get();
   p.library.pump();
   p.runtime.frame(nowMs);
+  p.cancelTouchesUnderSheet();
 
   // Redraw only what changed since the last frame drawn; an idle screen is
   // shown again from the frame texture.
@@ -228,6 +244,8 @@ void Backend::frame(double nowMs) {
   // Above everything, and outside the frame texture: like a native text box, the
   // note box is not part of screen captures.
   p.noteBox.render(r, vp.box, p.noteFont.get());
+  // The alert sheet above everything, and likewise not part of captures.
+  p.alert.render(vp);
   SDL_RenderPresent(r);
   p.fonts.endFrame();
 }
@@ -265,6 +283,9 @@ Fonts& Backend::fonts() {
 }
 PhotoLibrary& Backend::library() {
   return m_parts->library;
+}
+AlertSheet& Backend::alertSheet() {
+  return m_parts->alert;
 }
 
 }  // namespace sdl2

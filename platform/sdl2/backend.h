@@ -5,8 +5,9 @@
 // A frame: the photo library delivers finished saves, runtime.frame() runs
 // timers, per-frame callbacks and tweens and frees removed objects, then the
 // display is drawn letterboxed into the frame texture (only when something drawn
-// changed: scene_signature.h), copied to the window with the note box above it,
-// and presented.
+// changed: scene_signature.h), copied to the window with the note box and then
+// any alert sheet above it, and presented. While an alert sheet shows, it takes
+// every input event and touches that were down are cancelled.
 //
 // Limits: one window; the content area is chosen once at start and never again
 // (a resize only changes the letterbox). One backend a process (SDL is global).
@@ -26,6 +27,7 @@ struct SDL_Window;
 
 namespace sdl2 {
 
+class AlertSheet;
 class FrameTarget;
 class Fonts;
 class PhotoLibrary;
@@ -92,6 +94,8 @@ class Backend {
   Pictures& pictures();
   Fonts& fonts();
   PhotoLibrary& library();
+  // The window's own alert service: the sheet drawn in the window.
+  AlertSheet& alertSheet();
 
   // Whether the last frame() drew the display (false: shown again unchanged).
   bool drewLastFrame() const { return m_drew; }
