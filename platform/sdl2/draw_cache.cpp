@@ -172,7 +172,7 @@ void DrawCache::assignRuns() {
       [this](std::size_t a, std::size_t b) { return m_items[a].count > m_items[b].count; });
   m_runItems.resize(n);
   bool claimed[kMaxRuns] = {};
-  auto firstMember = [this](const Item& it) { return it.object->children[it.first]; };
+  auto firstMember = [](const Item& it) { return it.object->children[it.first]; };
   // First the textures that already hold the same run (same group, same first
   // member), then the least recently used for the rest.
   for (std::size_t i : m_runItems) {

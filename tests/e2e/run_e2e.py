@@ -5,7 +5,8 @@
 
 Starts its own Xvfb, launches BINARY with a throw-away HOME, drives it with
 xdotool as a person would (clicks and drags at the places the board's geometry
-gives, typing with `xdotool type`, Return to close an alert) and checks each
+gives, typing with `xdotool type`, Return or a click on OK to close an alert
+sheet) and checks each
 step by screenshots of the root window (`import -window root`) and by the PNG
 the app saves. Every check is a probe at a known place with a tolerance.
 
@@ -19,8 +20,9 @@ step that took them; a failing step names what it expected and the screenshot
 it looked at. board.png (the finished sketch) and panel.png (the open settings
 panel) there are crops of the window for the README.
 
-Needs: Xvfb, xdotool, xwininfo (x11-utils), ImageMagick (import, convert,
-identify), python3 with its standard library only.
+Needs: Xvfb, xdotool, ImageMagick (import, convert, identify), tesseract (to
+read the alert sheet's words off the screen), python3 with its standard
+library only.
 """
 
 import argparse
@@ -515,7 +517,9 @@ class Suite:
         # 7. Save: a PNG of the window appears and "Success" confirms it.
         pictures = home / "Pictures" / "Shotboard"
         person.tap(save)
-        alert = self.wait_alert(app, "Success", "11-save-success")
+        alert, _ = self.wait_alert(app, "Success", "Screen Capture Saved to Library",
+                                   "11-save-success", noted)
+        alert = alert.path
         files = sorted(pictures.glob("*.png")) if pictures.is_dir() else []
         if len(files) != 1 or not re.fullmatch(r"shotboard-\d{8}-\d{6}\.png", files[0].name):
             raise StepFailed(f"expected one shotboard-YYYYMMDD-HHMMSS.png in {pictures} after the save; "
@@ -530,11 +534,12 @@ class Suite:
             ("the shot line", line_probes[0]), ("the shot line", line_probes[1]),
             ("the save button", (save[0] - 10, save[1])),
         ], note_box, shot_line)
-        self.close_alert(app, "Success")
+        self.close_alert(app, "Success", "11-sheet-closed", noted, "Return")
         self.passed.append(("the save writes the window as a PNG and 'Success' shows; Return closes it",
                             f"{alert.name}, {saved_copy.name}",
                             ["one file named shotboard-YYYYMMDD-HHMMSS.png", "the window's pixel size",
-                             "balls, line, note and toolbar as on screen", "the alert window gone after Return"]))
+                             "balls, line, note and toolbar as on screen",
+                             "the sheet found by its pixels and its words, gone after Return"]))
 
         # 8. "Draw" and a stroke: the cue ball's path after contact.
         person.tap(settings)
@@ -626,16 +631,24 @@ class Suite:
             ("the cue ball at its rack place",
              self.region(app, box_around(at.rack(15), 5), is_light, 0.6, what="light")),
         ])
+        board = self.shoot("21-board-before-save", app)
         person.tap(at.save)
-        shot = self.wait_alert(app, "Save Failed", "22-save-failed")
+        shot, _ = self.wait_alert(app, "Save Failed", "could not be saved", "22-save-failed", board)
+        shot = shot.path
         written = [str(p.relative_to(home)) for p in home.rglob("*")
                    if p.is_file() and p != home / "Pictures" and ".cache" not in p.relative_to(home).parts]
         if written:
             raise StepFailed(f"expected no file after the failed save; found {written} (screenshot {shot})")
-        self.close_alert(app, "Save Failed")
+        self.close_alert(app, "Save Failed", "23-sheet-closed", board, "a click on OK")
+        person.tap(at.settings)
+        self.expect("the board takes touches again: settings opens the panel", "24-panel-after-alert", app, [
+            ("the panel shade darkens the cloth",
+             self.darkened(app, board, (cx - 60, cy + 102), 0.7)),
+        ])
         self.passed.append(("an unwritable pictures folder gives 'Save Failed' and no file", shot.name,
-                            ["an alert window titled 'Save Failed'", "no file written under HOME (caches aside)",
-                             "the alert window gone after Return"]))
+                            ["the 'Save Failed' sheet found by its pixels and its words",
+                             "no file written under HOME (caches aside)",
+                             "the sheet gone after a click on OK, and the board takes touches"]))
         app.stop()
 
     # ---- more probes
@@ -732,38 +745,88 @@ class Suite:
             raise StepFailed(f"the saved picture {saved.path} differs from the screen {screen.path}:\n  "
                              + "\n  ".join(bad))
 
-    def wait_alert(self, app, title, shot, timeout=5):
-        """Polls the window tree for the alert: SDL draws its own X11 message box,
-        whose UTF-8 title `xdotool search` does not match but xwininfo lists."""
+    # ---- the alert sheet, drawn by the app inside its window
+
+    def find_sheet(self, app, pic):
+        """The alert sheet's panel in `pic`, as (top, bottom) in content units, or
+        None. The panel is a light rounded box centred on the content area: a
+        column 8 units inside its left edge (the text margin) is light from its top
+        to its bottom; around it the dimmed board is darker than any panel pixel."""
+        x = app.cx - 127
+        light, best, run_start = [], None, None
+        y, step = 0.0, 0.5
+        while y <= app.ch:
+            v = pic.px(*app.root_px(x, y))
+            if min(v) > 215 and max(v) - min(v) < 20:
+                if run_start is None:
+                    run_start = y
+            elif run_start is not None:
+                light.append((run_start, y - step))
+                run_start = None
+            y += step
+        if run_start is not None:
+            light.append((run_start, app.ch))
+        merged = []  # the hairline above the buttons splits the column: join across it
+        for top, bottom in light:
+            if merged and top - merged[-1][1] <= 2:
+                merged[-1] = (merged[-1][0], bottom)
+            else:
+                merged.append((top, bottom))
+        for top, bottom in merged:
+            if 60 <= bottom - top <= 300 and (best is None or bottom - top > best[1] - best[0]):
+                best = (top, bottom)
+        return best
+
+    def sheet_text(self, app, pic, panel):
+        """The words on the panel, read by OCR from the screenshot."""
+        x0, y0 = app.root_px(app.cx - 135, panel[0])
+        x1, y1 = app.root_px(app.cx + 135, panel[1])
+        crop = pic.path.with_name(pic.path.stem + "-sheet.png")
+        run(["convert", str(pic.path), "-crop", f"{int(x1 - x0)}x{int(y1 - y0)}+{int(x0)}+{int(y0)}",
+             "+repage", "-colorspace", "Gray", "-resize", "200%", str(crop)], app.env)
+        out = run(["tesseract", str(crop), "stdout", "--psm", "6"], app.env, timeout=30)
+        return " ".join(out.decode(errors="replace").split())
+
+    def wait_alert(self, app, title, message, shot, before, timeout=5):
+        """Waits for the sheet titled `title` whose message contains `message`:
+        the board dimmed around it, a light panel, a blue OK label at its foot, and
+        the words read off the panel. Returns (screenshot, panel)."""
         deadline = time.time() + timeout
-        while time.time() < deadline:
-            if self.alert_id(app, title):
-                time.sleep(0.2)  # let the box draw itself
-                return self.shoot(shot, app).path
-            time.sleep(0.1)
-        pic = self.shoot(shot, app)
-        raise StepFailed(f"expected an alert window titled {title!r} within {timeout}s; none in the "
-                         f"window tree (screenshot {pic.path})")
+        dim_spot = (app.cx - 200, app.cy + 100)  # cloth, outside any panel
+        seen = "no panel"
+        while True:
+            pic = self.shoot(shot, app)
+            panel = self.find_sheet(app, pic)
+            if panel:
+                ok_box = (app.cx - 22, panel[1] - 32, app.cx + 22, panel[1] - 12)
+                blue = self.fraction(pic, app, ok_box, lambda v: v[2] > v[0] + 80)
+                was = brightness(before.px(*app.root_px(*dim_spot)))
+                now = brightness(pic.px(*app.root_px(*dim_spot)))
+                text = self.sheet_text(app, pic, panel) if blue > 0.03 else ""
+                words = text.lower()
+                if (blue > 0.03 and now < was * 0.75 and title.lower() in words
+                        and message.lower() in words and "ok" in words.split()):
+                    return pic, panel
+                seen = (f"a panel from {panel[0]:.0f} to {panel[1]:.0f}, {blue:.1%} blue in the OK "
+                        f"box, brightness {now} beside it (earlier {was}), text {text!r}")
+            if time.time() >= deadline:
+                raise StepFailed(f"expected the alert sheet {title!r} with {message!r} within "
+                                 f"{timeout}s; saw {seen} (screenshot {pic.path})")
+            time.sleep(0.15)
 
-    def alert_id(self, app, title):
-        tree = run(["xwininfo", "-root", "-tree"], app.env).decode(errors="replace")
-        for line in tree.splitlines():
-            m = re.match(r'\s*(0x[0-9a-f]+) "(.*)":', line)
-            if m and m.group(2) == title:
-                return m.group(1)
-        return None
-
-    def close_alert(self, app, title):
-        wid = self.alert_id(app, title)
-        run(["xdotool", "windowfocus", "--sync", wid], app.env, check=False, timeout=5)
-        Person(app).key("Return")
-        deadline = time.time() + 3
-        while time.time() < deadline:
-            if not self.alert_id(app, title):
-                time.sleep(0.2)
-                return
-            time.sleep(0.1)
-        raise StepFailed(f"Return did not close the alert {title!r}")
+    def close_alert(self, app, title, shot, before, how):
+        """Closes the sheet with Return or a click on its OK button, and checks that
+        it went: the panel gone and the board beneath as it was before the alert."""
+        pic = self.shoot(shot + "-before-close", app)
+        panel = self.find_sheet(app, pic)
+        if how == "Return":
+            Person(app).key("Return")
+        else:
+            Person(app).tap((app.cx, panel[1] - 22))
+        return self.expect(f"{how} closes the sheet {title!r}", shot, app, [
+            ("no sheet", lambda p: (self.find_sheet(app, p) is None, f"panel {self.find_sheet(app, p)}")),
+            ("the board as before the alert, on a 16-unit grid", self.grid_matches(app, before, 16, 0.97)),
+        ])
 
     def crop_window(self, app, pic, dest):
         run(["convert", str(pic.path), "-crop", f"{app.w}x{app.h}+{app.x}+{app.y}", "+repage",
@@ -829,7 +892,7 @@ def main():
     if not os.access(binary, os.X_OK):
         print(f"e2e: {binary} is not an executable", file=sys.stderr)
         return 2
-    for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert", "identify"):
+    for tool in ("Xvfb", "xdotool", "import", "convert", "identify", "tesseract"):
         if not shutil.which(tool):
             print(f"e2e: {tool} is missing (scripts/install-deps installs it)", file=sys.stderr)
             return 2

@@ -52,9 +52,10 @@ TEST_F(ButtonFixture, ActsOnReleaseOverTheButtonOnly) {
 
 TEST_F(ButtonFixture, EveryPhaseCallbackMayRemoveTheButton) {
   backend.pictures.sizes["images/t.gif"] = {240, 60};
-  core::ImageButtonOptions options;
-  options.defaultFile = options.overFile = "images/t.gif";
-  options.label = "Go";
+  // Built whole rather than assigned member by member: GCC 12 at -O3 warns of
+  // an uninitialised read when a short string is assigned into the record.
+  core::ImageButtonOptions options{
+      .defaultFile = "images/t.gif", .overFile = "images/t.gif", .label = "Go"};
   core::Handle b;
   options.onEvent = [&](core::TouchEvent& e) {
     phases.push_back(e.phase);
