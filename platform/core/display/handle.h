@@ -18,9 +18,17 @@ struct Handle {
 
 }  // namespace core
 
+// Slot and generation are mixed into 64 bits and folded to size_t, so that both
+// count where size_t has 32 bits (wasm32, 32-bit ARM) as well as 64.
 template <>
 struct std::hash<core::Handle> {
   std::size_t operator()(const core::Handle& h) const noexcept {
-    return (static_cast<std::size_t>(h.slot) << 32) ^ h.gen;
+    std::uint64_t v = (static_cast<std::uint64_t>(h.slot) << 32) | h.gen;
+    v ^= v >> 30;
+    v *= 0xbf58476d1ce4e5b9ULL;
+    v ^= v >> 27;
+    v *= 0x94d049bb133111ebULL;
+    v ^= v >> 31;
+    return static_cast<std::size_t>(v ^ (v >> 32));
   }
 };
