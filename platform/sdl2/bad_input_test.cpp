@@ -3,9 +3,15 @@
 // squeezed to a single pixel. Each must end in a clear outcome, never a crash.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "fonts.h"
@@ -93,6 +99,129 @@ TEST_F(BadInput, UndecodablePictureIsReportedOnceAndShownAsAPlaceholder) {
   // Something visible where the picture should be, the white background elsewhere.
   EXPECT_FALSE(near(out->pixel(100, 100), {255, 255, 255, 255}, 10));
   EXPECT_TRUE(near(out->pixel(190, 190), {255, 255, 255, 255}, 2));
+}
+
+// Odd files where a picture should be. Each is reported once, naming the
+// picture and why, the picture's place shows the placeholder, and neither
+// reading its size nor drawing it blocks or ends the app.
+TEST_F(BadInput, OddFilesWherePicturesShouldBeGiveThePlaceholder) {
+  struct Row {
+    const char* name;
+    std::function<void(const std::string& file)> make;
+    std::optional<core::Size> size;  // what naturalSize says
+    const char* why;                 // in the stderr line
+  };
+  const Row rows[] = {
+      {"a directory", [](const std::string& f) { std::filesystem::create_directory(f); },
+       std::nullopt, "is a directory"},
+      {"a FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, std::nullopt,
+       "is not a regular file"},
+      {"a link to /dev/zero",
+       [](const std::string& f) { std::filesystem::create_symlink("/dev/zero", f); }, std::nullopt,
+       "is not a regular file"},
+      {"a file over 64 MB",
+       [](const std::string& f) {
+         std::ofstream{f};
+         ASSERT_EQ(truncate(f.c_str(), (64 << 20) + 1), 0);
+       },
+       std::nullopt, "is larger than 64 MB"},
+      // A header of 20000 x 20000 pixels: its size is read, its pixels refused.
+      {"a PNG of 20000 x 20000 pixels",
+       [](const std::string& f) {
+         const unsigned char header[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0, 0,
+                                         13,   'I',  'H', 'D', 'R',  0,    0,    0x4E, 0x20, 0, 0,
+                                         0x4E, 0x20, 8,   2,   0,    0,    0,    0,    0,    0, 0};
+         std::ofstream(f, std::ios::binary)
+             .write(reinterpret_cast<const char*>(header), sizeof header);
+       },
+       core::Size{20000, 20000}, "20000 x 20000 pixels, more than a picture may have"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir.path + "images");
+    row.make(dir.path + "images/pool-table.png");
+    out = std::make_unique<SurfaceRenderer>(200, 200);
+    pictures = std::make_unique<Pictures>(out->renderer, dir.path);
+    fonts = std::make_unique<Fonts>(out->renderer, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf",
+                                    SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf");
+    frame = std::make_unique<FrameTarget>(out->renderer);
+    renderer = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
+    display = std::make_unique<core::Display>();
+    box = core::letterbox(100, 100, 200, 200);
+    core::Object& p = obj(display->newPicture(display->stage(), "images/pool-table.png", 100, 100));
+    p.x = p.y = 50;
+    ::testing::internal::CaptureStderr();
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::optional<core::Size> size = pictures->naturalSize("images/pool-table.png");
+    render();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    render();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::printf("  %-32s size and first frame: %6.1f ms\n", row.name, ms);
+    EXPECT_EQ(size.has_value(), row.size.has_value());
+    if (size && row.size) {
+      EXPECT_EQ(size->width, row.size->width);
+      EXPECT_EQ(size->height, row.size->height);
+    }
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("\"images/pool-table.png\""), std::string::npos) << err;
+    EXPECT_NE(err.find(row.why), std::string::npos) << err;
+    EXPECT_TRUE(pictures->texture("images/pool-table.png", 2).placeholder);
+    EXPECT_FALSE(near(out->pixel(60, 60), {255, 255, 255, 255}, 10));  // the checker
+    TearDown();
+  }
+}
+
+// Odd files where a font should be: one stderr line names each file and why;
+// texts still measure by the rough rule and draw nothing.
+TEST_F(BadInput, OddFilesWhereFontsShouldBeAreReportedAndTextStillMeasures) {
+  struct Row {
+    const char* name;
+    std::function<void(const std::string& file)> make;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"a directory", [](const std::string& f) { std::filesystem::create_directory(f); },
+       "is a directory"},
+      {"a FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
+       "is not a regular file"},
+      {"a file over 32 MB",
+       [](const std::string& f) {
+         std::ofstream{f};
+         ASSERT_EQ(truncate(f.c_str(), (32 << 20) + 1), 0);
+       },
+       "is larger than 32 MB"},
+      {"garbage", [](const std::string& f) { std::ofstream(f) << std::string(5000, 'x'); },
+       "it is not a font"},
+      {"an empty file", [](const std::string& f) { std::ofstream{f}; }, "it is not a font"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    row.make(dir.path + "Bold.ttf");
+    ::testing::internal::CaptureStderr();
+    open(200, 100, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf", dir.path + "Bold.ttf");
+    core::Handle bold =
+        display->newText(display->stage(), {"Create New", core::FontFace::Bold, 18, 0}, 50, 15);
+    core::Handle regular =
+        display->newText(display->stage(), {"Shot 1", core::FontFace::Regular, 12, 0}, 50, 40);
+    obj(regular).textColor() = {0, 0, 0, 1};
+    render();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(dir.path + "Bold.ttf"), std::string::npos) << err;
+    EXPECT_NE(err.find(row.why), std::string::npos) << err;
+    EXPECT_GT(obj(bold).width, 0);  // the layout can still place it
+    EXPECT_TRUE(near(out->pixel(50, 25), {255, 255, 255, 255}, 2));  // and nothing is drawn
+    int dark = 0;                                                    // the regular face still draws
+    for (int y = 70; y < 90; ++y) {
+      for (int x = 70; x < 130; ++x) dark += out->pixel(x, y).r < 128;
+    }
+    EXPECT_GT(dark, 5);
+    TearDown();
+  }
 }
 
 TEST_F(BadInput, MissingFontsAreReportedAndTextStillMeasures) {

@@ -1,6 +1,8 @@
 // Text measuring and rasterising over SDL_ttf; see fonts.h.
 #include "fonts.h"
 
+#include "safe_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,20 +11,25 @@ namespace sdl2 {
 
 namespace {
 
-std::vector<std::uint8_t> readWhole(const std::string& file) {
-  std::vector<std::uint8_t> data;
-  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-  if (!rw) {
-    std::fprintf(stderr, "shotboard: cannot read font %s: %s\n", file.c_str(), SDL_GetError());
-    return data;
+// The font file's bytes, or nothing (and one stderr line naming it) when it is
+// not a regular file of at most kMaxFontBytes or not a font SDL_ttf can open.
+std::vector<std::uint8_t> readFont(const std::string& file) {
+  FileRead read = readRegularFile(file, Fonts::kMaxFontBytes);
+  if (!read.ok) {
+    std::fprintf(stderr, "shotboard: cannot read font %s: %s\n", file.c_str(), read.error.c_str());
+    return {};
   }
-  Sint64 size = SDL_RWsize(rw);
-  if (size > 0) {
-    data.resize(static_cast<std::size_t>(size));
-    if (SDL_RWread(rw, data.data(), 1, data.size()) != data.size()) data.clear();
+  SDL_RWops* rw = read.data.empty()
+                      ? nullptr
+                      : SDL_RWFromConstMem(read.data.data(), static_cast<int>(read.data.size()));
+  TTF_Font* probe = rw ? TTF_OpenFontRW(rw, 1, 12) : nullptr;
+  if (!probe) {
+    std::fprintf(stderr, "shotboard: cannot use font %s: it is not a font (%s)\n", file.c_str(),
+                 read.data.empty() ? "the file is empty" : TTF_GetError());
+    return {};
   }
-  SDL_RWclose(rw);
-  return data;
+  TTF_CloseFont(probe);
+  return std::move(read.data);
 }
 
 std::string rasterKey(const std::string& text, core::FontFace face, int px, int wrap) {
@@ -40,8 +47,8 @@ int faceIndex(core::FontFace face) {
 
 Fonts::Fonts(SDL_Renderer* renderer, const std::string& regularFile, const std::string& boldFile)
     : m_renderer(renderer) {
-  m_data[0] = readWhole(regularFile);
-  m_data[1] = readWhole(boldFile);
+  m_data[0] = readFont(regularFile);
+  m_data[1] = readFont(boldFile);
 }
 
 Fonts::~Fonts() {

@@ -11,7 +11,7 @@
 // wraps differently on another screen. Rasters are cached per (text, face, pixel
 // size, wrap width) and dropped when unused for a few seconds.
 //
-// Limits: with a font file missing, texts measure by a rough rule (0.6 em a
+// Limits: with a font file missing or unusable, texts measure by a rough rule (0.6 em a
 // character, 1.2 em a line) and draw nothing; the problem is reported once.
 #pragma once
 
@@ -33,13 +33,16 @@ namespace sdl2 {
 
 class Fonts : public core::FontService {
  public:
-  // TTF_Init must have been called; the files are read whole now.
+  // TTF_Init must have been called; the files are read whole now, each only
+  // when it is a regular file of at most kMaxFontBytes that opens as a font
+  // (otherwise one stderr line names it).
   Fonts(SDL_Renderer* renderer, const std::string& regularFile, const std::string& boldFile);
   ~Fonts() override;
   Fonts(const Fonts&) = delete;
   Fonts& operator=(const Fonts&) = delete;
 
-  static constexpr double kReferenceScale = 4;  // pixels per content unit for measuring
+  static constexpr double kReferenceScale = 4;
+  static constexpr std::size_t kMaxFontBytes = 32u << 20;  // pixels per content unit for measuring
 
   core::Size measure(const core::TextStyle& style) override;
 

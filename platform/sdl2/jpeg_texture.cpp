@@ -5,11 +5,11 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "safe_file.h"
 
 namespace sdl2 {
 
@@ -30,8 +30,8 @@ void onMessage(j_common_ptr info, int level) {
   if (level < 0) fail(info);
 }
 
-bool isJpeg(const std::vector<unsigned char>& data) {
-  return data.size() > 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+bool isJpeg(const std::uint8_t* data, std::size_t size) {
+  return size > 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
 // What a decode made; it lives in the caller's memory, so that a jump out of
@@ -70,10 +70,12 @@ bool decode(jpeg_decompress_struct& info, SDL_Renderer* renderer, SDL_Texture*& 
 }  // namespace
 
 SDL_Texture* loadJpegTexture(SDL_Renderer* renderer, const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (!isJpeg(data)) return nullptr;
+  const FileRead read = readRegularFile(file, kMaxJpegBytes);
+  return read.ok ? loadJpegTexture(renderer, read.data.data(), read.data.size()) : nullptr;
+}
+
+SDL_Texture* loadJpegTexture(SDL_Renderer* renderer, const std::uint8_t* data, std::size_t size) {
+  if (!data || !isJpeg(data, size)) return nullptr;
 
   jpeg_decompress_struct info{};
   Failure failure{};
@@ -83,7 +85,7 @@ SDL_Texture* loadJpegTexture(SDL_Renderer* renderer, const std::string& file) {
   Result result;
   if (setjmp(failure.jump) == 0) {
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     result.ok = decode(info, renderer, result.tex);
   }
   jpeg_destroy_decompress(&info);

@@ -10,12 +10,18 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace sdl2 {
 
 // A streaming texture of `renderer` holding the JPEG in `file`, or null when the
-// file is not a JPEG this can decode (or cannot be read).
+// file is not a JPEG this can decode, or is not a regular file of at most
+// kMaxJpegBytes.
+constexpr std::size_t kMaxJpegBytes = 64u << 20;
 SDL_Texture* loadJpegTexture(SDL_Renderer* renderer, const std::string& file);
+// The same from the bytes of a file in memory (`size` bytes at `data`).
+SDL_Texture* loadJpegTexture(SDL_Renderer* renderer, const std::uint8_t* data, std::size_t size);
 
 }  // namespace sdl2

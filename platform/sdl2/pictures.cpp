@@ -10,6 +10,8 @@
 
 #include "content_area.h"
 #include "jpeg_texture.h"
+#include "picture_header.h"
+#include "safe_file.h"
 
 namespace sdl2 {
 
@@ -51,14 +53,31 @@ std::optional<core::Size> Pictures::naturalSize(const std::string& path) {
   auto it = m_sizes.find(path);
   if (it != m_sizes.end()) return it->second;
   std::optional<core::Size> size;
-  if (SDL_Surface* s = path.empty() ? nullptr : IMG_Load((m_root + path).c_str())) {
-    size = core::Size{static_cast<double>(s->w), static_cast<double>(s->h)};
-    SDL_FreeSurface(s);
-  } else {
-    reportOnce(path, path.empty() ? "no path" : IMG_GetError());
+  std::string why = "no path";
+  if (!path.empty()) {
+    // The header gives the size; only a format without a header read here
+    // (nor a pixel cap) is decoded for it, within the file cap.
+    const FileRead read = readRegularFile(m_root + path, kMaxFileBytes);
+    why = read.error;
+    if (read.ok) {
+      if (auto px = pictureHeaderSize(read.data.data(), read.data.size())) {
+        size = core::Size{static_cast<double>(px->width), static_cast<double>(px->height)};
+      } else if (SDL_Surface* s = decode(read.data)) {
+        size = core::Size{static_cast<double>(s->w), static_cast<double>(s->h)};
+        SDL_FreeSurface(s);
+      } else {
+        why = IMG_GetError();
+      }
+    }
   }
+  if (!size) reportOnce(path, why);
   m_sizes.emplace(path, size);
   return size;
+}
+
+SDL_Surface* Pictures::decode(const std::vector<std::uint8_t>& data) {
+  SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+  return rw ? IMG_Load_RW(rw, 1) : nullptr;
 }
 
 std::string Pictures::resolve(const std::string& path, double scale) {
@@ -68,20 +87,54 @@ std::string Pictures::resolve(const std::string& path, double scale) {
 SDL_Texture* Pictures::load(const std::string& file) {
   auto it = m_files.find(file);
   if (it != m_files.end()) return it->second;
-  SDL_Texture* tex = loadJpegTexture(m_renderer, m_root + file);
+  SDL_Texture* tex = nullptr;
+  try {
+    tex = decodeFile(file);
+  } catch (const std::exception& e) {
+    // Nothing a picture can hold may end the app: a failed allocation on the
+    // way gives the placeholder like any other bad file.
+    m_failures[file] = e.what();
+    tex = nullptr;
+  }
   if (tex) {
+    // Always blended, so that opacity works on pictures without an alpha channel.
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  } else if (SDL_Surface* s = IMG_Load((m_root + file).c_str())) {
-    tex = textureOf(s);
-    SDL_FreeSurface(s);
-    if (tex) {
-      // Always blended, so that opacity works on pictures without an alpha channel.
-      SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    }
   }
   m_files.emplace(file, tex);
+  return tex;
+}
+
+SDL_Texture* Pictures::decodeFile(const std::string& file) {
+  const FileRead read = readRegularFile(m_root + file, kMaxFileBytes);
+  if (!read.ok) {
+    m_failures[file] = read.error;
+    return nullptr;
+  }
+  // Refused before decoding: a picture larger than the pixel cap or than a
+  // texture may be.
+  if (auto px = pictureHeaderSize(read.data.data(), read.data.size())) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(m_renderer, &info);
+    const bool tooWide = info.max_texture_width > 0 && px->width > info.max_texture_width;
+    const bool tooTall = info.max_texture_height > 0 && px->height > info.max_texture_height;
+    if (static_cast<long long>(px->width) * px->height > kMaxPixels || tooWide || tooTall) {
+      m_failures[file] = "it is " + std::to_string(px->width) + " x " + std::to_string(px->height) +
+                         " pixels, more than a picture may have";
+      return nullptr;
+    }
+  }
+  if (SDL_Texture* tex = loadJpegTexture(m_renderer, read.data.data(), read.data.size())) {
+    return tex;
+  }
+  SDL_Surface* s = decode(read.data);
+  if (!s) {
+    m_failures[file] = IMG_GetError();
+    return nullptr;
+  }
+  SDL_Texture* tex = textureOf(s);
+  SDL_FreeSurface(s);
+  if (!tex) m_failures[file] = SDL_GetError();
   return tex;
 }
 
@@ -130,7 +183,12 @@ Pictures::Drawn Pictures::texture(const std::string& path, double scale) {
     std::string file = resolve(path, scale);
     SDL_Texture* tex = path.empty() ? nullptr : load(file);
     if (!tex && file != path && !path.empty()) tex = load(path);  // a broken variant
-    if (!tex) reportOnce(path, path.empty() ? "no path" : IMG_GetError());
+    if (!tex) {
+      auto why = m_failures.find(path.empty() ? std::string() : path);
+      reportOnce(path, path.empty()              ? "no path"
+                       : why != m_failures.end() ? why->second
+                                                 : "it cannot be read");
+    }
     e.textures[v] = tex;
   }
   if (e.textures[v]) return {e.textures[v], false};

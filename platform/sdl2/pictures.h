@@ -3,17 +3,25 @@
 // and the file exists. Textures are cached per file for the program's life (the
 // app's pictures are a fixed set).
 //
-// Limits: a missing or undecodable file is reported once on stderr and drawn as
-// a magenta and grey checker of the picture's size; nothing is retried later.
+// Files are read only when they are regular files of at most kMaxFileBytes,
+// without blocking (see safe_file.h); a picture's size is read from its header,
+// and one of more than kMaxPixels pixels (or larger than a texture of the
+// renderer may be) is refused before it is decoded.
+//
+// Limits: a missing, odd, oversized or undecodable file is reported once on
+// stderr and drawn as a magenta and grey checker of the picture's size; nothing
+// is retried later.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "services.h"
 
@@ -44,6 +52,9 @@ class Pictures : public core::PictureService {
 
   const std::string& root() const { return m_root; }
 
+  static constexpr std::size_t kMaxFileBytes = 64u << 20;
+  static constexpr long long kMaxPixels = 8192LL * 8192;
+
  private:
   struct Entry {
     std::array<bool, 3> tried{};  // per variant: plain, @2x, @4x
@@ -51,6 +62,10 @@ class Pictures : public core::PictureService {
   };
   bool exists(const std::string& path);
   SDL_Texture* load(const std::string& file);
+  // The texture of `file`, or null with the reason in m_failures; may throw
+  // std::bad_alloc, which load() catches.
+  SDL_Texture* decodeFile(const std::string& file);
+  static SDL_Surface* decode(const std::vector<std::uint8_t>& data);
   SDL_Texture* textureOf(SDL_Surface* s);
   SDL_Texture* placeholder();
   void reportOnce(const std::string& path, const std::string& why);
@@ -62,6 +77,7 @@ class Pictures : public core::PictureService {
   std::unordered_map<std::string, bool> m_exists;
   std::unordered_map<std::string, std::optional<core::Size>> m_sizes;
   std::unordered_set<std::string> m_reported;
+  std::unordered_map<std::string, std::string> m_failures;  // per file: why it gave no texture
   SDL_Texture* m_placeholder = nullptr;
 };
 
