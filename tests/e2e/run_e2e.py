@@ -185,9 +185,14 @@ class App:
             out = run(["xdotool", "search", "--name", "^Shotboard$"], self.env, check=False)
             ids = out.decode().split()
             if ids:
+                # A window found may be gone a moment later (SDL may make the
+                # window anew while it starts): look again until one answers.
+                geo = run(["xdotool", "getwindowgeometry", "--shell", ids[0]], self.env, check=False)
+                g = dict(line.split("=", 1) for line in geo.decode().split() if "=" in line)
+                if not {"X", "Y", "WIDTH", "HEIGHT"} <= g.keys():
+                    time.sleep(0.1)
+                    continue
                 self.window_id = ids[0]
-                geo = run(["xdotool", "getwindowgeometry", "--shell", self.window_id], self.env)
-                g = dict(line.split("=", 1) for line in geo.decode().split())
                 self.x, self.y = int(g["X"]), int(g["Y"])
                 self.w, self.h = int(g["WIDTH"]), int(g["HEIGHT"])
                 cw, ch = content_size(self.w, self.h)
