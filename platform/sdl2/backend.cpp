@@ -86,13 +86,15 @@ struct Backend::Parts {
         noteFont(fonts.openRegular(28)),
         alert(r, pictures, fonts, 0, 0),
         frame(r),
-        capture(frame,
-                [this](std::vector<std::uint8_t> rgb, int width, int height,
-                       std::function<void(core::CaptureResult)> done) {
-                  library.savePngAsync(
-                      std::move(rgb), width, height,
-                      [done = std::move(done)](const core::CaptureResult& res) { done(res); });
-                }),
+        capture(
+            frame,
+            [this](std::vector<std::uint8_t> rgb, int width, int height,
+                   std::function<void(core::CaptureResult)> done) {
+              library.savePngAsync(
+                  std::move(rgb), width, height,
+                  [done = std::move(done)](const core::CaptureResult& res) { done(res); });
+            },
+            [this] { return library.pending(); }),
         services{pictures, fonts,  audio,  noteBox, overrides.alerts ? *overrides.alerts : alert,
                  capture,  device, console},
         runtime(services),

@@ -3,10 +3,16 @@
 // squeezed to a single pixel. Each must end in a clear outcome, never a crash.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +20,7 @@
 #include <optional>
 #include <set>
 
+#include "capture.h"
 #include "fonts.h"
 #include "frame_target.h"
 #include "photo_library.h"
@@ -357,6 +364,219 @@ TEST_F(BadInput, ABurstOfSavesGivesOnePictureEachAllDistinct) {
     EXPECT_NE(e.path().extension(), ".tmp");
   }
   EXPECT_EQ(files, 12u);
+}
+
+// Saves that cannot be held: while two are still being written a third press
+// is refused at once, and a pixel copy that cannot be allocated fails the save
+// with the picture's size. Nothing is handed to the saver either way.
+TEST_F(BadInput, SavesThatCannotBeHeldFailWithAReason) {
+  openWithFonts(64, 32);
+  render();
+  std::vector<std::function<void(core::CaptureResult)>> writing;  // the saver's pending saves
+  bool failAllocation = false;
+  Capture capture(
+      *frame,
+      [&](std::vector<std::uint8_t> rgb, int w, int h, std::function<void(core::CaptureResult)> d) {
+        EXPECT_EQ(rgb.size(), static_cast<std::size_t>(w) * h * 3);
+        writing.push_back(std::move(d));
+      },
+      [&] { return writing.size(); },
+      [&](std::vector<std::uint8_t>& rgb, std::size_t bytes) {
+        if (failAllocation) throw std::bad_alloc();
+        rgb.resize(bytes);
+      });
+  std::vector<core::CaptureResult> results;
+  auto press = [&] { capture.captureToLibrary([&](const auto& r) { results.push_back(r); }); };
+  press();
+  press();
+  EXPECT_EQ(writing.size(), 2u);
+  EXPECT_TRUE(results.empty());
+  press();  // a third while two are written
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].ok);
+  EXPECT_EQ(results[0].error, "Still saving the previous pictures.");
+  EXPECT_EQ(writing.size(), 2u);
+  core::CaptureResult ok;
+  ok.ok = true;
+  writing.front()(ok);
+  writing.erase(writing.begin());
+  failAllocation = true;
+  press();
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_FALSE(results[2].ok);
+  EXPECT_EQ(results[2].error, "There is not enough memory for a picture of 64 × 32.");
+  EXPECT_EQ(writing.size(), 1u);
+  failAllocation = false;
+  press();  // room again
+  EXPECT_EQ(writing.size(), 2u);
+}
+
+// A file size limit: the write fails like a full disk ("File too large")
+// instead of ending the process with SIGXFSZ, and no temporary file is left.
+// Run in a child process, which the limit and the signal cannot outlive.
+TEST_F(BadInput, AWritePastTheFileSizeLimitFailsTheSaveAndTheAppLives) {
+  TempDir pictures;
+  const std::string folder = pictures.path + "Shotboard";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);  // as the app starts
+    rlimit small{100 * 1024, 100 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(10);
+    std::optional<core::CaptureResult> result;
+    {
+      PhotoLibrary library(folder);
+      std::vector<std::uint8_t> rgb(512 * 512 * 3);
+      std::uint32_t x = 1;
+      for (auto& b : rgb) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16);
+      library.savePngAsync(rgb, 512, 512, [&](const core::CaptureResult& r) { result = r; });
+      library.waitIdle();
+      library.pump();
+    }
+    if (!result || result->ok) _exit(11);
+    if (result->error.find("File too large") == std::string::npos) _exit(12);
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      (void)e;
+      _exit(13);  // something was left
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What a save cut off by a crash leaves: the library's own temporary files an
+// hour old or more are removed when it starts; fresh ones (a save of another
+// instance under way) and other files stay.
+TEST_F(BadInput, StaleTemporaryFilesAreRemovedAtStart) {
+  TempDir pictures;
+  const std::string folder = pictures.path + "Shotboard/";
+  std::filesystem::create_directories(folder);
+  const std::time_t now = std::time(nullptr);
+  auto make = [&](const std::string& name, std::time_t age) {
+    std::ofstream(folder + name) << "partial";
+    const timespec times[2] = {{now - age, 0}, {now - age, 0}};
+    utimensat(AT_FDCWD, (folder + name).c_str(), times, 0);
+  };
+  make(".shotboard-Ab12Cd.tmp", 2 * 3600);          // stale: goes
+  make(".shotboard-zzzzzz.tmp", 3600 + 5);          // stale: goes
+  make(".shotboard-fresh1.tmp", 60);                // under way: stays
+  make(".shotboard-toolong1.tmp", 2 * 3600);        // not the pattern
+  make("notes.tmp", 2 * 3600);                      // not the app's
+  make("shotboard-20240101-120000.png", 2 * 3600);  // a picture
+  std::filesystem::create_directory(folder + ".shotboard-dir123.tmp");
+  {
+    PhotoLibrary library(folder.substr(0, folder.size() - 1));
+    library.waitIdle();
+  }
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    left.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(left,
+            (std::set<std::string>{".shotboard-fresh1.tmp", ".shotboard-toolong1.tmp", "notes.tmp",
+                                   "shotboard-20240101-120000.png", ".shotboard-dir123.tmp"}));
+}
+
+// Sets an environment variable for the life of the object, then puts it back.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~EnvVar() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Where the pictures would go: a user-dirs file that is no file is ignored with
+// a line (the start never waits on it), and a HOME that is empty or relative
+// is refused for saving with the reason, not used relative to the working folder.
+TEST_F(BadInput, OddUserDirsFilesAndHomesDoNotHoldUpTheStartOrMisplacePictures) {
+  TempDir home;
+  const std::string h = home.path.substr(0, home.path.size() - 1);
+  EnvVar homeVar("HOME", h.c_str());
+  EnvVar config("XDG_CONFIG_HOME", (h + "/config").c_str());
+  std::filesystem::create_directories(h + "/config");
+  const std::string file = h + "/config/user-dirs.dirs";
+  struct Row {
+    const char* name;
+    std::function<void()> make;
+    const char* why;  // in the stderr line
+  };
+  const Row rows[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "is not a regular file"},
+      {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", file); },
+       "is not a regular file"},
+      {"a link to /dev/urandom", [&] { std::filesystem::create_symlink("/dev/urandom", file); },
+       "is not a regular file"},
+      {"a file over 64 KB",
+       [&] { std::ofstream(file) << std::string(70000, '#') << "\nXDG_PICTURES_DIR=\"/srv/x\"\n"; },
+       "is larger than 64 KB"},
+      {"a directory", [&] { std::filesystem::create_directory(file); }, "is a directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(file);
+    row.make();
+    ::testing::internal::CaptureStderr();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(PhotoLibrary::picturesFolder(), h + "/Pictures/Shotboard");
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::printf("  %-32s pictures folder found in %6.2f ms\n", row.name, ms);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(file + ": " + row.why), std::string::npos) << err;
+  }
+  std::filesystem::remove_all(file);
+
+  for (const char* bad : {"", "relative/home"}) {
+    SCOPED_TRACE(bad);
+    EnvVar badHome("HOME", bad);
+    EnvVar noConfig("XDG_CONFIG_HOME", nullptr);
+    std::string why;
+    EXPECT_EQ(PhotoLibrary::picturesFolder(why), "");
+    EXPECT_EQ(why, *bad ? "HOME is not an absolute path (\"relative/home\")" : "HOME is empty");
+    std::optional<core::CaptureResult> result;
+    {
+      PhotoLibrary library;
+      library.savePngAsync(std::vector<std::uint8_t>(12, 0), 2, 2,
+                           [&](const core::CaptureResult& r) { result = r; });
+      library.waitIdle();
+      library.pump();
+    }
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->ok);
+    EXPECT_EQ(result->error, "Could not save the picture: " + why + ".");
+    EXPECT_FALSE(std::filesystem::exists("relative"));
+  }
+}
+
+// Folders that cannot be made: a link that loops is named as such, and a path
+// too long for the system leaves none of the folders made on the way.
+TEST_F(BadInput, APicturesFolderThatCannotBeMadeLeavesNothingAndSaysWhy) {
+  TempDir root;
+  std::filesystem::create_symlink(root.path + "loop", root.path + "loop");
+  const std::string looped = root.path + "loop/Shotboard";
+  core::CaptureResult r = PhotoLibrary::savePng(std::vector<std::uint8_t>(12, 0), 2, 2, looped);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error,
+            "Could not create the folder " + looped + ": Too many levels of symbolic links");
+
+  std::string deep = root.path + "made";
+  while (deep.size() < 12 * 1024) deep += "/" + std::string(200, 'd');
+  r = PhotoLibrary::savePng(std::vector<std::uint8_t>(12, 0), 2, 2, deep);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("File name too long"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(root.path + "made"));
 }
 
 TEST_F(BadInput, AWindowSqueezedToOnePixelAndBackKeepsDrawing) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace sdl2 {
 
@@ -57,7 +58,15 @@ bool FrameTarget::readRgb(std::vector<std::uint8_t>& rgb, int& width, int& heigh
   if (!m_texture || !m_finished) return false;
   SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
   if (SDL_SetRenderTarget(m_renderer, m_texture) != 0) return false;
-  rgb.assign(static_cast<std::size_t>(m_width) * m_height * 3, 0);
+  // A buffer of the right size is reused as it is; a new one that cannot be
+  // allocated fails the read.
+  try {
+    rgb.resize(static_cast<std::size_t>(m_width) * m_height * 3);
+  } catch (const std::bad_alloc&) {
+    SDL_SetRenderTarget(m_renderer, previous);
+    rgb = {};
+    return false;
+  }
   int rc =
       SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), m_width * 3);
   SDL_SetRenderTarget(m_renderer, previous);

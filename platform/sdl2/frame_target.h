@@ -31,8 +31,10 @@ class FrameTarget {
   // Back to the window, with the last frame drawn copied onto it.
   void finish();
 
-  // The last finished frame as tightly packed RGB rows, top row first. False
-  // before the first frame or when the pixels cannot be read.
+  // The last finished frame as tightly packed RGB rows, top row first, into
+  // `rgb` (a buffer already of that size is reused without allocating). False
+  // before the first frame, when the pixels cannot be read or the buffer
+  // cannot be allocated.
   bool readRgb(std::vector<std::uint8_t>& rgb, int& width, int& height);
 
   // Whether the texture holds a finished frame of this output size, to be shown

@@ -5,19 +5,24 @@
 // and the files are smaller.
 #include "photo_library.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
+#include <sstream>
+
+#include "safe_file.h"
 
 namespace sdl2 {
 
@@ -33,25 +38,42 @@ std::string withoutTrailingSlashes(std::string p) {
   return p;
 }
 
-std::string homeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return withoutTrailingSlashes(home);
+// The home folder: $HOME, or the user database's when HOME is unset. Empty,
+// with `why` set, when HOME is set but empty or not an absolute path: a folder
+// relative to wherever the app was started is no place for pictures.
+std::string homeFolder(std::string& why) {
+  if (const char* home = std::getenv("HOME")) {
+    if (home[0] == '/') return withoutTrailingSlashes(home);
+    why = *home ? "HOME is not an absolute path (\"" + std::string(home) + "\")" : "HOME is empty";
+    return {};
+  }
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd pw{};
   passwd* found = nullptr;
   if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir) {
+      found->pw_dir[0] == '/') {
     return withoutTrailingSlashes(found->pw_dir);
   }
   return "/";
 }
 
+constexpr std::size_t kMaxUserDirsBytes = 64 << 10;
+
 // The value of the last `XDG_PICTURES_DIR=` line of a user-dirs.dirs file, as
 // the shell would read it: double quotes with backslash escapes, or a bare word.
 // Empty when there is none.
 std::string picturesEntry(const std::string& file) {
-  std::ifstream in(file);
+  // Read only as a regular file of sane size, so that a FIFO or a link to a
+  // device cannot hold up the start; anything else is ignored with a line.
+  const FileRead read = readRegularFile(file, kMaxUserDirsBytes);
+  if (!read.ok) {
+    if (read.errorNumber != ENOENT && read.errorNumber != ENOTDIR) {
+      std::fprintf(stderr, "shotboard: ignoring %s: %s\n", file.c_str(), read.error.c_str());
+    }
+    return {};
+  }
+  std::istringstream in(std::string(read.data.begin(), read.data.end()));
   std::string line, value;
   constexpr std::string_view key = "XDG_PICTURES_DIR=";
   while (std::getline(in, line)) {
@@ -73,21 +95,32 @@ std::string picturesEntry(const std::string& file) {
 }
 
 // Creates `folder` and its missing parents. 0, or the errno of the step that
-// failed (ENOTDIR when a part of the path is a file).
+// failed (ENOTDIR when a part of the path is a file, ELOOP for a link that
+// loops); on failure the folders this call made are removed again.
 int makeFolders(const std::string& folder) {
+  std::vector<std::string> made;
+  auto failWith = [&made](int err) {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
+    return err;
+  };
   for (std::size_t end = 1; end != std::string::npos && end <= folder.size();) {
     end = folder.find('/', end);
     const std::string part = folder.substr(0, end);
     if (end != std::string::npos) ++end;
     if (part.empty() || part.back() == '/') continue;
-    if (mkdir(part.c_str(), 0777) == 0) continue;
-    const int err = errno;
+    if (mkdir(part.c_str(), 0777) == 0) {
+      made.push_back(part);
+      continue;
+    }
+    int err = errno;
     struct stat st {};
     if (stat(part.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) continue;
-      return ENOTDIR;
+      return failWith(ENOTDIR);
     }
-    return err;
+    // mkdir says EEXIST for a link that leads nowhere; stat says why.
+    if (err == EEXIST) err = errno;
+    return failWith(err);
   }
   return 0;
 }
@@ -151,6 +184,19 @@ bool encodePng(PngSink* sink, const std::uint8_t* rgb, int width, int height) {
   return true;
 }
 
+// The names openTemporary gives: ".shotboard-" and six letters or digits, ".tmp".
+bool isTemporaryName(std::string_view name) {
+  constexpr std::string_view head = ".shotboard-", tail = ".tmp";
+  if (name.size() != head.size() + 6 + tail.size() || name.substr(0, head.size()) != head ||
+      name.substr(head.size() + 6) != tail) {
+    return false;
+  }
+  for (char c : name.substr(head.size(), 6)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 // Opens a new temporary file in `folder` (mode 0666 less the umask, like any
 // new file). The fd, or -1 with errno set.
 int openTemporary(const std::string& folder, std::string& path) {
@@ -184,19 +230,32 @@ int publish(const std::string& tmp, const std::string& name) {
 }  // namespace
 
 std::string PhotoLibrary::picturesFolder() {
-  const std::string home = homeFolder();
+  std::string why;
+  return picturesFolder(why);
+}
+
+std::string PhotoLibrary::picturesFolder(std::string& why) {
+  const std::string home = homeFolder(why);
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string configDir = config && config[0] == '/' ? config : home + "/.config";
-  std::string dir = picturesEntry(configDir + "/user-dirs.dirs");
+  const std::string configDir = config && config[0] == '/' ? config
+                                : home.empty()             ? std::string()
+                                                           : home + "/.config";
+  std::string dir =
+      configDir.empty() ? std::string() : picturesEntry(configDir + "/user-dirs.dirs");
   for (std::string_view var : {"$HOME", "${HOME}"}) {
     if (dir.compare(0, var.size(), var) == 0 &&
         (dir.size() == var.size() || dir[var.size()] == '/')) {
+      if (home.empty()) return {};
       dir = home + dir.substr(var.size());
       break;
     }
   }
   dir = withoutTrailingSlashes(dir);
-  if (dir.empty() || dir[0] != '/' || dir == home) dir = (home == "/" ? "" : home) + "/Pictures";
+  if (dir.empty() || dir[0] != '/' || dir == home) {
+    if (home.empty()) return {};
+    dir = (home == "/" ? "" : home) + "/Pictures";
+  }
+  why.clear();
   return dir + "/Shotboard";
 }
 
@@ -214,6 +273,7 @@ core::CaptureResult PhotoLibrary::savePng(const std::vector<std::uint8_t>& rgb, 
     res.error = "Could not save the picture: there is no pictures folder.";
     return res;
   }
+
   if (const int err = makeFolders(folder)) {
     res.error = "Could not create the folder " + folder + ": " + errorText(err);
     return res;
@@ -262,10 +322,50 @@ core::CaptureResult PhotoLibrary::savePng(const std::vector<std::uint8_t>& rgb, 
   return res;
 }
 
-PhotoLibrary::PhotoLibrary() : PhotoLibrary(picturesFolder()) {}
+namespace {
 
-PhotoLibrary::PhotoLibrary(std::string folder)
-    : folder_(std::move(folder)), worker_([this] { run(); }) {}
+// A write past the file size limit then fails with EFBIG, which a save
+// reports, instead of ending the process.
+void ignoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+}  // namespace
+
+PhotoLibrary::PhotoLibrary() {
+  folder_ = picturesFolder(folderError_);
+  start();
+}
+
+PhotoLibrary::PhotoLibrary(std::string folder) : folder_(std::move(folder)) {
+  start();
+}
+
+void PhotoLibrary::start() {
+  ignoreFileSizeSignal();
+  sweeping_ = true;  // the sweep of stale temporary files comes first
+  worker_ = std::thread([this] { run(); });
+}
+
+int PhotoLibrary::removeStaleTemporaries(const std::string& folder, std::time_t now) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (dirent* e = readdir(dir)) {
+    if (!isTemporaryName(e->d_name)) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    if (now - st.st_mtime < kStaleSeconds) continue;
+    removed += unlinkat(dirfd(dir), e->d_name, 0) == 0;
+  }
+  closedir(dir);
+  return removed;
+}
 
 PhotoLibrary::~PhotoLibrary() {
   {
@@ -296,13 +396,22 @@ void PhotoLibrary::pump() {
   }
 }
 
+std::size_t PhotoLibrary::pending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return jobs_.size() + (busy_ ? 1 : 0);
+}
+
 void PhotoLibrary::waitIdle() {
   std::unique_lock<std::mutex> lock(mutex_);
-  idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+  idle_.wait(lock, [this] { return jobs_.empty() && !busy_ && !sweeping_; });
 }
 
 void PhotoLibrary::run() {
+  // What a save cut off by a crash or a lost display left behind.
+  if (!folder_.empty()) removeStaleTemporaries(folder_, std::time(nullptr));
   std::unique_lock<std::mutex> lock(mutex_);
+  sweeping_ = false;
+  idle_.notify_all();
   for (;;) {
     wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
     if (jobs_.empty()) return;  // stopping, and every save is done
@@ -312,7 +421,13 @@ void PhotoLibrary::run() {
     lock.unlock();
     core::CaptureResult result;
     try {
-      result = savePng(job.rgb, job.width, job.height, folder_, job.when);
+      if (folder_.empty() && !folderError_.empty()) {
+        result.width = job.width;
+        result.height = job.height;
+        result.error = "Could not save the picture: " + folderError_ + ".";
+      } else {
+        result = savePng(job.rgb, job.width, job.height, folder_, job.when);
+      }
     } catch (const std::exception& e) {
       result.width = job.width;
       result.height = job.height;

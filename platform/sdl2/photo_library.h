@@ -8,6 +8,11 @@
 // overwritten. Saves run on one worker thread, one after another in the order
 // they were asked for; their results come back on the thread that calls pump().
 //
+// A save never ends the app: SIGXFSZ is ignored from the first library on, so
+// a write past the file size limit fails like a full disk. Temporary files of
+// the library's own naming older than kStaleSeconds (left by a save cut off by
+// a crash) are removed from the folder when a library starts, on its worker.
+//
 // Limits: Linux/POSIX only (hard links or renameat2 in the folder); names are
 // chosen from the time of the request to the second.
 #pragma once
@@ -48,6 +53,9 @@ class PhotoLibrary {
   // entry is missing, not absolute or is the home folder itself; then
   // "/Shotboard". The home folder is $HOME, or the user database's when unset.
   static std::string picturesFolder();
+  // The same, or empty with `why` set (a phrase, e.g. "HOME is empty") when
+  // HOME is set but empty or not an absolute path and the folder needs it.
+  static std::string picturesFolder(std::string& why);
 
   // Queues a save of `rgb` (width × height pixels, 3 bytes each, rows top to
   // bottom without padding). `done` runs later, from pump(), with the result.
@@ -57,8 +65,17 @@ class PhotoLibrary {
   // were asked for. Call on the event thread, once a frame.
   void pump();
 
-  // Blocks until every save asked for so far has finished (not pumped).
+  // Blocks until every save asked for so far has finished (not pumped), and the
+  // start's sweep of stale temporary files is done.
   void waitIdle();
+
+  // Saves asked for and not yet finished (queued or being written).
+  std::size_t pending();
+
+  // Removes from `folder` the regular files named as this library names its
+  // temporary files and last changed kStaleSeconds or more before `now`; how many.
+  static int removeStaleTemporaries(const std::string& folder, std::time_t now);
+  static constexpr std::time_t kStaleSeconds = 3600;
 
   // Writes one PNG into `folder` now, named from `when`. On failure, ok is false,
   // `error` says why in a sentence naming the folder, and no file is left.
@@ -77,17 +94,20 @@ class PhotoLibrary {
     core::CaptureResult result;
     Done done;
   };
+  void start();
   void run();
 
   std::string folder_;
+  std::string folderError_;  // why there is no folder, when folder_ is empty
   std::mutex mutex_;
   std::condition_variable wake_;  // a job was queued, or it is time to stop
   std::condition_variable idle_;  // a job finished
   std::deque<Job> jobs_;
   std::vector<Finished> finished_;
-  bool busy_ = false;  // the worker holds a job
+  bool busy_ = false;      // the worker holds a job
+  bool sweeping_ = false;  // the worker is removing stale temporary files
   bool stop_ = false;
-  std::thread worker_;  // last: starts once everything above exists
+  std::thread worker_;  // started by start(), once everything above exists
 };
 
 }  // namespace sdl2

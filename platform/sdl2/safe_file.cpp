@@ -26,21 +26,28 @@ std::string byteSize(std::size_t bytes) {
   return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-int openRegularFile(const std::string& path, std::size_t maxBytes, std::string& error) {
+namespace {
+
+int openChecked(const std::string& path, std::size_t maxBytes, std::string& error, int& errnum) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    error = systemReason(errno);
+    errnum = errno;
+    error = systemReason(errnum);
     return -1;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0) {
-    error = systemReason(errno);
+    errnum = errno;
+    error = systemReason(errnum);
   } else if (S_ISDIR(st.st_mode)) {
+    errnum = EISDIR;
     error = "is a directory";
   } else if (!S_ISREG(st.st_mode)) {
+    errnum = EINVAL;
     error = "is not a regular file";
   } else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+    errnum = EFBIG;
     error = "is larger than " + byteSize(maxBytes);
   } else {
     // Reads of a regular file do not wait either way; blocking again keeps the
@@ -53,9 +60,16 @@ int openRegularFile(const std::string& path, std::size_t maxBytes, std::string& 
   return -1;
 }
 
+}  // namespace
+
+int openRegularFile(const std::string& path, std::size_t maxBytes, std::string& error) {
+  int errnum = 0;
+  return openChecked(path, maxBytes, error, errnum);
+}
+
 FileRead readRegularFile(const std::string& path, std::size_t maxBytes) {
   FileRead out;
-  const int fd = openRegularFile(path, maxBytes, out.error);
+  const int fd = openChecked(path, maxBytes, out.error, out.errorNumber);
   if (fd < 0) return out;
   struct stat st {};
   fstat(fd, &st);
@@ -72,7 +86,8 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes) {
       const ssize_t n = ::read(fd, out.data.data() + got, out.data.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        out.error = systemReason(errno);
+        out.errorNumber = errno;
+        out.error = systemReason(out.errorNumber);
         break;
       }
       if (n == 0) {
@@ -83,6 +98,7 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes) {
     }
     if (got > maxBytes) {
       out.ok = false;
+      out.errorNumber = EFBIG;
       out.error = "is larger than " + byteSize(maxBytes);
     }
     if (out.ok) {
@@ -92,6 +108,7 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes) {
     }
   } catch (const std::bad_alloc&) {
     out = {};
+    out.errorNumber = ENOMEM;
     out.error = "not enough memory";
   }
   ::close(fd);
