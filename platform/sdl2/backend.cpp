@@ -6,6 +6,8 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "alert.h"
@@ -26,12 +28,37 @@ namespace sdl2 {
 
 namespace {
 
+// Why no window can be opened, naming the display the user's environment names.
+std::string noWindowReason(const char* sdlError) {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  std::string why;
+  if (x11 && *x11) {
+    why = std::string("cannot open a window on display ") + x11;
+  } else if (wayland && *wayland) {
+    why = std::string("cannot open a window on Wayland display ") + wayland;
+  } else {
+    why = "cannot open a window: no display is set (DISPLAY or WAYLAND_DISPLAY)";
+  }
+  if (sdlError && *sdlError) why += std::string(" (") + sdlError + ")";
+  return why;
+}
+
 // SDL and its libraries, started in order and shut down in reverse.
 struct Libraries {
   bool ok = false;
   Libraries() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-      std::fprintf(stderr, "shotboard: cannot start SDL: %s\n", SDL_GetError());
+      std::fprintf(stderr, "shotboard: %s\n", noWindowReason(SDL_GetError()).c_str());
+      return;
+    }
+    // SDL falls back to a driver that shows nothing when no display answers:
+    // the app would run unseen. That is only right when it was asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && *asked)) {
+      std::fprintf(stderr, "shotboard: %s\n", noWindowReason(nullptr).c_str());
       return;
     }
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);

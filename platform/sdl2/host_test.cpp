@@ -56,6 +56,23 @@ TEST(HostOptions, ParseArgsExitsWithCodeTwoOnABadValue) {
               "--window wants WIDTHxHEIGHT");
 }
 
+// A display that is not there: exit code 1 and one line naming it, never a
+// window on a driver that shows nothing.
+TEST(HostStart, ADisplayThatIsNotThereEndsTheAppWithOneLine) {
+  testing::TempDir runtimeDir;
+  EXPECT_EXIT(
+      {
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        // As in a desktop session (without one the Wayland client library
+        // prints a line of its own).
+        setenv("XDG_RUNTIME_DIR", runtimeDir.path.c_str(), 1);
+        setenv("DISPLAY", ":1987", 1);
+        std::exit(run(Options{}, App{}));
+      },
+      ::testing::ExitedWithCode(1), "^shotboard: cannot open a window on display :1987.$");
+}
+
 TEST(AssetRoot, BesideTheExecutableFirstThenInstalledThenSource) {
   testing::TempDir base;
   std::vector<std::string> c = assetRootCandidates(base.path);
