@@ -1,5 +1,7 @@
 #include "board/ball_drag.h"
 
+#include <algorithm>
+
 namespace board {
 
 namespace {
@@ -52,6 +54,14 @@ void layGuidesThrough(Board& b, double x, double y) {
   place(b, b.guideVertical, x, y - 600);
   place(b, b.line45, x - 250, y + 250);
   place(b, b.line135, x - 250, y - 250);
+}
+
+// Whether an object's centre shows inside the content area, the part of the
+// screen that the letterbox shows whole at every window shape. In the zoomed
+// view that is the part of the table layer that the pan puts on the screen.
+bool centreOnScreen(Board& b, Handle h) {
+  const core::Point at = b.display().worldTransform(h).apply({0, 0});
+  return at.x >= 0 && at.x <= b.contentWidth && at.y >= 0 && at.y <= b.contentHeight;
 }
 
 }  // namespace
@@ -147,7 +157,9 @@ bool dragBall(Board& b, core::TouchEvent& e) {
         o->x = e.x - d->x0;
         o->y = e.y - d->y0;
       }
-      if (d->isPositionLegal) {
+      // A ball is only stored where it can be seen and grabbed again: let go
+      // off the screen, it goes back to the last place where it still showed.
+      if (d->isPositionLegal && (d->id == kAimingDotId || centreOnScreen(b, e.target))) {
         d->validX = o->x;
         d->validY = o->y;
       }
@@ -173,10 +185,14 @@ bool dragBall(Board& b, core::TouchEvent& e) {
 void clampAimingDot(Board& b) {
   core::Object* o = b.obj(b.aimingDot);
   if (!o) return;
-  if (o->y >= b.cy + 180) o->y = b.cy + 180;
+  // The box reaches 20 units below a 320-high content area; cut to the content
+  // area, the lowest marks stay on the screen.
+  const double bottom = std::min(b.cy + 180, b.contentHeight);
+  const double right = std::min(b.cx + 200, b.contentWidth);
+  if (o->y >= bottom) o->y = bottom;
   if (o->y <= b.cy + 140) o->y = b.cy + 140;
   if (o->x <= b.cx + 160) o->x = b.cx + 160;
-  if (o->x >= b.cx + 200) o->x = b.cx + 200;
+  if (o->x >= right) o->x = right;
 }
 
 }  // namespace board

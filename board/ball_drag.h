@@ -12,10 +12,14 @@ void buildGrid(Board& b);            // gridImage in tableLayer, hidden
 void buildAimIndicator(Board& b);    // aimImage and aimingDot in aimLayer
 void attachBallListeners(Board& b);  // dragBall on each of the 35 balls
 
-// The touch listener of the balls and the aiming dot; true when it acted.
+// The touch listener of the balls and the aiming dot; true when it acted. A
+// ball's move is stored as its legal position only while its centre lies in the
+// content area on the screen (edges included); the end of a drag puts it there.
 bool dragBall(Board& b, core::TouchEvent& e);
 
-// Holds the aiming dot's centre inside its box; the last duty of each frame.
+// Holds the aiming dot's centre inside its box, x from cx + 160 to cx + 200 and
+// y from cy + 140 to cy + 180, both cut to the content area; the last duty of
+// each frame.
 void clampAimingDot(Board& b);
 
 }  // namespace board

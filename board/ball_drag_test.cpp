@@ -128,7 +128,7 @@ TEST_F(BallDrag, ZoomedDragKeepsTheBallUnderTheFingerWhateverThePan) {
   } cases[] = {
       {0, -300, core::Phase::Ended},
       {-150, -330, core::Phase::Cancelled},
-      {-420, -520, core::Phase::Ended},
+      {-300, -460, core::Phase::Ended},
   };
   for (const Case& c : cases) {
     zoomTo(c.panX, c.panY);
@@ -154,6 +154,67 @@ TEST_F(BallDrag, ZoomedDragKeepsTheBallUnderTheFingerWhateverThePan) {
     // Back into the rack for the next pan.
     rackAll(b());
   }
+}
+
+TEST_F(BallDrag, ABallLetGoOffTheScreenGoesBackToItsLastPlaceOnIt) {
+  // Screen places in content units; the 512 x 320 content area is what every
+  // window shows whole. Each drag passes through `via`, which shows, then ends
+  // at `drop`: the ball stays at the drop if its centre shows there, else it
+  // goes back to `via`.
+  const double w = b().contentWidth, h = b().contentHeight, cx = b().cx;
+  struct Case {
+    const char* what;
+    int zoom;
+    core::Point drop;
+    bool stays;
+  } cases[] = {
+      {"the left edge", 1, {0, 100}, true},
+      {"just past the left edge", 1, {-0.5, 100}, false},
+      {"the right edge", 1, {w, 200}, true},
+      {"just past the right edge", 1, {w + 0.5, 200}, false},
+      {"the top edge", 1, {300, 0}, true},
+      {"just past the top edge", 1, {300, -0.5}, false},
+      {"the bottom edge, in the tray", 1, {300, h}, true},
+      {"just past the bottom edge", 1, {300, h + 0.5}, false},
+      {"the toolbar band, by the comment button", 1, {cx - 30, 20}, true},
+      {"the toolbar band, left of the save button", 1, {cx + 160, 25}, true},
+      {"far outside the window", 1, {-400, -300}, false},
+      {"the tray", 1, {cx + 40, 300}, true},
+      {"the top rail", 1, {cx + 60, 36}, true},
+      {"zoomed: the right edge", 2, {w, 160}, true},
+      {"zoomed: past the right edge", 2, {w + 1, 160}, false},
+      {"zoomed: past the left edge", 2, {-1, 90}, false},
+      {"zoomed: past the top edge", 2, {200, -1}, false},
+      {"zoomed: past the bottom edge", 2, {200, h + 1}, false},
+      {"zoomed: the tray at the screen's bottom", 2, {200, 300}, true},
+      {"zoomed: far outside the window", 2, {1500, 900}, false},
+  };
+  Handle ball = b().eightballs;
+  for (const Case& c : cases) {
+    if (c.zoom == 2) {
+      zoomTo(-150, -300);
+    } else {
+      b().state.zoomLevel = 1;
+      core::Object* layer = obj(b().tableLayer);
+      layer->x = layer->y = 0;
+      layer->xScale = layer->yScale = 1;
+    }
+    const core::Point start = onScreen(ball), via{220, 150};
+    down(start.x, start.y);
+    move(via.x, via.y);
+    move(c.drop.x, c.drop.y);
+    EXPECT_EQ(onScreen(ball), c.drop) << c.what << ": the ball follows the finger anywhere";
+    up(c.drop.x, c.drop.y);
+    EXPECT_EQ(onScreen(ball), c.stays ? c.drop : via) << c.what;
+    EXPECT_FALSE(rt.router.anyFocus()) << c.what;
+  }
+  // Let go off the screen without a move that showed, it stays where it was.
+  zoomTo(0, 0);
+  const core::Point start = onScreen(ball);
+  down(start.x, start.y);
+  move(-50, 500);
+  up(-50, 500);
+  EXPECT_EQ(onScreen(ball), start);
 }
 
 TEST_F(BallDrag, ATapLeavesTheBallWhereItIs) {
@@ -260,7 +321,9 @@ TEST_F(BallDrag, AimingDotIsHeldInItsBoxFromTheNextFrame) {
     double boxX, boxY;
   } cases[] = {
       {-2000, -2000, 160, 140},
-      {3000, 3000, 200, 180},
+      // The box's bottom, cy + 180, lies 20 below the 320-high content area:
+      // it is cut at the content area's edge, where the dot still shows.
+      {3000, 3000, 200, 160},
   };
   Handle dot = b().aimingDot;
   for (const Case& c : cases) {
