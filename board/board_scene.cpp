@@ -1,5 +1,7 @@
 #include "board/board_scene.h"
 
+#include <algorithm>
+
 #include "board/ball_drag.h"
 #include "board/ball_set.h"
 #include "board/freehand.h"
@@ -36,6 +38,7 @@ void makeBackdrop(Board& b) {
   o->gradient() = true;
   o->fill = {0, 0, 0, 1};
   o->fill2() = {0.8, 0.8, 0.8, 1};
+  fitBackdrop(b);
 }
 
 void makeTablePictures(Board& b) {
@@ -103,7 +106,20 @@ void createBoard(Board& b, Handle view) {
   }
 }
 
+void fitBackdrop(Board& b) {
+  core::Object* o = b.obj(b.backdrop);
+  if (!o) return;
+  const core::Bounds screen = b.rt.screen();
+  const double left = std::min(-100.0, screen.left), top = std::min(-100.0, screen.top);
+  const double right = std::max(570.0, screen.right), bottom = std::max(360.0, screen.bottom);
+  o->x = (left + right) / 2;
+  o->y = (top + bottom) / 2;
+  o->width = right - left;
+  o->height = bottom - top;
+}
+
 void everyFrame(Board& b) {
+  fitBackdrop(b);  // before the duties of the board's own layout
   followLabels(b);
   sizeAllBalls(b);
   if (b.state.zoomLevel == 2) applyPanLimits(b);

@@ -18,7 +18,14 @@ std::shared_ptr<Board> registerBoardScene(core::Runtime& rt);
 // The create handler: builds the whole board into `view`.
 void createBoard(Board& b, Handle view);
 
-// The per-frame duties, in their fixed order.
+// The per-frame duties, in their fixed order: the backdrop's fit to the screen,
+// then the labels, the ball sizes, the pan limits and the aiming dot's box.
 void everyFrame(Board& b);
+
+// Sizes the backdrop to cover x from -100 to 570, y from -100 to 360 and the
+// whole screen besides (the letterbox bands of any window shape); its gradient
+// runs from its top edge to its bottom edge. Run at creation and as the first duty of every frame,
+// so that a resized window never shows the screen's own colour beside the board.
+void fitBackdrop(Board& b);
 
 }  // namespace board

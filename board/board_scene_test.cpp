@@ -83,6 +83,31 @@ TEST_F(BoardScene, BackdropAndStageOverlay) {
   EXPECT_EQ(childNames(b().guideHolder), (Names{"guideHorizontal"}));
 }
 
+TEST_F(BoardScene, TheBackdropCoversTheWholeScreenAtEveryShape) {
+  // Its own area where the screen lies inside it; the screen's edges beyond it.
+  struct Case {
+    const char* what;
+    core::Bounds screen;
+    core::Bounds want;
+  } cases[] = {
+      {"no bands", {0, 0, 512, 320}, {-100, -100, 570, 360}},
+      {"1600 x 600: bands left and right", {-141.5, 0, 653.5, 320}, {-141.5, -100, 653.5, 360}},
+      {"a squarish window: bands above and below", {0, -150, 512, 470}, {-100, -150, 570, 470}},
+      {"resized back", {0, -32, 512, 352}, {-100, -100, 570, 360}},
+  };
+  for (const Case& c : cases) {
+    rt.setScreen(c.screen);
+    frame();
+    core::Object* bd = obj(b().backdrop);
+    EXPECT_EQ(bd->x - bd->width / 2, c.want.left) << c.what;
+    EXPECT_EQ(bd->y - bd->height / 2, c.want.top) << c.what;
+    EXPECT_EQ(bd->x + bd->width / 2, c.want.right) << c.what;
+    EXPECT_EQ(bd->y + bd->height / 2, c.want.bottom) << c.what;
+    EXPECT_TRUE(bd->gradient()) << c.what;
+    EXPECT_EQ(rt.display.indexInParent(b().backdrop), 0) << c.what;
+  }
+}
+
 TEST_F(BoardScene, OpeningStateAfterTheFirstTick) {
   EXPECT_FALSE(b().state.panelShown);
   EXPECT_EQ(b().state.zoomLevel, 1);

@@ -30,6 +30,12 @@ Letterbox letterbox(double contentWidth, double contentHeight, int drawableWidth
   return lb;
 }
 
+Bounds screenBounds(const Letterbox& box, int drawableWidth, int drawableHeight) {
+  if (!(box.scale > 0) || drawableWidth <= 0 || drawableHeight <= 0) return {};
+  return {-box.offsetX / box.scale, -box.offsetY / box.scale,
+          (drawableWidth - box.offsetX) / box.scale, (drawableHeight - box.offsetY) / box.scale};
+}
+
 std::string variantSuffix(double scale) {
   if (scale >= 3) return "@4x";
   if (scale >= 1.5) return "@2x";

@@ -31,6 +31,19 @@ struct Letterbox {
 Letterbox letterbox(double contentWidth, double contentHeight, int drawableWidth,
                     int drawableHeight);
 
+// A rectangle of content coordinates, by its edges.
+struct Bounds {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  bool operator==(const Bounds&) const = default;
+};
+
+// The whole drawable in content coordinates under `box`: the content area and
+// the bands beside it. An empty drawable or a scale of zero gives empty bounds.
+Bounds screenBounds(const Letterbox& box, int drawableWidth, int drawableHeight);
+
 // The variant suffix for a scale in device pixels per content unit: "@4x" from 3,
 // "@2x" from 1.5, else "".
 std::string variantSuffix(double scale);

@@ -48,6 +48,26 @@ TEST(ContentArea, LetterboxFitsAndCentres) {
   EXPECT_EQ(lb.scale, 1);
 }
 
+TEST(ContentArea, ScreenBoundsTakeInTheBands) {
+  struct Case {
+    int w, h, dw, dh;
+    core::Bounds want;
+  } cases[] = {
+      {512, 320, 1024, 640, {0, 0, 512, 320}},    // no bands
+      {512, 320, 1024, 768, {0, -32, 512, 352}},  // bands above and below
+      // A phone-shaped window: 1600 / 1.875 = 853.3 units wide.
+      {570, 320, 1600, 600, {-(1600 / 1.875 - 570) / 2, 0, 570 + (1600 / 1.875 - 570) / 2, 320}},
+      {512, 320, 0, 0, {}},  // a minimised window
+  };
+  for (const Case& c : cases) {
+    const core::Bounds got = core::screenBounds(core::letterbox(c.w, c.h, c.dw, c.dh), c.dw, c.dh);
+    EXPECT_DOUBLE_EQ(got.left, c.want.left) << c.dw << "x" << c.dh;
+    EXPECT_DOUBLE_EQ(got.top, c.want.top) << c.dw << "x" << c.dh;
+    EXPECT_DOUBLE_EQ(got.right, c.want.right) << c.dw << "x" << c.dh;
+    EXPECT_DOUBLE_EQ(got.bottom, c.want.bottom) << c.dw << "x" << c.dh;
+  }
+}
+
 TEST(ContentArea, VariantChoiceAtTheThresholds) {
   auto exists = [](const std::string& p) { return p != "images/plain@4x.png"; };
   struct Case {

@@ -12,6 +12,11 @@ Runtime::Runtime(Services& s)
       tweens(display),
       scenes(display) {}
 
+Bounds Runtime::screen() const {
+  if (m_screen) return *m_screen;
+  return {0, 0, static_cast<double>(content.width()), static_cast<double>(content.height())};
+}
+
 void Runtime::touch(Phase phase, double x, double y, int id) {
   router.dispatch(phase, x, y, id, m_now);
 }

@@ -7,6 +7,8 @@
 // objects removed during the frame; then the backend renders.
 #pragma once
 
+#include <optional>
+
 #include "content_area.h"
 #include "display/display.h"
 #include "input/router.h"
@@ -37,6 +39,12 @@ class Runtime {
   // The content area the platform chose at start-up, before any app code ran.
   ContentArea content;
 
+  // The whole screen in content coordinates: the content area and the
+  // letterbox bands around it, as the backend last drew them. Until the backend
+  // says otherwise (and on backends without a screen) it is the content area.
+  Bounds screen() const;
+  void setScreen(const Bounds& bounds) { m_screen = bounds; }
+
   double now() const { return m_now; }
 
   // One touch event in content coordinates, at the current time.
@@ -65,6 +73,7 @@ class Runtime {
  private:
   double m_now = 0;
   std::uint64_t m_frames = 0;
+  std::optional<Bounds> m_screen;
 };
 
 }  // namespace core

@@ -133,6 +133,7 @@ struct Backend::Parts {
     contentH = runtime.content.height();
     alert.setContentSize(contentW, contentH);
     vp = viewportOf(window.get(), renderer.get(), contentW, contentH);
+    runtime.setScreen(core::screenBounds(vp.box, vp.drawableWidth, vp.drawableHeight));
     // The note box sees events before the board, as a native text box would.
     input.offer = [this](const SDL_Event& e) {
       return noteBox.handleEvent(e, vp.box, static_cast<double>(vp.drawableWidth) / vp.windowWidth);
@@ -224,12 +225,15 @@ bool Backend::handleEvents() {
   Parts& p = *m_parts;
   SDL_Window* window = p.window.get();
   SDL_Renderer* r = p.renderer.get();
-  p.vp = viewportOf(window, r, p.contentW, p.contentH);
+  auto measure = [&] {
+    p.vp = viewportOf(window, r, p.contentW, p.contentH);
+    // The app sees the whole window in its own units (its backdrop fills it).
+    p.runtime.setScreen(core::screenBounds(p.vp.box, p.vp.drawableWidth, p.vp.drawableHeight));
+  };
+  measure();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-      p.vp = viewportOf(window, r, p.contentW, p.contentH);
-    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) measure();
     if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
       // The frame texture and the renderer's caches lost what they held.
       invalidateFrame();
