@@ -58,11 +58,16 @@ Fonts::~Fonts() {
   for (auto& [key, font] : m_fonts) TTF_CloseFont(font);
 }
 
-TTF_Font* Fonts::open(core::FontFace face, int pixelSize) {
+TTF_Font* Fonts::open(core::FontFace face, int points, int dpiX, int dpiY) {
   const std::vector<std::uint8_t>& data = m_data[faceIndex(face)];
-  if (data.empty() || pixelSize <= 0) return nullptr;
+  if (data.empty() || points <= 0 || dpiX <= 0 || dpiY <= 0) return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-  TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+  // A point is a pixel at 72 dots an inch; finer resolutions give ems of any
+  // fraction of a pixel, and a wider horizontal one draws the glyphs stretched
+  // wide, hinted at that width.
+  TTF_Font* f = rw ? TTF_OpenFontDPIRW(rw, 1, points, static_cast<unsigned>(dpiX),
+                                       static_cast<unsigned>(dpiY))
+                   : nullptr;
   if (f) {
     // Fractional advances keep a text's width proportional to its size, so the
     // measure at the reference size matches what is drawn at any size.
@@ -73,7 +78,11 @@ TTF_Font* Fonts::open(core::FontFace face, int pixelSize) {
 }
 
 TTF_Font* Fonts::font(core::FontFace face, int pixelSize) {
-  auto key = std::make_pair(faceIndex(face), pixelSize);
+  return font(face, pixelSize, 72, 72);
+}
+
+TTF_Font* Fonts::font(core::FontFace face, int points, int dpiX, int dpiY) {
+  auto key = std::make_tuple(faceIndex(face), points, dpiX, dpiY);
   auto it = m_fonts.find(key);
   if (it != m_fonts.end()) return it->second;
   // Sizes come and go with zooms and window resizes; a handful stays open.
@@ -81,7 +90,7 @@ TTF_Font* Fonts::font(core::FontFace face, int pixelSize) {
     for (auto& [k, f] : m_fonts) TTF_CloseFont(f);
     m_fonts.clear();
   }
-  TTF_Font* f = open(face, pixelSize);
+  TTF_Font* f = open(face, points, dpiX, dpiY);
   if (f) m_fonts.emplace(key, f);
   return f;
 }
@@ -90,8 +99,8 @@ TTF_Font* Fonts::openRegular(int pixelSize) {
   return open(core::FontFace::Regular, pixelSize);
 }
 
-SDL_Surface* Fonts::render(const std::string& text, core::FontFace face, int pixelSize) {
-  TTF_Font* f = font(face, pixelSize);
+SDL_Surface* Fonts::render(const std::string& text, core::FontFace face, const Sizing& sizing) {
+  TTF_Font* f = font(face, 1, sizing.emWidth, sizing.emHeight);
   if (!f || text.empty()) return nullptr;
   // Lines are already broken: the renderer only breaks at newlines (0) and
   // centres each line.
@@ -379,57 +388,125 @@ core::Size Fonts::measure(const core::TextStyle& style) {
 }
 
 Fonts::Raster Fonts::raster(const core::TextStyle& style, int pixelSize) {
-  return raster(style.text, style.font, style.size, style.wrapWidth, pixelSize);
+  return raster(style.text, style.font, style.size, style.wrapWidth,
+                Sizing{pixelSize * kEmSteps, pixelSize * kEmSteps});
 }
 
 Fonts::Raster Fonts::raster(std::string_view text, core::FontFace face, double size,
                             double wrapWidth, int pixelSize) {
-  const RasterKeyView view{static_cast<int>(face), pixelSize,
+  return raster(text, face, size, wrapWidth, Sizing{pixelSize * kEmSteps, pixelSize * kEmSteps});
+}
+
+namespace {
+
+// The first line of the part of an n-line text that holds `fit` lines around
+// the part `sizing` asks for, centred on it so that a small pan still finds it.
+std::size_t partFirst(std::size_t n, std::size_t fit, const Fonts::Sizing& sizing) {
+  const double top = std::clamp(sizing.top, 0.0, 1.0) * static_cast<double>(n);
+  const double bottom = std::clamp(sizing.bottom, 0.0, 1.0) * static_cast<double>(n);
+  const double start = std::floor((top + bottom) / 2 - static_cast<double>(fit) / 2);
+  return static_cast<std::size_t>(std::clamp(start, 0.0, static_cast<double>(n - fit)));
+}
+
+SDL_Texture* textureOf(SDL_Renderer* renderer, SDL_Surface* s, Fonts::Raster& r) {
+  r.texture = SDL_CreateTextureFromSurface(renderer, s);
+  r.width = s->w;
+  r.height = s->h;
+  SDL_FreeSurface(s);
+  if (r.texture) {
+    SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(r.texture, SDL_ScaleModeLinear);
+  }
+  return r.texture;
+}
+
+}  // namespace
+
+Fonts::Raster Fonts::raster(std::string_view text, core::FontFace face, double size,
+                            double wrapWidth, const Sizing& sizing) {
+  const RasterKeyView view{static_cast<int>(face), sizing.emHeight, sizing.emWidth,
                            static_cast<int>(std::lround(wrapWidth * 1000)), text};
+  // The lines of a text rasterised in part that the caller wants in the raster.
+  auto wanted = [&sizing](std::size_t lines) {
+    const double n = static_cast<double>(lines);
+    const double top = std::clamp(sizing.top, 0.0, 1.0) * n;
+    const double bottom = std::clamp(sizing.bottom, 0.0, 1.0) * n;
+    const auto first = static_cast<std::size_t>(std::floor(top));
+    const auto last = std::max(first + 1, static_cast<std::size_t>(std::ceil(bottom)));
+    return std::make_pair(std::min(first, lines - 1), std::min(last, lines));
+  };
   auto it = m_rasters.find(view);
   if (it != m_rasters.end()) {
-    it->second.lastUsed = m_frame;
-    return it->second.raster;
+    CachedRaster& entry = it->second;
+    entry.lastUsed = m_frame;
+    if (!entry.lines.empty()) {
+      const auto [first, last] = wanted(entry.lines.size());
+      if ((first < entry.first || last > entry.first + entry.count) &&
+          partFirst(entry.lines.size(), entry.count, sizing) != entry.first) {
+        rasterisePart(entry, face, sizing, entry.count);
+      }
+    }
+    return entry.raster;
   }
   const core::TextStyle style{std::string(text), face, size, wrapWidth};
-  Raster r;
+  CachedRaster entry;
+  entry.lastUsed = m_frame;
   std::string laidOut = layout(style);
-  // A text taller than a texture can be (a note of thousands of lines) is
-  // rasterised in part: the middle lines, which is where a centred text meets
-  // the screen.
-  if (TTF_Font* f = font(style.font, pixelSize)) {
+  // A text taller than the caller wants, or than a texture can be (a note of
+  // thousands of lines, a note in the zoomed view), is rasterised in part: the
+  // lines that are on the screen.
+  std::size_t fit = 0;
+  if (TTF_Font* f = font(style.font, 1, sizing.emWidth, sizing.emHeight)) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(m_renderer, &info);
     int tallest = kMaxRasterHeight;
     if (info.max_texture_height > 0) tallest = std::min(tallest, info.max_texture_height);
     const int skip = std::max(1, TTF_FontLineSkip(f));
-    const std::vector<std::string> lines = splitLines(laidOut);
-    const std::size_t fit = std::max(1, tallest / skip);
-    if (lines.size() > fit) {
-      const std::size_t first = (lines.size() - fit) / 2;
-      laidOut.clear();
-      for (std::size_t i = first; i < first + fit; ++i) {
-        if (i > first) laidOut += '\n';
-        laidOut += lines[i];
-      }
-      r.top = static_cast<double>(first) / lines.size();
-      r.bottom = static_cast<double>(first + fit) / lines.size();
-    }
+    if (sizing.maxHeight > 0) tallest = std::min(tallest, sizing.maxHeight + 2 * skip);
+    std::vector<std::string> lines = splitLines(laidOut);
+    fit = std::max(1, tallest / skip);
+    if (lines.size() > fit) entry.lines = std::move(lines);
   }
-  if (SDL_Surface* s = render(laidOut, style.font, pixelSize)) {
-    r.texture = SDL_CreateTextureFromSurface(m_renderer, s);
-    r.width = s->w;
-    r.height = s->h;
-    SDL_FreeSurface(s);
-    if (r.texture) {
-      SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(r.texture, SDL_ScaleModeLinear);
-    }
+  if (!entry.lines.empty()) {
+    rasterisePart(entry, face, sizing, fit);
+  } else if (SDL_Surface* s = render(laidOut, style.font, sizing)) {
+    textureOf(m_renderer, s, entry.raster);
   }
   // Failures are kept too (as empty rasters) so that they are not retried each frame.
-  m_rasters.emplace(RasterKey{view.face, view.pixelSize, view.wrap, style.text},
-                    CachedRaster{r, m_frame});
+  Raster r = entry.raster;
+  m_rasters.emplace(RasterKey{view.face, view.emHeight, view.emWidth, view.wrap, style.text},
+                    std::move(entry));
   return r;
+}
+
+void Fonts::rasterisePart(CachedRaster& entry, core::FontFace face, const Sizing& sizing,
+                          std::size_t fit) {
+  const std::size_t n = entry.lines.size();
+  fit = std::clamp<std::size_t>(fit, 1, n);
+  const std::size_t first = partFirst(n, fit, sizing);
+  std::string part;
+  for (std::size_t i = first; i < first + fit; ++i) {
+    if (i > first) part += '\n';
+    part += entry.lines[i];
+  }
+  if (entry.raster.texture) SDL_DestroyTexture(entry.raster.texture);
+  entry.raster = Raster{};
+  entry.first = first;
+  entry.count = fit;
+  entry.raster.top = static_cast<double>(first) / static_cast<double>(n);
+  entry.raster.bottom = static_cast<double>(first + fit) / static_cast<double>(n);
+  if (SDL_Surface* s = render(part, face, sizing)) {
+    textureOf(m_renderer, s, entry.raster);
+  }
+}
+
+std::size_t Fonts::largestRaster() const {
+  std::size_t most = 0;
+  for (const auto& [key, entry] : m_rasters) {
+    most = std::max(most, static_cast<std::size_t>(entry.raster.width) *
+                              static_cast<std::size_t>(entry.raster.height));
+  }
+  return most;
 }
 
 void Fonts::endFrame() {

@@ -9,7 +9,9 @@
 // advances proportional). Wrapped text is broken into lines here, once, at the
 // reference size, and every raster draws those same lines, so a text never
 // wraps differently on another screen. Rasters are cached per (text, face, pixel
-// size, wrap width) and dropped when unused for a few seconds.
+// size, width, wrap width) and dropped when unused for a few seconds. A raster
+// may be wider than the face's own shape (a box stretched to another aspect):
+// the glyphs are then drawn stretched, at the size they are shown at.
 //
 // Limits: with a font file missing or unusable, texts measure by a rough rule (0.6 em a
 // character, 1.2 em a line) and draw nothing; the problem is reported once.
@@ -23,6 +25,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -55,12 +58,29 @@ class Fonts : public core::FontService {
     double top = 0;
     double bottom = 1;
   };
-  // The text in white at `pixelSize` pixels an em, in the lines of layout(),
-  // each centred. Valid until the next endFrame(). Finding a raster made before
-  // allocates nothing (a text drawn every frame costs a lookup).
+  // How a raster is made: an em of emHeight / kEmSteps pixels high and
+  // emWidth / kEmSteps wide (equal: the face's own shape; wider: the glyphs
+  // stretched wide); `top` and `bottom` are the part of the text's height, as
+  // fractions, that must be in it; a text taller than `maxHeight` pixels (0: no
+  // limit of the caller's) is rasterised in part, the lines that cover that part
+  // and a line more each side.
+  static constexpr int kEmSteps = 72;
+  struct Sizing {
+    int emHeight = 0;
+    int emWidth = 0;
+    double top = 0;
+    double bottom = 1;
+    int maxHeight = 0;
+  };
+  // The text in white as `sizing` says, in the lines of layout(), each centred.
+  // Valid until the next endFrame(). Finding a raster made before allocates
+  // nothing (a text drawn every frame costs a lookup); a part of a tall text is
+  // made anew only when the part asked for leaves it.
   Raster raster(const core::TextStyle& style, int pixelSize);
   Raster raster(std::string_view text, core::FontFace face, double size, double wrapWidth,
                 int pixelSize);
+  Raster raster(std::string_view text, core::FontFace face, double size, double wrapWidth,
+                const Sizing& sizing);
 
   // The text as it is drawn: with a wrap width, broken at spaces into lines that
   // fit it (a word wider than the width is broken between characters), without
@@ -73,6 +93,8 @@ class Fonts : public core::FontService {
   static constexpr std::uint64_t kKeepFrames = 300;
   static constexpr std::size_t kMaxRasters = 512;
   std::size_t cachedRasters() const { return m_rasters.size(); }
+  // The pixels of the largest raster held (tests: nothing larger than the screen).
+  std::size_t largestRaster() const;
 
   // The face at a pixel size, owned here; null when its file could not be read.
   TTF_Font* font(core::FontFace face, int pixelSize);
@@ -81,34 +103,46 @@ class Fonts : public core::FontService {
   TTF_Font* openRegular(int pixelSize);
 
  private:
-  SDL_Surface* render(const std::string& text, core::FontFace face, int pixelSize);
-  TTF_Font* open(core::FontFace face, int pixelSize);
+  SDL_Surface* render(const std::string& text, core::FontFace face, const Sizing& sizing);
+  // The face at one point of `dpiX` × `dpiY` dots an inch (ems of dpi / 72 pixels).
+  TTF_Font* open(core::FontFace face, int points, int dpiX = 72, int dpiY = 72);
+  TTF_Font* font(core::FontFace face, int points, int dpiX, int dpiY);
 
   struct CachedRaster {
     Raster raster;
     std::uint64_t lastUsed = 0;
+    // A text rasterised in part keeps its lines, and which of them the raster holds.
+    std::vector<std::string> lines;
+    std::size_t first = 0;
+    std::size_t count = 0;
   };
+  // Makes (or makes again) the raster of `entry` in part: the lines that cover
+  // `sizing`'s part of the text, within `fit` lines.
+  void rasterisePart(CachedRaster& entry, core::FontFace face, const Sizing& sizing,
+                     std::size_t fit);
   // Rasters are found by a view of their text, so that a lookup copies nothing.
   struct RasterKeyView {
     int face;
-    int pixelSize;
+    int emHeight;
+    int emWidth;
     int wrap;  // the wrap width in thousandths of a unit
     std::string_view text;
     bool operator==(const RasterKeyView&) const = default;
   };
   struct RasterKey {
     int face;
-    int pixelSize;
+    int emHeight;
+    int emWidth;
     int wrap;
     std::string text;
-    operator RasterKeyView() const { return {face, pixelSize, wrap, text}; }
+    operator RasterKeyView() const { return {face, emHeight, emWidth, wrap, text}; }
   };
   struct RasterHash {
     using is_transparent = void;
     std::size_t operator()(const RasterKeyView& k) const {
       return std::hash<std::string_view>()(k.text) ^ (static_cast<std::size_t>(k.face) << 1) ^
-             (static_cast<std::size_t>(k.pixelSize) << 3) ^
-             (static_cast<std::size_t>(k.wrap) << 17);
+             (static_cast<std::size_t>(k.emHeight) << 3) ^
+             (static_cast<std::size_t>(k.emWidth) << 29) ^ (static_cast<std::size_t>(k.wrap) << 17);
     }
     std::size_t operator()(const RasterKey& k) const { return (*this)(RasterKeyView(k)); }
   };
@@ -118,7 +152,7 @@ class Fonts : public core::FontService {
   };
   SDL_Renderer* m_renderer;
   std::vector<std::uint8_t> m_data[2];  // regular, bold
-  std::map<std::pair<int, int>, TTF_Font*> m_fonts;
+  std::map<std::tuple<int, int, int, int>, TTF_Font*> m_fonts;
   std::unordered_map<RasterKey, CachedRaster, RasterHash, RasterEqual> m_rasters;
   std::unordered_map<std::string, core::Size> m_measured;
   // Advance widths of characters in pixels (with fractions) at one face and

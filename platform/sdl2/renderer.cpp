@@ -20,6 +20,9 @@ double lengthScale(const core::Affine& m) {
   return std::sqrt(std::abs(m.a * m.d - m.b * m.c));
 }
 
+// The widest text raster made, in pixels.
+constexpr double kMaxTextWidth = 8192;
+
 core::Color mix(const core::Color& a, const core::Color& b, double t) {
   const float f = static_cast<float>(t);
   return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f,
@@ -332,9 +335,49 @@ void Renderer::drawLine(const core::Object& o, const core::Affine& world, double
 
 void Renderer::drawText(const core::Object& o, const core::Affine& world, double alpha) {
   if (o.text().empty() || !(o.fontSize() > 0) || !(o.width > 0) || !(o.height > 0)) return;
-  const int px = static_cast<int>(std::lround(o.fontSize() * m_scale));
-  if (px <= 0) return;
-  Fonts::Raster r = m_fonts.raster(o.text(), o.font(), o.fontSize(), o.wrapWidth(), px);
+  // Rasterised at the size the box is shown at, along each of its axes: the
+  // letterbox, the scale of the groups above it (the zoom) and a box resized
+  // from the text's own size all count, so the raster is copied about pixel for
+  // pixel. A box stretched to another aspect gets glyphs stretched to match.
+  const core::Size natural = o.measured();
+  const double axisX = std::hypot(world.a, world.b), axisY = std::hypot(world.c, world.d);
+  const double shownW = o.width * axisX, shownH = o.height * axisY;
+  double emX = o.fontSize() * (natural.width > 0 ? shownW / natural.width : axisX);
+  double emY = o.fontSize() * (natural.height > 0 ? shownH / natural.height : axisY);
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+  if (outW <= 0 || outH <= 0 || !(shownW > 0) || !(shownH > 0)) return;
+  // No text is rasterised at more than the screen's pixels: a tall one only in
+  // the lines on the screen (below), and one that would still take more pixels
+  // than the screen has, or be wider than a texture, at a smaller size, stretched.
+  const double screenPixels = static_cast<double>(outW) * outH;
+  const double rasterPixels = shownW * std::min(shownH, static_cast<double>(outH));
+  double cap = rasterPixels > screenPixels ? std::sqrt(screenPixels / rasterPixels) : 1;
+  cap = std::min(cap, kMaxTextWidth / shownW);
+  // Nor is a single glyph made larger than the screen.
+  cap = std::min({cap, outW / emX, outH / emY});
+  emX *= cap;
+  emY *= cap;
+  if (!std::isfinite(emX) || !std::isfinite(emY)) return;
+  Fonts::Sizing sizing;
+  sizing.emHeight = static_cast<int>(std::lround(emY * Fonts::kEmSteps));
+  sizing.emWidth = static_cast<int>(std::lround(emX * Fonts::kEmSteps));
+  if (sizing.emHeight < Fonts::kEmSteps / 2 || sizing.emWidth <= 0) return;
+  sizing.maxHeight = outH;
+  // The part of the box's height that lies on the output (upright boxes; a
+  // turned one asks for its middle).
+  const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
+  if (std::abs(world.b) <= tilt && std::abs(world.c) <= tilt) {
+    // Device y of a fraction f of the box's height (0 top, 1 bottom).
+    const double y0 = world.ty - world.d * o.height / 2, span = world.d * o.height;
+    const double f0 = (0 - y0) / span, f1 = (outH - y0) / span;
+    sizing.top = std::max(0.0, std::min(f0, f1));
+    sizing.bottom = std::min(1.0, std::max(f0, f1));
+    if (!(sizing.bottom > sizing.top)) return;  // wholly above or below the output
+  } else {
+    sizing.top = sizing.bottom = 0.5;
+  }
+  Fonts::Raster r = m_fonts.raster(o.text(), o.font(), o.fontSize(), o.wrapWidth(), sizing);
   if (!r.texture) return;
   if (r.top > 0 || r.bottom < 1) {
     // Only a band of the box is rasterised: map the raster onto that band.

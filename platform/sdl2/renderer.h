@@ -20,9 +20,12 @@
 // the objects they hold, so a zoom, a pan, a resize, an undo or a reset redraws
 // them; at most four run textures and one base texture are held.
 //
-// Limits: text is rasterised at its font size times the letterbox scale, not at
-// a zoom applied by the app's groups (zoomed text is scaled up from that raster).
-// Untextured geometry relies on the renderer's draw blend mode being BLEND,
+// Text is rasterised at the size its box is shown at, along each axis (the
+// letterbox, the groups' zoom and a resized box all count), and no larger than
+// the screen: a text taller than the screen only in the lines on it.
+//
+// Limits: a text wider than the screen that would take more pixels than the
+// screen has is rasterised smaller and stretched. Untextured geometry relies on the renderer's draw blend mode being BLEND,
 // which draw() sets. A cached run matches direct drawing up to rounding of
 // antialiased edges (a level or two of a colour channel).
 #pragma once
