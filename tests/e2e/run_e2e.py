@@ -256,6 +256,12 @@ class Person:
             run(["xdotool", "mousemove", *self._xy(p)], self.app.env)
             time.sleep(pause)
 
+    def move_root(self, rx, ry):
+        """Moves the pointer to a place on the root window, which may lie outside
+        the app's window."""
+        run(["xdotool", "mousemove", str(int(round(rx))), str(int(round(ry)))], self.app.env)
+        time.sleep(0.05)
+
     def release(self):
         time.sleep(0.05)
         run(["xdotool", "mouseup", "1"], self.app.env)
@@ -430,6 +436,12 @@ class Suite:
              self.pixel_is(app, (cx, cy - 60), is_cloth)),
         ])
 
+        # 2b. The backdrop fills the bands beside the content area, whatever the
+        #     window's shape: grey, darker at the top than at the bottom.
+        if app.off_x >= 4 or app.off_y >= 4:
+            self.expect("the backdrop fills both bands beside the board", "02b-bands", app,
+                        self.band_checks(app))
+
         # 3. Drag the 8 ball out of the tray onto the table, then the cue ball.
         person.press(rack(7))
         person.move_through(path(rack(7), p8, 12))
@@ -454,6 +466,29 @@ class Suite:
              self.brighter(app, base, (rack(7)[0] - 9, rack(7)[1]), 60)),
             ("no guide left on screen",
              self.same_as(app, guide_h, base, 6)),
+        ])
+
+        # 3b. Ghost "a", the first ghost cue ball, now on top at the cue ball's rack
+        #     place, onto the table: its letter shows inside it at table size.
+        ghost_a = (cx - 150, cy - 90)
+        person.drag(rack(15), ghost_a, 12)
+        ghost = self.expect("ghost 'a' lies on the table with its letter", "04b-ghost-a", app, [
+            ("the pink letter inside the half-transparent ghost",
+             self.region(app, box_around(ghost_a, 5), is_pink, 0.15, what="pink")),
+            ("the ghost at table size (18): cloth 11 units right of its centre",
+             self.same_as(app, (ghost_a[0] + 11, ghost_a[1]), base, 14)),
+        ])
+        self.crop_enlarged(app, ghost, box_around(ghost_a, 16), self.out / "04b-ghost-a-enlarged.png")
+
+        # 3c. The 8 ball dragged off the window and let go there comes back to
+        #     where it was, where it can be seen and grabbed again.
+        person.press(p8)
+        person.move_root(app.x - 24, app.root_px(*p8)[1])
+        person.release()
+        self.expect("the 8 ball let go off the window comes back to where it was",
+                    "04c-off-window", app, [
+            ("the 8 ball at its drop place again", self.ring(app, p8, 7, is_dark)),
+            ("no guide left on screen", self.same_as(app, guide_h, base, 6)),
         ])
 
         # 4. Settings, then "Draw Lines": panel closes, tray balls hide.
@@ -833,6 +868,34 @@ class Suite:
             ("the board as before the alert, on a 16-unit grid", self.grid_matches(app, before, 16, 0.97)),
         ])
 
+    def band_checks(self, app):
+        """In each band, near its outer edge and its inner edge, at the top and the
+        bottom: grey (not the white screen), and darker at the top."""
+        xs, ys = [], []
+        if app.off_x >= 4:
+            xs = [2, app.off_x - 2, app.w - app.off_x + 2, app.w - 3]
+            ys = [app.h * 0.1, app.h * 0.9]
+        else:
+            xs = [app.w * 0.1, app.w * 0.9]
+            ys = [2, app.off_y - 2, app.h - app.off_y + 2, app.h - 3]
+        checks = []
+        for x in xs:
+            def fn(pic, x=x):
+                top = pic.px(app.x + x, app.y + ys[0])
+                bottom = pic.px(app.x + x, app.y + ys[-1])
+                grey = all(max(v) - min(v) <= 6 and max(v) < 240 for v in (top, bottom))
+                return (grey and brightness(top) < brightness(bottom),
+                        f"{fmt(top)} at the top, {fmt(bottom)} at the bottom, window x {x:.0f}")
+            checks.append((f"grey, darker at the top, at window x {x:.0f}", fn))
+        return checks
+
+    def crop_enlarged(self, app, pic, box, dest):
+        """The content box of a screenshot, enlarged four times, to look at."""
+        x0, y0 = app.root_px(box[0], box[1])
+        x1, y1 = app.root_px(box[2], box[3])
+        run(["convert", str(pic.path), "-crop", f"{int(x1 - x0)}x{int(y1 - y0)}+{int(x0)}+{int(y0)}",
+             "+repage", "-scale", "400%", str(dest)], app.env)
+
     def crop_window(self, app, pic, dest):
         run(["convert", str(pic.path), "-crop", f"{app.w}x{app.h}+{app.x}+{app.y}", "+repage",
              str(dest)], app.env)
@@ -873,6 +936,11 @@ def perpendicular(a, b, p, dist):
 
 def is_yellow(p):
     return p[0] > 150 and p[1] > 130 and p[2] < 110
+
+
+def is_pink(p):
+    """The ghost labels' colour (1, 0, 0.5) seen through a half-transparent ghost."""
+    return p[0] > 200 and p[1] < 160 and p[2] > p[1] + 30
 
 
 def is_cloth(p):
