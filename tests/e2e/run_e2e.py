@@ -824,7 +824,10 @@ class Suite:
         crop = pic.path.with_name(pic.path.stem + "-sheet.png")
         run(["convert", str(pic.path), "-crop", f"{int(x1 - x0)}x{int(y1 - y0)}+{int(x0)}+{int(y0)}",
              "+repage", "-colorspace", "Gray", "-resize", "200%", str(crop)], app.env)
-        out = run(["tesseract", str(crop), "stdout", "--psm", "6"], app.env, timeout=30)
+        # One thread: on a busy machine tesseract's own threads make it ten times
+        # slower (4 s against 0.3 s for a sheet), enough to miss the time limit.
+        out = run(["tesseract", str(crop), "stdout", "--psm", "6"],
+                  dict(app.env, OMP_THREAD_LIMIT="1"), timeout=30)
         return " ".join(out.decode(errors="replace").split())
 
     def wait_alert(self, app, title, message, shot, before, timeout=5):
