@@ -5,6 +5,8 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -207,6 +209,15 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
   }
   m_parts = std::make_unique<Parts>(std::move(libraries), window.release(), renderer.release(),
                                     options, app, overrides);
+  // A finished save wakes the loop from its sleep, so its result shows at once.
+  m_wakeEvent = SDL_RegisterEvents(1);
+  if (m_wakeEvent != static_cast<std::uint32_t>(-1)) {
+    m_parts->library.setOnFinished([type = m_wakeEvent] {
+      SDL_Event e{};
+      e.type = type;
+      SDL_PushEvent(&e);
+    });
+  }
   m_start = SDL_GetPerformanceCounter();
 }
 
@@ -232,12 +243,34 @@ bool Backend::handleEvents() {
   };
   measure();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) measure();
+  while (takeHeld(e) || SDL_PollEvent(&e)) {
+    // Any event may change what is drawn: the next frame slot looks.
+    m_eventsSinceFrame = true;
+    if (e.type == SDL_WINDOWEVENT) {
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          measure();
+          m_presentWanted = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          // What the window shows may be gone or stale: show the frame again.
+          m_presentWanted = true;
+          break;
+        default:
+          break;
+      }
+    }
     if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
       // The frame texture and the renderer's caches lost what they held.
       invalidateFrame();
       p.draw.dropCaches();
+      m_presentWanted = true;
     }
     p.cancelTouchesUnderSheet();
     // The alert sheet sees events before the note box and the board.
@@ -258,12 +291,23 @@ bool Backend::handleEvents() {
 void Backend::frame(double nowMs) {
   Parts& p = *m_parts;
   SDL_Renderer* r = p.renderer.get();
+  // The grid of frame slots: one every frame period; after an idle stretch or a
+  // stall (a modal alert, a slow frame) it starts afresh from this frame
+  // instead of racing to catch up. A frame before its slot (a timer between
+  // slots) leaves the grid as it is.
+  if (!m_framed || nowMs - m_nextSlot > 4 * core::Runtime::kFrameMs) {
+    m_nextSlot = nowMs + core::Runtime::kFrameMs;
+  } else if (nowMs >= m_nextSlot) {
+    m_nextSlot += core::Runtime::kFrameMs;
+  }
+  m_framed = true;
+  m_eventsSinceFrame = false;
   p.library.pump();
   p.runtime.frame(nowMs);
   p.cancelTouchesUnderSheet();
 
-  // Redraw only what changed since the last frame drawn; an idle screen is
-  // shown again from the frame texture.
+  // Redraw only what changed since the last frame drawn; present only when the
+  // window would show something else than it does.
   const Viewport& vp = p.vp;
   const std::uint64_t signature = sceneSignature(p.runtime.display, vp.box, vp.drawableWidth,
                                                  vp.drawableHeight, p.device.background());
@@ -273,14 +317,63 @@ void Backend::frame(double nowMs) {
     p.draw.draw(p.runtime.display, vp.box, p.device.background());
     m_drawnSignature = signature;
   }
-  p.frame.finish();
-  // Above everything, and outside the frame texture: like a native text box, the
-  // note box is not part of screen captures.
-  p.noteBox.render(r, vp.box, p.noteFont.get());
-  // The alert sheet above everything, and likewise not part of captures.
-  p.alert.render(vp);
-  SDL_RenderPresent(r);
+  m_presented = m_drew || m_presentWanted || p.noteBox.drawState(vp.box) != m_presentedNote ||
+                p.alert.revision() != m_presentedSheet;
+  if (m_presented) {
+    p.frame.finish();
+    // Above everything, and outside the frame texture: like a native text box,
+    // the note box is not part of screen captures.
+    p.noteBox.render(r, vp.box, p.noteFont.get());
+    // The alert sheet above everything, and likewise not part of captures.
+    p.alert.render(vp);
+    // Taken after drawing: render() restarts the caret's blink after an edit.
+    m_presentedNote = p.noteBox.drawState(vp.box);
+    m_presentedSheet = p.alert.revision();
+    m_presentWanted = false;
+    present();
+  }
   p.fonts.endFrame();
+}
+
+bool Backend::takeHeld(SDL_Event& e) {
+  if (!m_held) return false;
+  e = m_heldEvent;
+  m_held = false;
+  return true;
+}
+
+void Backend::present() {
+  SDL_RenderPresent(m_parts->renderer.get());
+  ++m_presents;
+}
+
+double Backend::nextFrameAt() const {
+  const Parts& p = *m_parts;
+  if (!m_framed) return 0;  // the first frame: at once
+  const core::Runtime& rt = p.runtime;
+  // Work that runs every frame, or that waits to be looked at: the next slot.
+  if (rt.frames.count() > 0 || rt.tweens.count() > 0 || m_eventsSinceFrame || m_presentWanted ||
+      p.library.hasFinished() || p.noteBox.drawState(p.vp.box) != m_presentedNote ||
+      p.alert.revision() != m_presentedSheet) {
+    return m_nextSlot;
+  }
+  // Otherwise only the clock changes anything: the next timer, the caret's blink.
+  double next = rt.timers.nextDue();
+  const double blink = p.noteBox.msToNextChange();
+  if (blink >= 0) next = std::min(next, clockMs() + blink);
+  return next;
+}
+
+void Backend::waitUntil(double untilMs) {
+  if (m_held) return;
+  const double wait = untilMs - clockMs();
+  if (!(wait > 0)) return;
+  // Whole milliseconds, rounded up: never woken before the moment. The event
+  // that wakes it is taken from the queue (SDL counts its own poll marker as a
+  // waiting event when asked to leave events queued) and handled first by the
+  // next handleEvents(), so the order of events is kept.
+  const int ms = std::isinf(wait) ? -1 : static_cast<int>(std::ceil(std::min(wait, 3.6e6)));
+  m_held = SDL_WaitEventTimeout(&m_heldEvent, ms) == 1;
 }
 
 void Backend::invalidateFrame() {

@@ -7,11 +7,22 @@
 // display is drawn letterboxed into the frame texture (only when something drawn
 // changed: scene_signature.h), copied to the window with the note box and then
 // any alert sheet above it, and presented. While an alert sheet shows, it takes
-// every input event and touches that were down are cancelled.
+// every input event and touches that were down are cancelled. A frame that
+// changed nothing on screen (the same scene, the same note box and sheet, no
+// expose, resize or focus regained since) neither copies nor presents: an idle
+// window costs no drawing at all.
+//
+// Pacing: nextFrameAt() says when the loop should run the next frame. While
+// per-frame callbacks or tweens exist, or events, a finished save or a change of
+// the note box or sheet wait, that is the next slot of a 60-a-second grid;
+// otherwise it is the next due timer or caret blink, or never. waitUntil()
+// sleeps in SDL_WaitEventTimeout until then, so an event wakes the loop at once.
 //
 // Limits: one window; the content area is chosen once at start and never again
 // (a resize only changes the letterbox). One backend a process (SDL is global).
 #pragma once
+
+#include <SDL.h>
 
 #include <cstdint>
 #include <functional>
@@ -75,6 +86,13 @@ class Backend {
 
   // One frame at `nowMs` on the backend's clock (see clockMs()).
   void frame(double nowMs);
+
+  // When the loop should run the next frame, on clockMs(); +infinity when
+  // nothing asks for one (an event will).
+  double nextFrameAt() const;
+  // Sleeps until `untilMs` on clockMs() or until an event arrives, whichever
+  // comes first (no busy wait; +infinity waits for an event).
+  void waitUntil(double untilMs);
   // Milliseconds since the backend was made, on SDL's monotonic clock.
   double clockMs() const;
 
@@ -97,16 +115,35 @@ class Backend {
   // The window's own alert service: the sheet drawn in the window.
   AlertSheet& alertSheet();
 
-  // Whether the last frame() drew the display (false: shown again unchanged).
+  // Whether the last frame() drew the display (false: the frame texture is
+  // still what it shows).
   bool drewLastFrame() const { return m_drew; }
+  // Whether the last frame() presented (false: the window was left as it was).
+  bool presentedLastFrame() const { return m_presented; }
+  // SDL_RenderPresent calls so far: every present goes through present().
+  std::uint64_t presentCount() const { return m_presents; }
 
  private:
   struct Parts;
+  void present();
+  bool takeHeld(SDL_Event& e);
+
   App m_app;
   std::unique_ptr<Parts> m_parts;
   std::uint64_t m_start = 0;
   std::uint64_t m_drawnSignature = 0;
+  std::uint64_t m_presentedNote = 0;   // the note box's drawState() when last presented
+  std::uint64_t m_presentedSheet = 0;  // the alert sheet's revision() when last presented
+  std::uint64_t m_presents = 0;
+  std::uint32_t m_wakeEvent = 0;  // pushed by other threads to wake waitUntil()
+  double m_nextSlot = 0;          // the next frame of the 60-a-second grid
+  bool m_framed = false;          // frame() ran at least once
+  bool m_eventsSinceFrame = false;
+  bool m_presentWanted = true;  // exposed, resized, focus back: show the frame again
   bool m_drew = false;
+  bool m_presented = false;
+  bool m_held = false;  // waitUntil() took an event that handleEvents() has not
+  SDL_Event m_heldEvent{};
 };
 
 }  // namespace sdl2

@@ -84,21 +84,19 @@ Options parseArgs(int argc, char** argv) {
   return *o;
 }
 
+bool loopOnce(Backend& backend) {
+  if (!backend.handleEvents()) return false;
+  const double now = backend.clockMs();
+  if (now >= backend.nextFrameAt()) backend.frame(now);
+  backend.waitUntil(backend.nextFrameAt());
+  return true;
+}
+
 int run(const Options& options, const App& app) {
   Backend backend(options, app);
   if (!backend.ok()) return 1;
   backend.start();
-
-  double nextFrame = backend.clockMs();
-  while (backend.handleEvents()) {
-    backend.frame(backend.clockMs());
-
-    // Pace to 60 frames a second; after a long stall (a modal alert, a slow
-    // frame) start counting afresh instead of racing to catch up.
-    nextFrame += core::Runtime::kFrameMs;
-    const double now = backend.clockMs();
-    if (now - nextFrame > 4 * core::Runtime::kFrameMs) nextFrame = now;
-    if (nextFrame > now) SDL_Delay(static_cast<Uint32>(nextFrame - now));
+  while (loopOnce(backend)) {
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // The desktop host: command-line options and the main loop that drives the
-// backend (backend.h) at 60 frames a second. Frames are paced by the clock
-// (vsync too where the renderer has it), so an idle app sleeps between frames
-// rather than spinning.
+// backend (backend.h). Frames run when the backend asks for one (at most 60 a
+// second, and at the moment a timer falls due); in between the loop sleeps
+// until then or until an event arrives, so an idle app costs next to nothing.
 //
 // Limits: those of the backend: one window, the content area chosen once at
 // start (a resize only changes the letterbox).
@@ -23,6 +23,11 @@ std::optional<Options> tryParseArgs(const std::vector<std::string>& args, std::s
 // As tryParseArgs over argv[1..]; a bad argument prints the problem and the usage
 // on stderr and exits with code 2; --help prints the usage and exits with 0.
 Options parseArgs(int argc, char** argv);
+
+// One turn of the main loop: routes the pending events, runs a frame if one is
+// due, then sleeps until the next is due or an event arrives. False once the
+// window was asked to close.
+bool loopOnce(Backend& backend);
 
 // Opens the window, sets the runtime's content area from app.configure, calls
 // app.start and runs the main loop until the window is closed. Returns the

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "scene_signature.h"
+
 namespace sdl2 {
 
 namespace {
@@ -112,6 +114,27 @@ void NoteBox::setText(const std::string& text) {
   composition_.clear();
   compositionCursor_ = 0;
   ++textVersion_;
+}
+
+std::uint64_t NoteBox::drawState(const core::Letterbox& lb) const {
+  Fingerprint h;
+  h.flag(created_);
+  if (!created_) return h.value();
+  for (double v : {cx_, cy_, width_, height_, alpha_, lb.scale, lb.offsetX, lb.offsetY}) h.num(v);
+  h.num(textVersion_);
+  h.num(static_cast<std::uint64_t>(edit_.caretPos().byte));
+  h.num(static_cast<std::uint64_t>(edit_.selectionStart().byte));
+  h.num(static_cast<std::uint64_t>(edit_.selectionEnd().byte));
+  h.num(static_cast<std::uint64_t>(compositionCursor_));
+  h.flag(focused_);
+  if (focused_) h.num(static_cast<std::uint64_t>(((SDL_GetTicks() - blinkStart_) / kBlinkMs) % 2));
+  return h.value();
+}
+
+double NoteBox::msToNextChange() const {
+  if (!created_ || !focused_) return -1;
+  const Uint32 since = SDL_GetTicks() - blinkStart_;
+  return static_cast<double>(kBlinkMs - since % kBlinkMs);
 }
 
 void NoteBox::setAlpha(double alpha) {

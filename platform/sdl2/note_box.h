@@ -73,6 +73,14 @@ class NoteBox : public core::NoteBoxService {
   // The renderer must draw in device pixels (no logical size or render scale).
   void render(SDL_Renderer* r, const core::Letterbox& lb, TTF_Font* font);
 
+  // A fingerprint of what render() would draw now at `lb`, the caret's blink
+  // phase included: the backend presents a frame only when it or the scene
+  // changed since the last present.
+  std::uint64_t drawState(const core::Letterbox& lb) const;
+  // Milliseconds until what render() draws changes by itself (the caret's next
+  // blink); a negative value when it does not.
+  double msToNextChange() const;
+
   // Frees the cached texture (call before destroying the renderer it came from).
   void releaseTextures();
 

@@ -401,6 +401,16 @@ std::size_t PhotoLibrary::pending() {
   return jobs_.size() + (busy_ ? 1 : 0);
 }
 
+bool PhotoLibrary::hasFinished() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !finished_.empty();
+}
+
+void PhotoLibrary::setOnFinished(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  onFinished_ = std::move(fn);
+}
+
 void PhotoLibrary::waitIdle() {
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [this] { return jobs_.empty() && !busy_ && !sweeping_; });
@@ -438,6 +448,7 @@ void PhotoLibrary::run() {
     finished_.push_back({std::move(result), std::move(job.done)});
     busy_ = false;
     idle_.notify_all();
+    if (onFinished_) onFinished_();
   }
 }
 

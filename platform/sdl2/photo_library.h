@@ -65,6 +65,12 @@ class PhotoLibrary {
   // were asked for. Call on the event thread, once a frame.
   void pump();
 
+  // Whether results wait for pump().
+  bool hasFinished() const;
+  // Called on the worker thread each time a result is ready for pump(): the
+  // backend wakes its sleeping loop with it. Set before the first save.
+  void setOnFinished(std::function<void()> fn);
+
   // Blocks until every save asked for so far has finished (not pumped), and the
   // start's sweep of stale temporary files is done.
   void waitIdle();
@@ -99,7 +105,7 @@ class PhotoLibrary {
 
   std::string folder_;
   std::string folderError_;  // why there is no folder, when folder_ is empty
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;  // a job was queued, or it is time to stop
   std::condition_variable idle_;  // a job finished
   std::deque<Job> jobs_;
@@ -107,6 +113,7 @@ class PhotoLibrary {
   bool busy_ = false;      // the worker holds a job
   bool sweeping_ = false;  // the worker is removing stale temporary files
   bool stop_ = false;
+  std::function<void()> onFinished_;
   std::thread worker_;  // started by start(), once everything above exists
 };
 

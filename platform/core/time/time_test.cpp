@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "null_services.h"
@@ -15,8 +16,10 @@ TEST(Timers, OneShotRepeatingZeroDelayAndCancel) {
   t.after(0, 0, [&] { log.push_back("zero"); });
   t.after(100, 0, [&] { log.push_back("once"); });
   core::TimerId rep = t.every(100, 0, [&] { log.push_back("rep"); });
+  EXPECT_EQ(t.nextDue(), 0);
   t.runDue(0);
   EXPECT_EQ(log, (std::vector<std::string>{"zero"}));
+  EXPECT_EQ(t.nextDue(), 100);
   t.runDue(99.9);
   EXPECT_EQ(log.size(), 1u);
   t.runDue(100);
@@ -24,7 +27,9 @@ TEST(Timers, OneShotRepeatingZeroDelayAndCancel) {
   // Behind by three periods: fires once per period, with no limit.
   t.runDue(400);
   EXPECT_EQ(std::count(log.begin(), log.end(), "rep"), 4);
+  EXPECT_EQ(t.nextDue(), 500);
   t.cancel(rep);
+  EXPECT_EQ(t.nextDue(), std::numeric_limits<double>::infinity()) << "a cancelled timer is not due";
   t.runDue(10000);
   EXPECT_EQ(std::count(log.begin(), log.end(), "rep"), 4);
   EXPECT_EQ(t.count(), 0u);

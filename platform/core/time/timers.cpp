@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace core {
 
@@ -30,6 +31,14 @@ bool Timers::pending(TimerId id) const {
 
 std::size_t Timers::count() const {
   return std::count_if(m_timers.begin(), m_timers.end(), [](const Timer& t) { return !t.dead; });
+}
+
+double Timers::nextDue() const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const Timer& t : m_timers) {
+    if (!t.dead) next = std::min(next, t.due);
+  }
+  return next;
 }
 
 void Timers::runDue(double nowMs) {

@@ -24,6 +24,9 @@ class Timers {
   void runDue(double nowMs);
 
   std::size_t count() const;
+  // When the earliest live timer falls due; +infinity when there is none. The
+  // main loop sleeps until then when nothing else needs a frame.
+  double nextDue() const;
 
  private:
   struct Timer {
