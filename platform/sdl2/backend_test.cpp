@@ -1,0 +1,150 @@
+// The backend's main loop on the headless drivers: a settled scene is not
+// presented again; a change, an expose and a resize each are, once; the note
+// box's caret blinks are presented without the scene changing; and the loop
+// sleeps between frames yet fires a timer on time and wakes at once for an
+// event.
+#include "backend.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "frame_target.h"
+#include "host.h"
+#include "test_support.h"
+
+namespace sdl2 {
+namespace {
+
+class BackendLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::useHeadlessDrivers();
+    // Nothing here saves, but the photo library is made with the backend.
+    setenv("HOME", home.path.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path + ".config").c_str(), 1);
+    backend = std::make_unique<Backend>(Options{}, App{});
+    ASSERT_TRUE(backend->ok());
+    backend->start();
+    core::Display& d = rt().display;
+    rect = d.newRectByCorner(d.stage(), 10, 10, 100, 60);
+    d.get(rect)->fill = {0.2f, 0.4f, 0.8f, 1};
+  }
+
+  core::Runtime& rt() { return backend->runtime(); }
+
+  // Turns of the loop, as the host runs them.
+  void turns(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(loopOnce(*backend));
+  }
+  // Presents during `n` turns.
+  std::uint64_t presentsOver(int n) {
+    const std::uint64_t before = backend->presentCount();
+    turns(n);
+    return backend->presentCount() - before;
+  }
+  void pushWindowEvent(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    e.window.windowID = SDL_GetWindowID(backend->window());
+    SDL_PushEvent(&e);
+  }
+
+  testing::TempDir home;
+  std::unique_ptr<Backend> backend;
+  core::Handle rect;
+};
+
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+TEST_F(BackendLoop, PresentsOnlyAChangeAnExposeOrAResizeAndEachOnce) {
+  // A per-frame duty, as the board has: the loop turns at 60 a second.
+  int duties = 0;
+  rt().frames.add([&] { ++duties; });
+  turns(10);  // the first frame, the window's own events
+
+  EXPECT_EQ(presentsOver(20), 0u) << "a settled scene is presented once, not every frame";
+  EXPECT_GE(duties, 25) << "the per-frame duty still runs every frame";
+
+  rt().display.get(rect)->x += 7;
+  EXPECT_EQ(presentsOver(20), 1u) << "a change";
+  EXPECT_TRUE(backend->frameTarget().holds(1024, 640));
+
+  pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+  EXPECT_EQ(presentsOver(20), 1u) << "an expose";
+
+  pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_EQ(presentsOver(20), 1u) << "focus back";
+
+  SDL_SetWindowSize(backend->window(), 800, 500);
+  EXPECT_EQ(presentsOver(20), 1u) << "a resize";
+  EXPECT_TRUE(backend->frameTarget().holds(800, 500)) << "drawn anew at the new size";
+
+  EXPECT_EQ(presentsOver(20), 0u) << "settled again";
+}
+
+TEST_F(BackendLoop, TheNoteBoxAsksForItsOwnPresents) {
+  rt().frames.add([] {});
+  core::NoteBoxService& box = rt().services.noteBox;
+  box.create(256, 160, 400, 200);
+  turns(10);
+  EXPECT_EQ(presentsOver(10), 0u);
+
+  box.setText("Bank the 8");
+  EXPECT_EQ(presentsOver(10), 1u) << "a text edit";
+
+  // Focused, the caret blinks every 530 ms: about three presents in 1.2 s (not
+  // one every frame).
+  box.setFocus(true);
+  const double until = backend->clockMs() + 1200;
+  std::uint64_t presents = 0;
+  while (backend->clockMs() < until) presents += presentsOver(1);
+  EXPECT_GE(presents, 2u);
+  EXPECT_LE(presents, 4u);
+
+  box.setFocus(false);
+  turns(5);
+  EXPECT_EQ(presentsOver(30), 0u) << "no caret, nothing changes by itself";
+}
+
+TEST_F(BackendLoop, SleepsUntilATimerFiresItOnTimeAndWakesAtOnceForAnEvent) {
+  // The window's own events and the first frame (a turn now would sleep for
+  // ever: nothing is due).
+  ASSERT_TRUE(backend->handleEvents());
+  backend->frame(backend->clockMs());
+  // Nothing runs every frame: the loop sleeps until the timer is due, then
+  // until the event another thread sends at 150 ms (the timer at 5 s only keeps
+  // a fault from hanging the test).
+  double firedAt = -1;
+  const double start = rt().now();
+  rt().after(50, [&] { firedAt = backend->clockMs(); });
+  rt().after(5000, [] {});
+  std::thread poke([] {
+    SDL_Delay(150);
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+  });
+  const double cpu0 = threadCpuMs();
+  for (int i = 0; i < 20 && firedAt < 0; ++i) turns(1);
+  const double woke = backend->clockMs() - start;
+  const double cpu = threadCpuMs() - cpu0;
+  poke.join();
+  ASSERT_GE(firedAt, 0) << "the timer fired";
+  EXPECT_GE(firedAt - start, 50);
+  EXPECT_LE(firedAt - start, 52);
+  EXPECT_GE(woke, 145) << "slept after the timer, until the event";
+  EXPECT_LT(woke, 400) << "an event ends the sleep at once, long before the next timer";
+  EXPECT_LT(cpu, 15) << "slept, no busy wait (ms of CPU over 150 ms)";
+}
+
+}  // namespace
+}  // namespace sdl2
