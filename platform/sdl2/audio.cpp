@@ -7,6 +7,16 @@
 
 namespace sdl2 {
 
+namespace {
+// Sounds decode on a thread of their own; where there are no threads (the web
+// build), when first played.
+#if SHOTBOARD_NO_THREADS
+constexpr std::launch kDecodeLaunch = std::launch::deferred;
+#else
+constexpr std::launch kDecodeLaunch = std::launch::async;
+#endif
+}  // namespace
+
 Audio::Audio(std::string root) : m_root(std::move(root)) {
   m_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (m_subsystem) {
@@ -62,8 +72,7 @@ core::SoundId Audio::load(const std::string& path) {
   Sound s;
   s.path = path;
   // Silent, the id stands for a readable file that is never heard.
-  if (m_open)
-    s.decoding = std::async(std::launch::async, [file] { return Mix_LoadWAV(file.c_str()); });
+  if (m_open) s.decoding = std::async(kDecodeLaunch, [file] { return Mix_LoadWAV(file.c_str()); });
   m_sounds.push_back(std::move(s));
   return static_cast<core::SoundId>(m_sounds.size());
 }

@@ -13,9 +13,19 @@ namespace sdl2 {
 
 namespace {
 
+// strerror_r comes in two forms: glibc's returns the text, the POSIX one (musl,
+// the web build's C library) fills the buffer and returns 0.
+[[maybe_unused]] const char* reasonText(const char* text, const char*) {
+  return text;
+}
+[[maybe_unused]] const char* reasonText(int failed, const char* buf) {
+  return failed == 0 ? buf : "unknown error";
+}
+
 std::string systemReason(int err) {
   char buf[256];
-  return strerror_r(err, buf, sizeof buf);  // the GNU form: returns the text
+  buf[0] = '\0';
+  return reasonText(strerror_r(err, buf, sizeof buf), buf);
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+// The web host: the browser's main loop drives the same backend as the desktop.
+// Before the first frame it reads the device from the browser, waits for the
+// picture variant the page loads for it, and only then makes the backend, so
+// that no picture is ever drawn from a smaller variant than the screen asks for.
+#include "sdl2/host.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "text_bridge.h"
+#include "web_js.h"
+#include "web_rules.h"
+
+namespace sdl2 {
+
+namespace {
+
+struct WebHost {
+  Options options;
+  App app;
+  std::unique_ptr<Backend> backend;
+  web::TextBridge bridge;
+  bool failed = false;
+  bool shown = false;  // the first frame was presented
+};
+
+WebHost* g_host = nullptr;
+
+void step(void* arg) {
+  auto& h = *static_cast<WebHost*>(arg);
+  if (h.failed) return;
+  if (!h.backend) {
+    if (!web_js::picturesReady()) return;
+    h.backend = std::make_unique<Backend>(h.options, h.app);
+    if (!h.backend->ok()) {
+      h.failed = true;
+      web_js::reportFailure("The app could not start in this browser (WebGL or audio missing).");
+      emscripten_cancel_main_loop();
+      return;
+    }
+    h.bridge.attach(h.backend.get());
+    h.backend->start();
+  }
+  h.backend->handleEvents();
+  h.backend->frame(h.backend->clockMs());
+  h.bridge.sync();
+  if (!h.shown) {
+    h.shown = true;
+    web_js::firstFrame();
+  }
+}
+
+}  // namespace
+
+std::optional<Options> tryParseArgs(const std::vector<std::string>&, std::string&) {
+  return Options{};
+}
+
+Options parseArgs(int, char**) {
+  return Options{};
+}
+
+int run(const Options& options, const App& app) {
+  // Keys reach SDL only through the canvas; while the note box is open the text
+  // bridge's own field has the focus and hands its text to SDL itself.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+  g_host = new WebHost{options, app};  // lives as long as the page
+  const web_js::BrowserDevice d = web_js::browserDevice();
+  Options& o = g_host->options;
+  if (o.model.empty()) o.model = web::modelFromUserAgent(d.userAgent, d.maxTouchPoints);
+  const web::ScreenPixels screen = web::screenPixels(d.screenWidth, d.screenHeight, d.pixelRatio);
+  if (o.screenW <= 0 && screen.shortSide > 0) {
+    o.screenW = screen.shortSide;
+    o.screenH = screen.longSide;
+  }
+  o.windowW = d.windowWidth > 0 ? d.windowWidth : o.windowW;
+  o.windowH = d.windowHeight > 0 ? d.windowHeight : o.windowH;
+  web_js::loadPictures(web::pageVariant(o.model, {o.screenW, o.screenH}));
+  emscripten_set_main_loop_arg(step, g_host, 0, 1);
+  return 0;
+}
+
+}  // namespace sdl2
+
+// Called by the page from inside a touch or click handler: the events of that
+// gesture are handled at once, so that a note box it opens takes the keyboard
+// focus while the browser still allows a keyboard to show.
+extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_pump() {
+  using sdl2::g_host;
+  if (!g_host || !g_host->backend) return;
+  g_host->backend->handleEvents();
+  g_host->bridge.sync();
+}
+
+// The test hook: a content point in CSS pixels of the canvas, through the
+// letterbox of the last frame. Writes x, y into `out`; false before the app runs.
+extern "C" EMSCRIPTEN_KEEPALIVE int shotboard_web_content_to_css(double x, double y, double* out) {
+  using sdl2::g_host;
+  if (!g_host || !g_host->backend) return 0;
+  int windowW = 0, drawableW = 0;
+  SDL_GetWindowSize(g_host->backend->window(), &windowW, nullptr);
+  SDL_GetRendererOutputSize(g_host->backend->renderer(), &drawableW, nullptr);
+  if (windowW <= 0 || drawableW <= 0) return 0;
+  const double perCss = static_cast<double>(drawableW) / windowW;
+  const core::Letterbox& lb = g_host->backend->letterbox();
+  out[0] = (lb.offsetX + x * lb.scale) / perCss;
+  out[1] = (lb.offsetY + y * lb.scale) / perCss;
+  return 1;
+}

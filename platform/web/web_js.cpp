@@ -1,0 +1,75 @@
+// The browser calls of the web platform; see web_js.h. The page (shell.html)
+// owns the text field, the share and download and the picture packs' format.
+#include "web_js.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+// clang-format off
+EM_JS(char*, web_user_agent, (), {
+  return stringToNewUTF8(navigator.userAgent || "");
+});
+EM_JS(int, web_max_touch_points, (), { return navigator.maxTouchPoints | 0; });
+EM_JS(double, web_screen_width, (), { return screen.width || 0; });
+EM_JS(double, web_screen_height, (), { return screen.height || 0; });
+EM_JS(double, web_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+EM_JS(int, web_window_width, (), { return Module.canvas.clientWidth | 0; });
+EM_JS(int, web_window_height, (), { return Module.canvas.clientHeight | 0; });
+EM_JS(void, web_load_pictures, (const char* suffix), {
+  Module.shotboardPage.loadPictures(UTF8ToString(suffix));
+});
+EM_JS(int, web_pictures_ready, (), { return Module.shotboardPage.picturesReady ? 1 : 0; });
+EM_JS(void, web_report_failure, (const char* message), {
+  Module.shotboardPage.fail(UTF8ToString(message));
+});
+EM_JS(void, web_first_frame, (), { Module.shotboardPage.firstFrame(); });
+EM_JS(void, web_focus_text_field, (int focused), {
+  Module.shotboardPage.focusText(!!focused);
+});
+EM_JS(void, web_offer_file, (const unsigned char* data, int size, const char* name, int token), {
+  // A copy: the wasm memory may move before the browser has read it.
+  Module.shotboardPage.offerFile(HEAPU8.slice(data, data + size), UTF8ToString(name), token);
+});
+// clang-format on
+
+extern "C" void shotboard_web_deps();
+
+namespace web_js {
+
+BrowserDevice browserDevice() {
+  shotboard_web_deps();
+  BrowserDevice d;
+  if (char* ua = web_user_agent()) {
+    d.userAgent = ua;
+    std::free(ua);
+  }
+  d.maxTouchPoints = web_max_touch_points();
+  d.screenWidth = web_screen_width();
+  d.screenHeight = web_screen_height();
+  d.pixelRatio = web_pixel_ratio();
+  d.windowWidth = web_window_width();
+  d.windowHeight = web_window_height();
+  return d;
+}
+
+void loadPictures(const std::string& suffix) {
+  web_load_pictures(suffix.c_str());
+}
+bool picturesReady() {
+  return web_pictures_ready() != 0;
+}
+void reportFailure(const std::string& message) {
+  web_report_failure(message.c_str());
+}
+void firstFrame() {
+  web_first_frame();
+}
+void focusTextField(bool focused) {
+  web_focus_text_field(focused ? 1 : 0);
+}
+void offerFile(const unsigned char* data, int size, const std::string& name, int token) {
+  web_offer_file(data, size, name.c_str(), token);
+}
+
+}  // namespace web_js

@@ -1,0 +1,38 @@
+// The few browser calls the web platform makes, implemented in library_web.js.
+#pragma once
+
+#include <string>
+
+namespace web_js {
+
+struct BrowserDevice {
+  std::string userAgent;
+  int maxTouchPoints = 0;
+  double screenWidth = 0, screenHeight = 0;  // CSS pixels
+  double pixelRatio = 1;
+  int windowWidth = 0, windowHeight = 0;  // the page's CSS size
+};
+BrowserDevice browserDevice();
+
+// Starts fetching the pictures of one variant ("", "@2x", "@4x") into the
+// file system; picturesReady() is true once they are there (or failed: then
+// the plain pictures are drawn).
+void loadPictures(const std::string& suffix);
+bool picturesReady();
+
+// Tells the page that the first frame is on screen.
+void firstFrame();
+
+// Shows a line over the page when the app cannot run.
+void reportFailure(const std::string& message);
+
+// The text field that takes the focus while the note box is open, so that a
+// phone shows its keyboard.
+void focusTextField(bool focused);
+
+// Offers a finished PNG to the user: the share sheet where the browser has one
+// for files, else a download. The outcome comes back through
+// shotboard_web_offer_done(token, ok, reason).
+void offerFile(const unsigned char* data, int size, const std::string& name, int token);
+
+}  // namespace web_js

@@ -1,0 +1,36 @@
+// The web build's device and variant rules; see web_rules.h.
+#include "web_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "content_area.h"
+
+namespace web {
+
+std::string modelFromUserAgent(const std::string& userAgent, int maxTouchPoints) {
+  auto has = [&](const char* word) { return userAgent.find(word) != std::string::npos; };
+  if (has("iPad")) return "iPad";
+  if (has("iPhone") || has("iPod")) return "iPhone";
+  if (has("Macintosh") && maxTouchPoints > 1) return "iPad";
+  if (has("Android")) return "Android";
+  return "Web";
+}
+
+ScreenPixels screenPixels(double cssWidth, double cssHeight, double devicePixelRatio) {
+  if (!(cssWidth > 0) || !(cssHeight > 0)) return {};
+  const double dpr = devicePixelRatio > 0 ? devicePixelRatio : 1;
+  const int w = static_cast<int>(std::lround(cssWidth * dpr));
+  const int h = static_cast<int>(std::lround(cssHeight * dpr));
+  return {std::min(w, h), std::max(w, h)};
+}
+
+std::string pageVariant(const std::string& model, ScreenPixels screen) {
+  if (screen.shortSide <= 0) return "";
+  const core::ContentArea area = core::chooseContentArea(model, screen.shortSide, screen.longSide);
+  const core::Letterbox box =
+      core::letterbox(area.width(), area.height(), screen.longSide, screen.shortSide);
+  return core::variantSuffix(box.scale);
+}
+
+}  // namespace web

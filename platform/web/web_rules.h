@@ -1,0 +1,30 @@
+// What the web build decides from the browser before the app starts, kept free
+// of the browser so that it is tested natively: the device model the content
+// area is chosen for, the screen in device pixels, and which picture variant
+// the page loads.
+#pragma once
+
+#include <string>
+
+namespace web {
+
+// The model for the content-area rule from the browser's user agent: "iPad" or
+// "iPhone" where the agent names one, "iPad" too for the iPad's desktop-class
+// agent (a Macintosh agent with more than one touch point), "Android" for
+// Android, "Web" otherwise.
+std::string modelFromUserAgent(const std::string& userAgent, int maxTouchPoints);
+
+// The screen in device pixels, short side first: the CSS size times the pixel
+// ratio, rounded; sides of 0 or less give {0, 0}.
+struct ScreenPixels {
+  int shortSide = 0;
+  int longSide = 0;
+};
+ScreenPixels screenPixels(double cssWidth, double cssHeight, double devicePixelRatio);
+
+// The picture variant suffix ("", "@2x", "@4x") the page loads for a device:
+// the one the letterbox of its content area on the whole screen, in landscape,
+// asks for. Smaller windows ask for the same variant or a smaller one.
+std::string pageVariant(const std::string& model, ScreenPixels screen);
+
+}  // namespace web

@@ -1,0 +1,727 @@
+#!/usr/bin/env node
+// The browser suite of the web build: the built app (build-web/app) served on
+// 127.0.0.1 by the project's own server, opened in Debian's Chromium (headless,
+// SwiftShader) on a phone, a tablet and a phone turned from portrait to
+// landscape, and driven with real touch through the DevTools protocol
+// (Emulation.setTouchEmulationEnabled, Input.dispatchTouchEvent), text through
+// Input.insertText and key events. Each step is checked by probes of a
+// screenshot at places given in content units from the content centre, mapped
+// to pixels through the app's own test hook (window.shotboardTest.toCss), so
+// the suite never recomputes the letterbox.
+//
+//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|tablet|rotate|load]
+//
+// Screenshots land in DIR (default APP_FOLDER/../web-tests/<device>/), one per
+// step. Prints the load figures as a table of targets. Exits 0 when every step
+// passed, 1 on the first failed step; when Chromium cannot start it prints why
+// as a SKIP line and exits 0.
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawn, execFileSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+const { PNG } = require('pngjs');
+
+const CHROMIUM = process.env.SHOTBOARD_CHROMIUM || '/usr/bin/chromium';
+const ANDROID_UA = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+  'Chrome/124.0 Mobile Safari/537.36';
+const IPAD_UA = 'Mozilla/5.0 (iPad; CPU OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) ' +
+  'Version/17.4 Mobile/15E148 Safari/604.1';
+const DEVICES = {
+  phone: { w: 844, h: 390, dpr: 3, ua: ANDROID_UA, content: [570, 320], typing: 'insertText' },
+  tablet: { w: 1180, h: 820, dpr: 2, ua: IPAD_UA, content: [480, 360], typing: 'keys' },
+};
+
+class StepFailed extends Error {}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---------------------------------------------------------------- pictures
+
+const fmt = (p) => `rgb(${p[0]},${p[1]},${p[2]})`;
+const near = (a, b, tol) => Math.max(...[0, 1, 2].map((i) => Math.abs(a[i] - b[i]))) <= tol;
+const isDark = (p) => Math.max(...p) < 75;
+const isLight = (p) => Math.min(...p) > 175;
+const brightness = (p) => p[0] + p[1] + p[2];
+const isYellow = (p) => p[0] > 150 && p[1] > 130 && p[2] < 110;
+const isCloth = (p) => p[2] > p[0] + 60;
+const changed = (v, b) => Math.max(...[0, 1, 2].map((i) => Math.abs(v[i] - b[i]))) > 24;
+const darker = (v, b) => brightness(b) - brightness(v) > 45;
+
+// A screenshot with the content-to-pixel mapping it was taken with.
+class Shot {
+  constructor(file, png, map) {
+    this.file = file;
+    this.png = png;
+    this.map = map;  // pixel = offset + content * scale
+  }
+  static read(file, map) { return new Shot(file, PNG.sync.read(fs.readFileSync(file)), map); }
+  raw(x, y) {
+    const w = this.png.width, h = this.png.height;
+    x = Math.min(Math.max(Math.round(x), 0), w - 1);
+    y = Math.min(Math.max(Math.round(y), 0), h - 1);
+    const i = (y * w + x) * 4;
+    return [this.png.data[i], this.png.data[i + 1], this.png.data[i + 2]];
+  }
+  toPx(p) { return [this.map.ox + p[0] * this.map.s, this.map.oy + p[1] * this.map.s]; }
+  px(p) { const q = this.toPx(p); return this.raw(q[0], q[1]); }
+  // Fraction of pixels in the content box [x0, y0, x1, y1] where pred holds.
+  fraction(box, pred, ref) {
+    const [x0, y0] = this.toPx([box[0], box[1]]), [x1, y1] = this.toPx([box[2], box[3]]);
+    let hits = 0, total = 0;
+    const stride = Math.max(1, Math.floor(this.map.s / 2));  // about two samples a unit
+    for (let y = Math.floor(y0); y < y1; y += stride) {
+      for (let x = Math.floor(x0); x < x1; x += stride) {
+        const v = this.raw(x, y);
+        hits += (ref ? pred(v, ref.raw(x, y)) : pred(v)) ? 1 : 0;
+        total++;
+      }
+    }
+    return hits / Math.max(total, 1);
+  }
+}
+
+// ---------------------------------------------------------------- the server
+
+function startServer(folder) {
+  return new Promise((resolve, reject) => {
+    const script = path.join(__dirname, '..', '..', 'scripts', 'web-serve.py');
+    const child = spawn('python3', [script, folder, '--host', '127.0.0.1', '--port', '0'],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+      if (m) resolve({ child, url: `http://127.0.0.1:${m[1]}/` });
+    });
+    child.on('exit', (code) => reject(new Error(`the server stopped (${code}): ${out}`)));
+  });
+}
+
+// ---------------------------------------------------------------- the person at the screen
+
+class Session {
+  constructor(browser, context, page, cdp, device, out, url) {
+    Object.assign(this, { browser, context, page, cdp, device, out, url });
+    this.consoleLines = [];
+    this.passed = [];
+    this.n = 0;
+    page.on('console', (m) => this.consoleLines.push(m.text()));
+    page.on('pageerror', (e) => this.consoleLines.push('pageerror: ' + e.message));
+  }
+
+  static async open(browser, device, out, url, metrics) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const cdp = await page.createCDPSession();
+    const s = new Session(browser, context, page, cdp, device, out, url);
+    await s.setMetrics(metrics || device);
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await cdp.send('Emulation.setUserAgentOverride', { userAgent: device.ua });
+    fs.mkdirSync(out, { recursive: true });
+    s.downloads = path.join(out, 'downloads');
+    fs.rmSync(s.downloads, { recursive: true, force: true });
+    fs.mkdirSync(s.downloads);
+    await cdp.send('Browser.setDownloadBehavior',
+      { behavior: 'allow', downloadPath: s.downloads, browserContextId: context.id });
+    return s;
+  }
+
+  async setMetrics(m) {
+    await this.cdp.send('Emulation.setDeviceMetricsOverride', {
+      width: m.w, height: m.h, deviceScaleFactor: m.dpr, mobile: true,
+      screenWidth: m.w, screenHeight: m.h,
+      screenOrientation: m.w >= m.h ? { type: 'landscapePrimary', angle: 90 }
+        : { type: 'portraitPrimary', angle: 0 },
+    });
+    this.metrics = m;
+  }
+
+  async load(timeout = 30000) {
+    await this.page.goto(this.url, { waitUntil: 'load' });
+    await this.waitRunning(timeout);
+  }
+
+  async waitRunning(timeout = 30000) {
+    await this.page.waitForFunction(
+      () => window.shotboardTest && window.shotboardTest.page.firstFrameAt > 0, { timeout });
+  }
+
+  // The content-to-device-pixel mapping of the current frame, from the app.
+  async mapping() {
+    const m = await this.page.evaluate(() => {
+      const a = window.shotboardTest.toCss(0, 0), b = window.shotboardTest.toCss(100, 100);
+      return a && b ? { ox: a.x, oy: a.y, s: (b.x - a.x) / 100 } : null;
+    });
+    if (!m) throw new StepFailed('the test hook gave no mapping: the app is not running');
+    const d = this.metrics.dpr;
+    return { ox: m.ox * d, oy: m.oy * d, s: m.s * d, css: m };
+  }
+
+  async css(p) {
+    const m = (await this.mapping()).css;
+    return { x: m.ox + p[0] * m.s, y: m.oy + p[1] * m.s };
+  }
+
+  async shoot(name) {
+    const map = await this.mapping();
+    const { data } = await this.cdp.send('Page.captureScreenshot', { format: 'png' });
+    const file = path.join(this.out, `${name}.png`);
+    fs.writeFileSync(file, Buffer.from(data, 'base64'));
+    return Shot.read(file, map);
+  }
+
+  async touch(type, p) {
+    const points = p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [];
+    await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  }
+  async tap(p) {
+    const q = await this.css(p);
+    await this.touch('touchStart', q);
+    await sleep(40);
+    await this.touch('touchEnd', null);
+    await sleep(120);
+  }
+  async press(p) { this.held = await this.css(p); await this.touch('touchStart', this.held); await sleep(30); }
+  async moveThrough(points, pause = 25) {
+    for (const p of points) { this.held = await this.css(p); await this.touch('touchMove', this.held); await sleep(pause); }
+  }
+  async release() { await this.touch('touchEnd', null); await sleep(80); }
+  async drag(a, b, steps = 10) { await this.press(a); await this.moveThrough(line(a, b, steps)); await this.release(); }
+
+  async typeText(text) {
+    if (this.device.typing === 'insertText') {
+      await this.cdp.send('Input.insertText', { text });
+    } else {
+      for (const ch of text) {
+        await this.cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: ch, text: ch, unmodifiedText: ch });
+        await this.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ch });
+      }
+    }
+    await sleep(100);
+  }
+  async key(name, code) {
+    await this.cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: name, code: name, windowsVirtualKeyCode: code });
+    await this.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: name, code: name, windowsVirtualKeyCode: code });
+    await sleep(100);
+  }
+
+  // Takes screenshots until every check passes or the time is up. A check is
+  // [what is expected, shot => [ok, what was seen]].
+  async expect(step, name, checks, timeout = 4000) {
+    const deadline = Date.now() + timeout;
+    const shotName = `${String(++this.n).padStart(2, '0')}-${name}`;
+    for (;;) {
+      const shot = await this.shoot(shotName);
+      const failed = checks.map(([what, fn]) => [what, ...fn(shot)]).filter((r) => !r[1]);
+      if (!failed.length) {
+        this.passed.push([step, path.basename(shot.file), checks.map((c) => c[0])]);
+        return shot;
+      }
+      if (Date.now() >= deadline) {
+        throw new StepFailed(`step '${step}' failed, looking at ${shot.file}:\n` +
+          failed.map(([what, , seen]) => `  expected ${what}; saw ${seen}`).join('\n'));
+      }
+      await sleep(150);
+    }
+  }
+
+  async close() { await this.context.close(); }
+}
+
+function line(a, b, steps) {
+  const out = [];
+  for (let i = 1; i <= steps; i++) out.push([a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps]);
+  return out;
+}
+const lerp = (a, b, t) => [a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t];
+const boxAround = (p, r) => [p[0] - r, p[1] - r, p[0] + r, p[1] + r];
+function perpendicular(a, b, p, dist) {
+  const dx = b[0] - a[0], dy = b[1] - a[1], n = Math.hypot(dx, dy);
+  return [p[0] - dy / n * dist, p[1] + dx / n * dist];
+}
+
+// ---------------------------------------------------------------- probes
+
+const P = (p) => `content (${p[0].toFixed(0)},${p[1].toFixed(0)})`;
+const pixelIs = (p, pred) => (s) => { const v = s.px(p); return [pred(v), `${fmt(v)} at ${P(p)}`]; };
+const sameAs = (p, ref, tol = 12) => (s) => {
+  const v = s.px(p), want = ref.px(p);
+  return [near(v, want, tol), `${fmt(v)} at ${P(p)}, earlier ${fmt(want)} in ${path.basename(ref.file)}`];
+};
+const region = (box, pred, low, high = 1, ref = null, what = 'pixels') => (s) => {
+  const f = s.fraction(box, pred, ref);
+  return [f >= low && f <= high, `${(f * 100).toFixed(1)}% ${what} in content box ${box.map(Math.round)}`];
+};
+const ring = (p, r, pred) => (s) => {
+  const vals = [[p[0] - r, p[1]], [p[0] + r, p[1]], [p[0], p[1] - r], [p[0], p[1] + r]].map((q) => s.px(q));
+  return [vals.every(pred), `${vals.map(fmt).join(', ')} around ${P(p)}`];
+};
+const brighter = (ref, p, by) => (s) => {
+  const want = brightness(ref.px(p)), v = s.px(p);
+  return [brightness(v) >= want + by, `${fmt(v)} at ${P(p)}, earlier brightness ${want}`];
+};
+const darkened = (ref, p, factor) => (s) => {
+  const want = brightness(ref.px(p)), v = s.px(p);
+  return [brightness(v) < want * factor, `${fmt(v)} at ${P(p)}, earlier brightness ${want}`];
+};
+const lightened = (ref, p, vertical) => (s) => {
+  const [rx, ry] = s.toPx(p);
+  let best = 0;
+  for (let k = -6; k <= 6; k++) {
+    const [x, y] = vertical ? [rx, ry + k] : [rx + k, ry];
+    best = Math.max(best, s.raw(x, y)[0] - ref.raw(x, y)[0]);
+  }
+  return [best >= 12, `red up by ${best} at most near ${P(p)}`];
+};
+const blended = (ref, p, colour, alpha, tol = 14) => (s) => {
+  const under = ref.px(p), want = under.map((u, i) => Math.round(u * (1 - alpha) + colour[i] * alpha));
+  const v = s.px(p);
+  return [near(v, want, tol), `${fmt(v)} at ${P(p)}; ${fmt(want)} expected over ${fmt(under)}`];
+};
+const gridMatches = (ref, [cw, ch], step, low) => (s) => {
+  let total = 0, good = 0;
+  for (let y = step / 2; y < ch; y += step) {
+    for (let x = step / 2; x < cw; x += step) { total++; good += near(s.px([x, y]), ref.px([x, y]), 16) ? 1 : 0; }
+  }
+  return [good / total >= low, `${(good / total * 100).toFixed(1)}% of ${total} grid points as before`];
+};
+
+// The alert sheet: a light panel centred on the content, found by a light
+// column 8 units inside its left edge; null when there is none.
+function findSheet(s, [, ch], cx) {
+  const runs = [];
+  let start = null;
+  for (let y = 0; y <= ch; y += 0.5) {
+    const v = s.px([cx - 127, y]);
+    if (Math.min(...v) > 215 && Math.max(...v) - Math.min(...v) < 20) { if (start === null) start = y; }
+    else if (start !== null) { runs.push([start, y - 0.5]); start = null; }
+  }
+  if (start !== null) runs.push([start, ch]);
+  const merged = [];
+  for (const r of runs) {
+    if (merged.length && r[0] - merged[merged.length - 1][1] <= 2) merged[merged.length - 1][1] = r[1];
+    else merged.push(r.slice());
+  }
+  let best = null;
+  for (const r of merged) if (r[1] - r[0] >= 60 && r[1] - r[0] <= 300 && (!best || r[1] - r[0] > best[1] - best[0])) best = r;
+  return best;
+}
+
+// The words on the sheet's panel, read by tesseract from the screenshot.
+function sheetText(s, panel, cx) {
+  const [x0, y0] = s.toPx([cx - 135, panel[0]]), [x1, y1] = s.toPx([cx + 135, panel[1]]);
+  const crop = new PNG({ width: Math.round(x1 - x0), height: Math.round(y1 - y0) });
+  for (let y = 0; y < crop.height; y++) {
+    for (let x = 0; x < crop.width; x++) {
+      const v = s.raw(x0 + x, y0 + y), i = (y * crop.width + x) * 4;
+      crop.data[i] = v[0]; crop.data[i + 1] = v[1]; crop.data[i + 2] = v[2]; crop.data[i + 3] = 255;
+    }
+  }
+  const file = s.file.replace(/\.png$/, '-sheet.png');
+  fs.writeFileSync(file, PNG.sync.write(crop));
+  try {
+    return execFileSync('tesseract', [file, 'stdout', '--psm', '6'],
+      { env: { ...process.env, OMP_THREAD_LIMIT: '1' }, timeout: 30000, stdio: ['ignore', 'pipe', 'ignore'] })
+      .toString().split(/\s+/).join(' ').trim();
+  } catch (e) {
+    return '';
+  }
+}
+
+async function waitAlert(t, content, cx, cy, title, message, name, before, timeout = 8000) {
+  const deadline = Date.now() + timeout;
+  let seen = 'no panel';
+  const dim = [cx - 200, cy + 100];
+  for (;;) {
+    const s = await t.shoot(name);
+    const panel = findSheet(s, content, cx);
+    if (panel) {
+      const blue = s.fraction([cx - 22, panel[1] - 32, cx + 22, panel[1] - 12], (v) => v[2] > v[0] + 80);
+      const was = brightness(before.px(dim)), now = brightness(s.px(dim));
+      const text = blue > 0.03 ? sheetText(s, panel, cx) : '';
+      const words = text.toLowerCase();
+      if (blue > 0.03 && now < was * 0.75 && words.includes(title.toLowerCase()) &&
+          words.includes(message.toLowerCase())) {
+        t.passed.push([`the sheet '${title}' shows '${message}'`, path.basename(s.file),
+          ['the board dimmed', 'a light panel with a blue OK', `the words read off it: ${text}`]]);
+        return [s, panel];
+      }
+      seen = `a panel from ${panel[0]} to ${panel[1]}, ${(blue * 100).toFixed(1)}% blue in the OK box, ` +
+        `brightness ${now} beside it (earlier ${was}), text '${text}'`;
+    }
+    if (Date.now() >= deadline) {
+      throw new StepFailed(`expected the alert sheet '${title}' with '${message}'; saw ${seen} (screenshot ${s.file})`);
+    }
+    await sleep(200);
+  }
+}
+
+// ---------------------------------------------------------------- the runs
+
+function places(cx, cy) {
+  const middle = (l, t, w, h) => [l + w / 2, t + h / 2];
+  return {
+    createNew: [cx, cy + 50],
+    settings: middle(cx - 260, cy - 20, 40, 39),
+    comment: middle(cx - 15, cy - 155, 36, 36),
+    save: middle(cx + 185, cy - 155, 36, 36),
+    magnifier: middle(cx - 230, cy - 160, 48, 48),
+    draw: middle(cx - 210, cy - 80, 200, 40),
+    lines: middle(cx - 210, cy - 20, 200, 40),
+    reset: middle(cx + 7, cy + 40, 200, 40),
+    rack: (k) => [cx - 230 + 24 * k, cy + 130],
+  };
+}
+
+async function titleAndBoard(t, content) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const at = places(cx, cy);
+  await t.expect("the title screen shows 'Create New'", 'title', [
+    ["the 'Create New' button: dark letters on a light button",
+      region([cx - 70, cy + 42, cx + 70, cy + 58], (v) => isDark(v) || isLight(v), 0.6, 1, null, 'dark or light')],
+    ['dark letters inside the button', region([cx - 70, cy + 42, cx + 70, cy + 58], isDark, 0.05, 1, null, 'dark')],
+  ], 10000);
+  await t.tap(at.createNew);
+  return t.expect("'Create New' opens the board", 'board', [
+    ['the 8 ball, dark, at its rack place', ring(at.rack(7), 9, isDark)],
+    ['the cue ball, light, at its rack place', region(boxAround(at.rack(15), 5), isLight, 0.6, 1, null, 'light')],
+    ['the 1 ball, yellow, in the tray', pixelIs([at.rack(0)[0] - 10, at.rack(0)[1]], isYellow)],
+    ['the blue cloth at the centre, no panel shade', pixelIs([cx, cy - 60], isCloth)],
+  ]);
+}
+
+async function typicalUse(t, content) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const at = places(cx, cy);
+  const p8 = [cx + 144, cy - 80], pc = [cx - 136, cy + 70];
+  const d = [p8[0] - pc[0], p8[1] - pc[1]], dn = Math.hypot(...d);
+  const contact = [p8[0] - 18 * d[0] / dn, p8[1] - 18 * d[1] / dn];
+  const lineProbes = [lerp(pc, contact, 0.1), lerp(pc, contact, 0.9)];
+  const strokePts = [...Array(9).keys()].map((i) => i / 8)
+    .map((s) => [cx + 136 + 48 * s + 14 * Math.sin(Math.PI * s), cy - 60 + 85 * s]);
+  const strokeProbes = strokePts.slice(5);
+  // A "/" and a non-ASCII letter: both were lost on the way to the note box once.
+  const noteText = 'Cut the 8 / corner, cue ball to the rail é';
+  const noteBox = [cx - 146, cy - 20, cx + 144, cy + 20];
+  const shadeSpot = [cx - 60, cy + 102];
+  const guideH = [p8[0] - 100, p8[1]], guideV = [p8[0], p8[1] + 90];
+
+  const base = await titleAndBoard(t, content);
+
+  await t.press(at.rack(7));
+  await t.moveThrough(line(at.rack(7), p8, 12));
+  await t.expect('guide lines cross at the 8 ball while it moves', 'dragging-8', [
+    ['the horizontal guide lightens the cloth left of the ball', lightened(base, guideH, true)],
+    ['the vertical guide lightens the cloth below the ball', lightened(base, guideV, false)],
+    ['the 8 ball under the finger', ring(p8, 7, isDark)],
+  ]);
+  await t.release();
+  await t.drag(at.rack(15), pc, 12);
+  await t.expect('the 8 ball and the cue ball stay where they were dropped', 'balls-on-table', [
+    ['the 8 ball at its drop place', ring(p8, 7, isDark)],
+    ['the cue ball at its drop place', region(boxAround(pc, 5), isLight, 0.6, 1, null, 'light')],
+    ['only the ghost 8 left in the tray', brighter(base, [at.rack(7)[0] - 9, at.rack(7)[1]], 60)],
+    ['no guide left on screen', sameAs(guideH, base, 6)],
+  ]);
+
+  await t.tap(at.settings);
+  await t.expect('the settings button opens the panel', 'panel', [
+    ['the panel shade darkens the cloth', darkened(base, shadeSpot, 0.7)],
+  ]);
+  await t.tap(at.lines);
+  const lineMode = await t.expect("'Draw Lines' closes the panel and hides the tray", 'line-mode', [
+    ['no shade over the cloth', sameAs(shadeSpot, base, 8)],
+    ['the 1 ball hidden from the tray', pixelIs([at.rack(0)[0] - 10, at.rack(0)[1]], (v) => !isYellow(v))],
+    ['the 8 ball still on the table', ring(p8, 7, isDark)],
+  ]);
+
+  await t.press(pc);
+  await t.moveThrough(line(pc, contact, 14));
+  await sleep(250);
+  await t.expect('the spinning target shows under the finger', 'aiming', [
+    ['the target picture around the finger', region(boxAround(contact, 14), changed, 0.08, 1, lineMode, 'changed')],
+  ]);
+  await t.release();
+  await sleep(300);
+  const shotLine = await t.expect('the shot line lies from the cue ball to the 8 ball', 'shot-line', [
+    ...lineProbes.map((p, i) => [`the line's tint at 50/255 over the cloth at probe ${i}`,
+      blended(lineMode, p, [0, 76.5, 76.5], 50 / 255)]),
+    ['cloth untouched 10 units beside the line', sameAs(perpendicular(pc, contact, lineProbes[0], 10), lineMode, 6)],
+  ]);
+
+  await t.tap(at.comment);
+  await t.expect('the comment button opens the note box', 'note-box', [
+    ['the half-transparent box lightens the table', brighter(shotLine, [cx - 180, cy - 80], 60)],
+    ['and ends at its edge', sameAs([cx - 212, cy - 80], shotLine, 8)],
+  ]);
+  const focused = await t.page.evaluate(() => document.activeElement && document.activeElement.id);
+  if (focused !== 'textbridge') {
+    throw new StepFailed(`the note box is open but the page's text field has no focus (active: ${focused}), so a phone shows no keyboard`);
+  }
+  await t.typeText(noteText);
+  await t.expect(`the note is typed through ${t.device.typing === 'keys' ? 'key events' : 'Input.insertText'}`,
+    'note-typed', [['glyphs inside the open box', region([cx - 190, cy - 90, cx + 190, cy - 60], darker, 0.01, 1, shotLine, 'darkened')]]);
+  await t.tap(at.comment);
+  const noted = await t.expect('the note shows across the table once the box is closed', 'note', [
+    ['the box closed again', sameAs([cx - 180, cy - 80], shotLine, 8)],
+    ["the note's glyphs darken the table around the centre", region(noteBox, darker, 0.04, 1, shotLine, 'darkened')],
+  ]);
+  if (!t.consoleLines.includes(noteText)) {
+    throw new StepFailed(`the note box did not echo the typed text '${noteText}'; the console had: ` +
+      JSON.stringify(t.consoleLines.slice(-8)));
+  }
+  const after = await t.page.evaluate(() => document.activeElement && document.activeElement.id);
+  if (after === 'textbridge') throw new StepFailed('the text field kept the focus after the note box closed: the keyboard would stay');
+
+  // Save: the PNG is downloaded under the desktop's name and "Success" shows.
+  await t.tap(at.save);
+  const [alert] = await waitAlert(t, content, cx, cy, 'Success', 'Saved', `${String(++t.n).padStart(2, '0')}-save-success`, noted);
+  const files = await waitFor(() => {
+    const f = fs.readdirSync(t.downloads).filter((n) => !n.endsWith('.crdownload'));
+    return f.length ? f : null;
+  }, 5000) || [];
+  if (files.length !== 1 || !/^shotboard-\d{8}-\d{6}\.png$/.test(files[0])) {
+    throw new StepFailed(`expected one shotboard-YYYYMMDD-HHMMSS.png downloaded; found ${JSON.stringify(files)} (screenshot ${alert.file})`);
+  }
+  const saved = PNG.sync.read(fs.readFileSync(path.join(t.downloads, files[0])));
+  const want = [Math.round(t.metrics.w * t.metrics.dpr), Math.round(t.metrics.h * t.metrics.dpr)];
+  if (saved.width !== want[0] || saved.height !== want[1]) {
+    throw new StepFailed(`the saved picture is ${saved.width}x${saved.height}, the canvas ${want[0]}x${want[1]}`);
+  }
+  const savedShot = new Shot(path.join(t.downloads, files[0]), saved, noted.map);
+  const bad = [['the 8 ball', p8], ['the cue ball', pc], ['the shot line', lineProbes[0]],
+    ['the save button', [at.save[0] - 10, at.save[1]]]]
+    .filter(([, p]) => !near(savedShot.px(p), noted.px(p), 14))
+    .map(([what, p]) => `${what} at ${P(p)}: ${fmt(savedShot.px(p))}, on screen ${fmt(noted.px(p))}`);
+  if (savedShot.fraction(noteBox, darker, shotLine) < 0.04) bad.push('the note missing from the saved picture');
+  if (bad.length) throw new StepFailed(`the saved picture differs from the screen:\n  ${bad.join('\n  ')}`);
+  t.passed.push(['the saved PNG is the screen', files[0], ['the canvas size', 'balls, line, note and toolbar as on screen']]);
+  const sheet = findSheet(alert, content, cx);
+  await t.tap([cx, sheet[1] - 22]);
+  await t.expect('a tap on OK closes the sheet', 'sheet-closed', [
+    ['no sheet', (s) => [findSheet(s, content, cx) === null, `panel ${findSheet(s, content, cx)}`]],
+    ['the board as before the alert', gridMatches(noted, content, 16, 0.97)],
+  ]);
+
+  await t.tap(at.settings);
+  await t.tap(at.draw);
+  await t.press(strokePts[0]);
+  await t.moveThrough(strokePts.slice(1), 40);
+  await t.release();
+  const stroked = await t.expect("'Draw' and a stroke leave a black mark", 'stroke', [
+    ...strokeProbes.map((p, i) => [`the stroke, black, at its point ${i + 5}`, pixelIs(p, (v) => Math.max(...v) < 50)]),
+    ['no panel shade', sameAs(shadeSpot, base, 8)],
+  ]);
+
+  await t.tap(at.magnifier);
+  let pan = [0, 0];
+  const panStart = [cx + 144, cy + 90];
+  for (const step of [[-40, -140], [-40, -140]]) {
+    await t.drag(panStart, [panStart[0] + step[0], panStart[1] + step[1]], 10);
+    pan = [pan[0] + step[0], pan[1] + step[1]];
+  }
+  const zoomed = (p) => [2 * p[0] + pan[0], 2 * p[1] + pan[1]];
+  await t.expect('zoom doubles the table layer and a finger pans it', 'zoomed-panned', [
+    ['the cue ball at 2p + pan', region(boxAround(zoomed(pc), 8), isLight, 0.6, 1, null, 'light')],
+    ['at twice its size', pixelIs([zoomed(pc)[0] + 14, zoomed(pc)[1]], isLight)],
+  ]);
+  const movedTo = [zoomed(pc)[0] + 60, zoomed(pc)[1] + 40];
+  const pc2 = [(movedTo[0] - pan[0]) / 2, (movedTo[1] - pan[1]) / 2];
+  await t.drag(zoomed(pc), movedTo, 10);
+  await t.expect('a ball dragged while zoomed follows the finger', 'zoomed-drag', [
+    ['the cue ball where the finger let go', region(boxAround(movedTo, 8), isLight, 0.6, 1, null, 'light')],
+  ]);
+  await t.tap(at.magnifier);
+  await t.expect('zooming out shows the whole table, the cue ball moved by half the travel', 'zoomed-out', [
+    ['the cue ball at its new table place', region(boxAround(pc2, 5), isLight, 0.6, 1, null, 'light')],
+    ['the 8 ball where it was', ring(p8, 7, isDark)],
+    ['the stroke where it was', sameAs(strokeProbes[strokeProbes.length - 1], stroked, 10)],
+  ]);
+
+  await sleep(200);
+  await t.tap(at.settings);
+  await t.tap(at.reset);
+  await t.expect("'Undo All (Reset)' racks the balls and clears the sketch", 'reset', [
+    ['the 8 ball back at its rack place', sameAs(at.rack(7), base, 16)],
+    ['no 8 ball on the table', sameAs(p8, base, 10)],
+    ...lineProbes.map((p) => ['no shot line', sameAs(p, base, 8)]),
+    ...strokeProbes.map((p) => ['no stroke', sameAs(p, base, 8)]),
+    ['the board as it opened', gridMatches(base, content, 16, 0.98)],
+  ]);
+  return base;
+}
+
+// A refused download: "Save Failed" with the browser's reason, no file.
+async function failedSave(t, content, before) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  await t.page.evaluate(() => { URL.createObjectURL = () => { throw new Error('downloads are blocked'); }; });
+  const count = fs.readdirSync(t.downloads).length;
+  await t.tap(places(cx, cy).save);
+  await waitAlert(t, content, cx, cy, 'Save Failed', 'blocked', `${String(++t.n).padStart(2, '0')}-save-failed`, before);
+  await sleep(300);
+  if (fs.readdirSync(t.downloads).length !== count) throw new StepFailed('a file was downloaded although the save failed');
+}
+
+async function offlineReload(t, content) {
+  await t.page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  await waitFor(() => t.page.evaluate(() => !!navigator.serviceWorker.controller || null), 1).catch(() => null);
+  await t.cdp.send('Network.enable');
+  await t.cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await t.page.reload({ waitUntil: 'load' });
+  await t.waitRunning(20000);
+  await titleAndBoard(t, content);
+  t.passed.push(['offline, a reload starts the app from its offline copy', '-', ['title and board as online']]);
+  await t.cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+}
+
+async function waitFor(fn, timeout) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() >= deadline) return null;
+    await sleep(100);
+  }
+}
+
+// ---------------------------------------------------------------- load figures
+
+async function measureLoad(browser, url, device, throttled) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setDeviceMetricsOverride', {
+      width: device.w, height: device.h, deviceScaleFactor: device.dpr, mobile: true,
+      screenWidth: device.w, screenHeight: device.h });
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await cdp.send('Emulation.setUserAgentOverride', { userAgent: device.ua });
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    if (throttled) {
+      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 60,
+        downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 });
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    }
+    const finished = [];
+    cdp.on('Network.loadingFinished', (e) => finished.push({ t: e.timestamp, bytes: e.encodedDataLength }));
+    let navStart = null;
+    cdp.on('Network.requestWillBeSent', (e) => { if (navStart === null) navStart = e.timestamp; });
+    await page.goto(url, { waitUntil: 'load', timeout: 60000 });
+    await page.waitForFunction(() => window.shotboardTest && window.shotboardTest.page.firstFrameAt > 0,
+      { timeout: 60000 });
+    const firstFrameMs = await page.evaluate(() => window.shotboardTest.page.firstFrameAt);
+    const bytes = finished.filter((f) => (f.t - navStart) * 1000 <= firstFrameMs).reduce((a, f) => a + f.bytes, 0);
+    return { firstFrameMs, bytes };
+  } finally {
+    await context.close();
+  }
+}
+
+// ---------------------------------------------------------------- main
+
+async function main() {
+  const args = process.argv.slice(2);
+  const app = path.resolve(args[0] || 'build-web/app');
+  const outIdx = args.indexOf('--out');
+  const out = outIdx >= 0 ? path.resolve(args[outIdx + 1]) : path.join(path.dirname(app), 'web-tests');
+  const onlyIdx = args.indexOf('--only');
+  const only = onlyIdx >= 0 ? args[onlyIdx + 1] : null;
+  if (!fs.existsSync(path.join(app, 'index.html'))) {
+    console.error(`web: ${app}/index.html is missing: build the web app first (scripts/web --build-only)`);
+    return 2;
+  }
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      executablePath: CHROMIUM, headless: true, defaultViewport: null,
+      args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--mute-audio',
+        '--autoplay-policy=user-gesture-required'],
+      timeout: 30000,
+    });
+  } catch (e) {
+    console.log(`web: SKIP: Chromium cannot start (${CHROMIUM}): ${String(e.message || e).split('\n')[0]}`);
+    return 0;
+  }
+  const server = await startServer(app);
+  const started = Date.now();
+  const report = [];
+  let failure = null;
+  const runs = {
+    phone: async () => {
+      const t = await Session.open(browser, DEVICES.phone, path.join(out, 'phone'), server.url);
+      try {
+        await t.load();
+        await typicalUse(t, DEVICES.phone.content);
+        await offlineReload(t, DEVICES.phone.content);
+      } finally { report.push(['phone 844x390 @3, Android', t]); await t.close(); }
+    },
+    tablet: async () => {
+      const t = await Session.open(browser, DEVICES.tablet, path.join(out, 'tablet'), server.url);
+      try {
+        await t.load();
+        const base = await typicalUse(t, DEVICES.tablet.content);
+        await failedSave(t, DEVICES.tablet.content, base);
+      } finally { report.push(['tablet 1180x820 @2, iPad (its 480x360 content area)', t]); await t.close(); }
+    },
+    rotate: async () => {
+      const d = DEVICES.phone;
+      const t = await Session.open(browser, d, path.join(out, 'rotate'), server.url, { w: d.h, h: d.w, dpr: d.dpr });
+      try {
+        await t.load();
+        const [cx, cy] = [d.content[0] / 2, d.content[1] / 2];
+        const at = places(cx, cy);
+        await t.expect("in portrait, the title screen letterboxed in the width", 'portrait-title', [
+          ["the 'Create New' button", region([cx - 70, cy + 42, cx + 70, cy + 58], isDark, 0.05, 1, null, 'dark')],
+        ], 10000);
+        await t.setMetrics(d);
+        const base = await titleAndBoard(t, d.content);
+        await t.drag(at.rack(7), [cx + 144, cy - 80], 12);
+        await t.expect('turned to landscape, a ball dragged from the tray lands on the table', 'landscape-drag', [
+          ['the 8 ball at its drop place', ring([cx + 144, cy - 80], 7, isDark)],
+          ['the ghost 8 in the tray', brighter(base, [at.rack(7)[0] - 9, at.rack(7)[1]], 60)],
+        ]);
+      } finally { report.push(['portrait turned to landscape', t]); await t.close(); }
+    },
+  };
+  for (const [name, fn] of Object.entries(runs)) {
+    if (only && only !== name) continue;
+    try { await fn(); } catch (e) { failure = e; break; }
+  }
+  for (const [what, t] of report) {
+    console.log(`\n${what}: screenshots in ${t.out}`);
+    for (const [step, shot, checks] of t.passed) {
+      console.log(`ok   ${step}  [${shot}]`);
+      for (const c of checks) console.log(`       - ${c}`);
+    }
+  }
+  if (!failure && (!only || only === 'load')) {
+    const local = [], slow = [];
+    for (let i = 0; i < 3; i++) local.push(await measureLoad(browser, server.url, DEVICES.phone, false));
+    slow.push(await measureLoad(browser, server.url, DEVICES.phone, true));
+    const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+    const rows = [
+      ['bytes before the first frame, phone @3', '<= 1.5 MB', `${(local[0].bytes / 1e6).toFixed(2)} MB`, local[0].bytes <= 1.5e6],
+      ['first frame, 9 Mbit/s, 60 ms RTT, 4x CPU', '<= 3 s', `${(slow[0].firstFrameMs / 1000).toFixed(2)} s`, slow[0].firstFrameMs <= 3000],
+      ['first frame on localhost (median of 3)', '<= 0.6 s', `${(median(local.map((l) => l.firstFrameMs)) / 1000).toFixed(2)} s`,
+        median(local.map((l) => l.firstFrameMs)) <= 600],
+    ];
+    console.log('\nweb load targets (Chromium headless, SwiftShader):');
+    console.log(`  ${'target'.padEnd(44)} ${'goal'.padEnd(10)} ${'measured'.padEnd(10)}`);
+    for (const [what, goal, got, ok] of rows) console.log(`  ${what.padEnd(44)} ${goal.padEnd(10)} ${got.padEnd(10)} ${ok ? 'met' : 'NOT MET'}`);
+  }
+  await browser.close();
+  server.child.kill();
+  const steps = report.reduce((a, [, t]) => a + t.passed.length, 0);
+  if (failure) {
+    console.error(`\nFAIL after ${((Date.now() - started) / 1000).toFixed(1)}s: ${failure.message}`);
+    if (!(failure instanceof StepFailed)) console.error(failure.stack);
+    return 1;
+  }
+  console.log(`\nPASS: ${steps} web steps in ${((Date.now() - started) / 1000).toFixed(1)}s; screenshots in ${out}`);
+  return 0;
+}
+
+main().then((code) => process.exit(code), (e) => { console.error(e); process.exit(1); });
