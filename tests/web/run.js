@@ -462,7 +462,8 @@ async function typicalUse(t, content) {
   }
   await t.typeText(noteText);
   await t.expect(`the note is typed through ${t.device.typing === 'keys' ? 'key events' : 'Input.insertText'}`,
-    'note-typed', [['glyphs inside the open box', region([cx - 190, cy - 90, cx + 190, cy - 60], darker, 0.01, 1, shotLine, 'darkened')]]);
+    'note-typed', [['glyphs on the first line of the open box (its top is 61 units down)',
+      region([cx - 190, 64, cx + 190, 82], darker, 0.02, 1, shotLine, 'darkened')]]);
   await t.tap(at.comment);
   const noted = await t.expect('the note shows across the table once the box is closed', 'note', [
     ['the box closed again', sameAs([cx - 180, cy - 80], shotLine, 8)],
