@@ -115,6 +115,11 @@ void PhotoLibrary::pump() {
 
 void PhotoLibrary::waitIdle() {}
 
+// Offered to the browser and not yet answered by it.
+std::size_t PhotoLibrary::pending() {
+  return g_pending.size();
+}
+
 }  // namespace sdl2
 
 // The browser's answer to an offered file: ok, or the reason it was refused.
