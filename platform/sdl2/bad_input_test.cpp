@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "capture.h"
 #include "fonts.h"
 #include "frame_target.h"
+#include "note_box.h"
 #include "photo_library.h"
 #include "pictures.h"
 #include "renderer.h"
@@ -322,6 +324,74 @@ TEST_F(BadInput, LongNotesAreBrokenIntoFullLinesThatFit) {
     }
     EXPECT_EQ(text->find_first_not_of(' ', at), std::string::npos);  // the rest: spaces at the end
   }
+}
+
+// A note of 300,000 characters, with and without spaces, through every place a
+// note goes: the label on the board (laid out, drawn, then changed by one
+// character as by a keystroke and drawn again) and the note box being typed
+// in. The times of those frames are printed; the layout's own are held to
+// their goal in the benchmarks (text/layout/300000/...).
+TEST_F(BadInput, AThreeHundredThousandCharacterNoteIsLaidOutDrawnAndEdited) {
+  openWithFonts(1024, 640);
+  SDL_Window* window = SDL_CreateWindow("note", 0, 0, 1024, 640, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  TTF_Font* noteFont = fonts->openRegular(28);
+  ASSERT_NE(noteFont, nullptr);
+  auto since = [](std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  for (const bool spaces : {true, false}) {
+    SCOPED_TRACE(spaces ? "with spaces" : "without spaces");
+    std::string note;
+    const std::string unit =
+        spaces ? "bank the eight into the corner " : "abcdefghijklmnopqrstuvwxyz";
+    while (note.size() < 300000) note += unit;
+    note.resize(300000);
+
+    auto t0 = std::chrono::steady_clock::now();
+    core::Handle label =
+        display->newText(display->stage(), {note, core::FontFace::Regular, 24, 320}, 256, 160);
+    obj(label).textColor() = {0, 0, 0, 1};
+    render();
+    const double first = since(t0);
+    note[150000] = note[150000] == 'q' ? 'x' : 'q';
+    t0 = std::chrono::steady_clock::now();
+    display->setText(label, note);
+    render();
+    const double changed = since(t0);
+    EXPECT_LE(obj(label).width, 320);
+    EXPECT_GT(obj(label).height, 300000.0 / 60 * 24);  // thousands of lines
+    int dark = 0;
+    for (int y = 300; y < 340; ++y) {
+      for (int x = 200; x < 824; ++x) dark += out->pixel(x, y).r < 128;
+    }
+    EXPECT_GT(dark, 50);
+    display->remove(label);
+
+    NoteBox editor(window);
+    editor.create(256, 160, 400, 200);
+    editor.setText(note);
+    editor.setFocus(true);
+    editor.render(out->renderer, box, noteFont);
+    double slowest = 0;
+    for (const char* typed : {"a", " ", "b", "c"}) {
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      std::strncpy(e.text.text, typed, sizeof e.text.text - 1);
+      t0 = std::chrono::steady_clock::now();
+      EXPECT_TRUE(editor.handleEvent(e, box, 1));
+      editor.render(out->renderer, box, noteFont);
+      slowest = std::max(slowest, since(t0));
+    }
+    EXPECT_EQ(editor.text().size(), note.size() + 4);
+    editor.releaseTextures();
+    std::printf(
+        "  300000 characters %-14s label: first frame %6.1f ms, changed %6.1f ms; "
+        "note box: slowest keystroke %6.1f ms\n",
+        spaces ? "with spaces" : "without spaces", first, changed, slowest);
+  }
+  TTF_CloseFont(noteFont);
+  SDL_DestroyWindow(window);
 }
 
 TEST_F(BadInput, InvalidUtf8NoteIsDrawnWithoutCrashing) {

@@ -459,7 +459,12 @@ Fonts::Raster Fonts::raster(std::string_view text, core::FontFace face, double s
   if (TTF_Font* f = font(style.font, 1, sizing.emWidth, sizing.emHeight)) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(m_renderer, &info);
-    int tallest = kMaxRasterHeight;
+    // Twice the output's height covers the text wherever the band crosses the
+    // screen; a taller raster would only cost time (tens of milliseconds for
+    // every 8192 rows) and memory.
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+    int tallest = std::min(kMaxRasterHeight, std::max(2048, 2 * outH));
     if (info.max_texture_height > 0) tallest = std::min(tallest, info.max_texture_height);
     const int skip = std::max(1, TTF_FontLineSkip(f));
     if (sizing.maxHeight > 0) tallest = std::min(tallest, sizing.maxHeight + 2 * skip);
