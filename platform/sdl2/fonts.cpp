@@ -133,6 +133,9 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 // The tallest raster made, in pixels: taller texts are rasterised in part.
 constexpr int kMaxRasterHeight = 8192;
+// The most bytes of text drawn into one raster (a few thousand glyphs).
+constexpr std::size_t kMaxRasterBytes = 4000;
+constexpr std::size_t kMaxRasterLines = 128;
 
 }  // namespace
 
@@ -204,7 +207,9 @@ float Fonts::Advances::of(TTF_Font* f, char32_t cp) {
   float adv = static_cast<float>(TTF_FontHeight(f)) / 2;
   if (TTF_SizeUTF8(f, one.c_str(), &w1, nullptr) == 0 &&
       TTF_SizeUTF8(f, many.c_str(), &w17, nullptr) == 0) {
-    adv = std::max(0.0f, static_cast<float>(w17 - w1) / 16);
+    // At least a pixel: a run of marks that take no room (combining accents)
+    // must still fill a line at some point.
+    adv = std::max(1.0f, static_cast<float>(w17 - w1) / 16);
   }
   if (!provided) {
     missing = adv;
@@ -469,7 +474,15 @@ Fonts::Raster Fonts::raster(std::string_view text, core::FontFace face, double s
     const int skip = std::max(1, TTF_FontLineSkip(f));
     if (sizing.maxHeight > 0) tallest = std::min(tallest, sizing.maxHeight + 2 * skip);
     std::vector<std::string> lines = splitLines(laidOut);
-    fit = std::max(1, tallest / skip);
+    // SDL_ttf's wrapped rendering takes time quadratic in its lines (about
+    // 70 ms for 500), so a part holds at most kMaxRasterLines; and it is
+    // bounded in characters too (a tiny size on a wide wrap packs thousands
+    // into each line, and each costs its glyph's drawing).
+    fit = std::min<std::size_t>(kMaxRasterLines, std::max(1, tallest / skip));
+    if (laidOut.size() > kMaxRasterBytes) {
+      const std::size_t perLine = std::max<std::size_t>(1, laidOut.size() / lines.size());
+      fit = std::min(fit, std::max<std::size_t>(1, kMaxRasterBytes / perLine));
+    }
     if (lines.size() > fit) entry.lines = std::move(lines);
   }
   if (!entry.lines.empty()) {
