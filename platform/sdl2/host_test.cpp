@@ -2,6 +2,7 @@
 #include "host.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -68,7 +69,9 @@ TEST(HostStart, ADisplayThatIsNotThereEndsTheAppWithOneLine) {
         // prints a line of its own).
         setenv("XDG_RUNTIME_DIR", runtimeDir.path.c_str(), 1);
         setenv("DISPLAY", ":1987", 1);
-        std::exit(run(Options{}, App{}));
+        // _exit: the system's D-Bus library keeps a buffer past SDL_Quit, which
+        // the leak checker would report at a normal exit.
+        _exit(run(Options{}, App{}));
       },
       ::testing::ExitedWithCode(1), "^shotboard: cannot open a window on display :1987.$");
 }
