@@ -143,6 +143,11 @@ TEST_F(BallSet, StackingOrderBottomToTop) {
   }
   expected.push_back("cueballs");
   Names names = childNames(b().tableLayer);
+  // The shot geometry's own groups lie between the grid and the set; the
+  // order of everything else is the same without them.
+  EXPECT_EQ(names[4], "shotGeometryLayer");
+  EXPECT_EQ(names[5], "diamondLayer");
+  names.erase(names.begin() + 4, names.begin() + 6);
   // Beneath the set: the two table pictures, the shot-line layer and the grid.
   ASSERT_GE(names.size(), 4 + expected.size());
   EXPECT_EQ(Names(names.begin(), names.begin() + 4),

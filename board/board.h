@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +133,14 @@ struct Board {
   // centroid, kept on the table layer in spirit.
   std::vector<Handle> dots;
   core::Point prevCentre;
+
+  // Shot geometry and the diamond label: worked out each frame from the balls
+  // and the lines, in groups of their own between the grid and the balls.
+  bool shotGeometryOn = true;  // off before creation: none of it is made
+  Handle shotGeometryLayer;
+  Handle diamondLayer;
+  Handle diamondLabel;
+  std::uint64_t shotGeometryDrawn = 0;  // fingerprint of the figures now drawn
 
   // Notes.
   Handle noteLabel;

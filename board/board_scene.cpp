@@ -5,6 +5,7 @@
 #include "board/ball_drag.h"
 #include "board/ball_set.h"
 #include "board/freehand.h"
+#include "board/geometry_overlay.h"
 #include "board/notes.h"
 #include "board/panel.h"
 #include "board/shot_lines.h"
@@ -87,6 +88,7 @@ void createBoard(Board& b, Handle view) {
   b.state.shotLinesEnabled = false;
   buildGuides(b);             // 8
   buildGrid(b);               // 9
+  buildGeometryOverlay(b);    // the shot geometry and diamond label, above the grid
   buildNoteBox(b);            // 10
   attachPanListener(b);       // 11
   buildMagnifier(b);          // 12
@@ -124,6 +126,7 @@ void everyFrame(Board& b) {
   sizeAllBalls(b);
   if (b.state.zoomLevel == 2) applyPanLimits(b);
   clampAimingDot(b);
+  refreshGeometryOverlay(b);  // from the balls and lines as this frame left them
 }
 
 }  // namespace board

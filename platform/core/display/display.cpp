@@ -324,7 +324,7 @@ const Display::Box& Display::settledBox(const Object& group) const {
 
 bool Display::hitRecursive(const Object& o, Point p, const Affine& parentWorld,
                            std::vector<Handle>* out) const {
-  if (!o.visible) return false;
+  if (!o.visible || !o.touchable) return false;
   Affine world = parentWorld * o.local();
   if (o.kind == Kind::Group) {
     if (o.settled) {

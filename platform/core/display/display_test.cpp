@@ -131,6 +131,25 @@ TEST(Display, TextTakesMeasuredSizeAndKeepsStretch) {
   EXPECT_EQ(d.get(t)->measured().width, 30);
 }
 
+TEST(Display, UntouchableObjectsArePassedOverByTheHitTest) {
+  Display d;
+  Handle below = named(d, d.stage(), "below");
+  Handle layer = d.newGroup(d.stage());
+  Handle label = named(d, layer, "label");
+  std::vector<Handle> hits;
+  d.hitTest({0, 0}, hits);
+  EXPECT_EQ(hits, (std::vector<Handle>{label, layer, below}));
+  d.get(layer)->touchable = false;  // the group and everything inside it
+  d.hitTest({0, 0}, hits);
+  EXPECT_EQ(hits, (std::vector<Handle>{below}));
+  EXPECT_FALSE(d.contains(layer, {0, 0}));
+  d.get(layer)->touchable = true;
+  d.get(label)->touchable = false;  // a group with no touchable child is not hit
+  d.hitTest({0, 0}, hits);
+  EXPECT_EQ(hits, (std::vector<Handle>{below}));
+  EXPECT_TRUE(d.visibleOnStage(label)) << "still drawn";
+}
+
 }  // namespace
 
 // A settled group is hit exactly where the same group unsettled is, also after

@@ -58,6 +58,11 @@ struct Object {
   // noticed by them. Its group's children are still watched (their revision).
   bool settled = false;
 
+  // Whether touches find this object (a group: anything inside it). Off for
+  // what is drawn only to be read, so that it never stands where a touch lands:
+  // the hit test passes it over as if it were hidden, and it is still drawn.
+  bool touchable = true;
+
   Name name;  // for debugging and tests only
   Handle self;
   Handle parent;

@@ -1,0 +1,226 @@
+#include "board/geometry_overlay.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "board/ball_set.h"
+#include "board/shot_geometry.h"
+
+namespace board {
+
+namespace {
+
+static_assert(2 * kBallRadius == kTableBallSize, "the geometry's balls are the table's balls");
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The shot line's hue, light and opaque: 3:1 or more against the brightest
+// cloth of either table, so it reads anywhere on both.
+constexpr core::Color kFigureColor{0.9f, 1, 1, 1};
+constexpr double kFigureWidth = 1.5;
+constexpr int kGhostDashes = 16;  // dashes and gaps of equal length round the ghost ball
+constexpr double kTextSize = 10;
+// On screen, between a ball's edge and the nearest edge of the text beside it.
+constexpr double kTextGap = 3;
+
+// The centres of the visible cue balls and object balls (solid and ghost).
+struct BallPlaces {
+  std::array<Point, 5> cue;
+  std::size_t cueCount = 0;
+  std::array<Point, 30> object;
+  std::size_t objectCount = 0;
+  std::span<const Point> cueBalls() const { return {cue.data(), cueCount}; }
+  std::span<const Point> objectBalls() const { return {object.data(), objectCount}; }
+};
+
+BallPlaces ballPlaces(Board& b) {
+  BallPlaces p;
+  for (const Draggable& d : b.balls) {
+    const core::Object* o = b.obj(d.obj);
+    if (!o || !o->visible) continue;
+    if (d.type == "cueBall") {
+      if (p.cueCount < p.cue.size()) p.cue[p.cueCount++] = {o->x, o->y};
+    } else if (p.objectCount < p.object.size()) {
+      p.object[p.objectCount++] = {o->x, o->y};
+    }
+  }
+  return p;
+}
+
+double zoomOf(const Board& b) {
+  return b.state.zoomLevel == 2 ? 2 : 1;
+}
+
+// Calls fn(figure) for each shot line that has one: the finished lines oldest
+// first, then the line being laid.
+template <typename Fn>
+void forEachFigure(Board& b, Fn&& fn) {
+  const PlayingArea area = playingArea(b.cx, b.cy);
+  const BallPlaces balls = ballPlaces(b);
+  auto visit = [&](Handle h) {
+    const core::Object* line = b.obj(h);
+    if (!line || !line->visible || line->kind != core::Kind::Line || line->points.size() < 2) {
+      return;
+    }
+    const core::Affine place = line->local();
+    const Point from = place.apply(line->points.front());
+    const Point to = place.apply(line->points.back());
+    if (auto f = shotFigure(area, kBallRadius, from, to, balls.cueBalls(), balls.objectBalls())) {
+      fn(*f);
+    }
+  };
+  if (const core::Object* layer = b.obj(b.shotLineLayer)) {
+    for (Handle h : layer->children) visit(h);
+  }
+  // Until the finger lifts, the line being laid lies on top of tableLayer.
+  if (const core::Object* line = b.obj(b.myLine); line && line->parent != b.shotLineLayer) {
+    visit(b.myLine);
+  }
+}
+
+// A running fingerprint of the numbers a drawing is made from.
+struct Fingerprint {
+  std::uint64_t value = 0xcbf29ce484222325ull;
+  void add(double v) {
+    std::uint64_t bits = 0;
+    v += 0.0;  // -0.0 and 0.0 draw the same
+    std::memcpy(&bits, &v, sizeof bits);
+    value = (value ^ bits) * 0x100000001b3ull;
+    value ^= value >> 29;
+  }
+  void add(Point p) {
+    add(p.x);
+    add(p.y);
+  }
+};
+
+Handle figureLine(Board& b, Handle parent, const char* name, Point from, Point to) {
+  Handle h = b.display().newLine(parent, from, to);
+  core::Object* o = b.obj(h);
+  o->name = name;
+  o->strokeColor = kFigureColor;
+  o->strokeWidth = kFigureWidth;
+  return h;
+}
+
+// A text whose on-screen size is the same at both zoom levels: tableLayer is
+// drawn at twice size when zoomed, so the text is drawn at half size in it.
+Handle figureText(Board& b, Handle parent, const char* name, const std::string& text) {
+  Handle h = b.display().newText(parent, {text, core::FontFace::Regular, kTextSize, 0}, 0, 0);
+  core::Object* o = b.obj(h);
+  o->name = name;
+  o->textColor() = kFigureColor;
+  return h;
+}
+
+void setTextScale(core::Object& text, double zoom) {
+  text.xScale = text.yScale = 1 / zoom;
+}
+
+// How far a text's centre lies from a ball's centre along the unit direction w,
+// in table units: the ball's radius, the gap and the half extent of the text's
+// box along w, the last two on screen.
+double besideBall(const core::Object& text, Point w, double zoom) {
+  const double halfExtent = std::abs(w.x) * text.width / 2 + std::abs(w.y) * text.height / 2;
+  return kBallRadius + (kTextGap + halfExtent) / zoom;
+}
+
+void drawFigure(Board& b, const ShotFigure& f) {
+  core::Display& d = b.display();
+  Handle group = d.newGroup(b.shotGeometryLayer);
+  b.obj(group)->name = "shotFigure";
+
+  // The ghost ball: a dashed circle of the table ball size about the contact.
+  Handle ghost = d.newGroup(group);
+  core::Object* g = b.obj(ghost);
+  g->name = "ghostBall";
+  g->x = f.ghost.x;
+  g->y = f.ghost.y;
+  const double step = kPi / kGhostDashes;  // a dash, then a gap as long
+  for (int i = 0; i < kGhostDashes; ++i) {
+    const double a0 = 2 * i * step, a1 = a0 + step;
+    figureLine(b, ghost, "ghostDash", {kBallRadius * std::cos(a0), kBallRadius * std::sin(a0)},
+               {kBallRadius * std::cos(a1), kBallRadius * std::sin(a1)});
+  }
+  figureLine(b, group, "objectPath", f.objectBall, f.objectEnd);
+  if (f.hasTangent) figureLine(b, group, "tangentLine", f.ghost, f.tangentEnd);
+
+  Handle text = figureText(b, group, "cutAngle", cutText(f.cutWhole));
+  core::Object* t = b.obj(text);
+  const double zoom = zoomOf(b);
+  setTextScale(*t, zoom);
+  const double distance = besideBall(*t, f.labelDirection, zoom);
+  t->x = f.ghost.x + f.labelDirection.x * distance;
+  t->y = f.ghost.y + f.labelDirection.y * distance;
+}
+
+void refreshFigures(Board& b) {
+  core::Object* layer = b.obj(b.shotGeometryLayer);
+  if (!layer) return;
+  Fingerprint shown;
+  shown.add(zoomOf(b));
+  forEachFigure(b, [&shown](const ShotFigure& f) {
+    shown.add(f.ghost);
+    shown.add(f.objectBall);
+    shown.add(f.objectEnd);
+    shown.add(f.hasTangent ? f.tangentEnd : f.ghost);
+    shown.add(f.cutWhole);
+    shown.add(f.labelDirection);
+  });
+  if (shown.value == b.shotGeometryDrawn) return;  // what is drawn is still right
+  b.shotGeometryDrawn = shown.value;
+  while (!layer->children.empty()) b.display().removeLastChild(b.shotGeometryLayer);
+  forEachFigure(b, [&b](const ShotFigure& f) { drawFigure(b, f); });
+}
+
+void refreshDiamondLabel(Board& b) {
+  core::Object* label = b.obj(b.diamondLabel);
+  if (!label) return;
+  const core::Object* held = nullptr;
+  for (const Draggable& d : b.balls) {
+    if (d.isFocus) {
+      held = b.obj(d.obj);
+      break;
+    }
+  }
+  // On the cloth, or nosed into a cushion or a pocket's mouth.
+  const PlayingArea area = playingArea(b.cx, b.cy);
+  const Point at = held ? Point{held->x, held->y} : Point{};
+  if (!held || !area.grown(kBallRadius).contains(at)) {
+    label->visible = false;
+    return;
+  }
+  const std::string text = diamondText(diamondsOf(area, at));
+  if (label->text() != text) b.display().setText(b.diamondLabel, text);
+  // Above the ball, where the finger that holds it does not cover it.
+  const double zoom = zoomOf(b);
+  setTextScale(*label, zoom);
+  label->x = at.x;
+  label->y = at.y - besideBall(*label, {0, -1}, zoom);
+  label->visible = true;
+}
+
+}  // namespace
+
+void buildGeometryOverlay(Board& b) {
+  if (!b.shotGeometryOn) return;
+  core::Display& d = b.display();
+  b.shotGeometryLayer = d.newGroup(b.tableLayer);
+  b.diamondLayer = d.newGroup(b.tableLayer);
+  for (Handle h : {b.shotGeometryLayer, b.diamondLayer}) b.obj(h)->touchable = false;
+  b.obj(b.shotGeometryLayer)->name = "shotGeometryLayer";
+  b.obj(b.diamondLayer)->name = "diamondLayer";
+  b.diamondLabel = figureText(b, b.diamondLayer, "diamondLabel", "");
+  b.obj(b.diamondLabel)->visible = false;
+}
+
+void refreshGeometryOverlay(Board& b) {
+  // Without the groups (shotGeometryOn was false at creation) both do nothing.
+  refreshFigures(b);
+  refreshDiamondLabel(b);
+}
+
+}  // namespace board
