@@ -378,6 +378,7 @@ class Suite:
         self.procs.append(display)
         try:
             self.typical_use(display)
+            self.shot_geometry(display)
             self.failed_save(display)
         finally:
             for p in reversed(self.procs):
@@ -654,6 +655,177 @@ class Suite:
         ])
         app.stop()
 
+    def shot_geometry(self, display):
+        """A 30° cut laid with the mouse: the ghost ball, the angle's text and the
+        object ball's path show on both cloths and in the saved picture; a dragged
+        ball's place in diamonds shows beside it."""
+        app, home = self.start_app(display, "geometry")
+        person = Person(app)
+        cx, cy = app.cx, app.cy
+        at = Places(cx, cy)
+        self.expect("title screen of the geometry run", "30-title", app, [
+            ("dark letters on the 'Create New' button",
+             self.region(app, (cx - 70, cy + 42, cx + 70, cy + 58), is_dark, 0.05, what="dark")),
+        ], timeout=10)
+        person.tap(at.create_new)
+        base = self.expect("the board of the geometry run", "31-board", app, [
+            ("the cue ball at its rack place",
+             self.region(app, box_around(at.rack(15), 5), is_light, 0.6, what="light")),
+        ])
+
+        # The plan: the cue ball lower left, the line rising to the right, and the
+        # 8 ball 18 from the contact point at 30° above the line.
+        aim = (2 / math.sqrt(5), -1 / math.sqrt(5))
+        cue_plan = (cx - 140, cy + 60)
+        ghost_plan = (cue_plan[0] + 150 * aim[0], cue_plan[1] + 150 * aim[1])
+        up = rotate(aim, -30)
+        eight_plan = (ghost_plan[0] + 18 * up[0], ghost_plan[1] + 18 * up[1])
+        end_plan = (cue_plan[0] + 110 * aim[0], cue_plan[1] + 110 * aim[1])
+
+        # The 8 ball dragged there: while it is held, its place in diamonds shows
+        # above it; after the release, nothing.
+        label_box = (eight_plan[0] - 22, eight_plan[1] - 24, eight_plan[0] + 22, eight_plan[1] - 12)
+        person.press(at.rack(7))
+        person.move_through(path(at.rack(7), eight_plan, 12))
+        self.expect("a dragged ball's place in diamonds shows above it (blue cloth)",
+                    "32-diamonds-blue", app, [
+            ("light glyphs above the ball",
+             self.region(app, label_box, is_figure, 0.04, what="light")),
+        ])
+        person.release()
+        person.drag(at.rack(15), cue_plan, 12)
+        self.expect("the label hides when the drag ends", "33-balls-placed", app, [
+            ("no glyphs above the 8 ball",
+             self.region(app, label_box, is_figure, 0, 0.005, what="light")),
+        ])
+        # Where the app has the balls: each moved by the finger's travel in whole
+        # pixels, as the mouse went.
+        eight = moved_by(app, at.rack(7), eight_plan)
+        cue = moved_by(app, at.rack(15), cue_plan)
+
+        # The line's end: of the pixels around the plan, the one that makes the
+        # cut nearest 30° from where the balls really lie, as a careful player aims.
+        start = snapped(app, cue_plan)
+        rx, ry = (round(v) for v in app.root_px(*end_plan))
+        ends = [((px - app.x - app.off_x) / app.scale, (py - app.y - app.off_y) / app.scale)
+                for px in range(rx - 3, rx + 4) for py in range(ry - 3, ry + 4)]
+        figures = [(shot_figure(start, e, eight), e) for e in ends]
+        figure, end = min(((f, e) for f, e in figures if f), key=lambda fe: abs(fe[0][1] - 30))
+        if math.hypot(cue[0] - start[0], cue[1] - start[1]) > 9:
+            raise StepFailed("the mouse's line does not start on the cue ball")
+        ghost, degrees, label_dir = figure
+        person.tap(at.settings)
+        person.tap(at.lines)
+        person.press(cue_plan)
+        person.move_through(path(cue_plan, end, 14))
+        person.release()
+        time.sleep(0.3)  # the target fades out
+        font = self.font_path()
+        blue = self.expect("a 30° cut shows its ghost ball, path and angle (blue cloth)",
+                           "34-cut-blue", app, [
+            ("the ghost ball's dashes at radius 9 about the contact point",
+             self.ghost_ring(app, ghost)),
+            ("the object ball's path, light, 40 units out from the 8 ball",
+             self.pixel_near(app, (eight[0] + 40 * up[0], eight[1] + 40 * up[1]), is_figure)),
+            (f"the text '30°' (±1°) beside the ghost ball; {degrees:.2f}° from the mouse's pixels",
+             self.cut_text(app, ghost, label_dir, font, {29, 30, 31})),
+        ])
+
+        # The other cloth: the same figure reads there too.
+        person.tap(at.settings)
+        person.tap(at.table_green)
+        person.tap(at.settings)
+        self.expect("the figure on the green cloth", "35-cut-green", app, [
+            ("the cloth is green now", self.pixel_is(app, (cx, cy - 60), is_green_cloth)),
+            ("the ghost ball's dashes", self.ghost_ring(app, ghost)),
+            ("the text '30°' (±1°)", self.cut_text(app, ghost, label_dir, font, {29, 30, 31})),
+        ])
+        person.tap(at.settings)
+        person.tap(at.move)
+        one = (cx + 120, cy + 50)
+        label_one = (one[0] - 22, one[1] - 24, one[0] + 22, one[1] - 12)
+        person.press(at.rack(0))
+        person.move_through(path(at.rack(0), one, 12))
+        self.expect("a dragged ball's place in diamonds (green cloth)", "36-diamonds-green", app, [
+            ("light glyphs above the ball", self.region(app, label_one, is_figure, 0.04, what="light")),
+        ])
+        person.release()
+
+        # The saved picture teaches the shot too.
+        pictures = home / "Pictures" / "Shotboard"
+        person.tap(at.save)
+        alert = self.wait_alert(app, "Success", "37-save-success")
+        files = sorted(pictures.glob("*.png")) if pictures.is_dir() else []
+        if len(files) != 1:
+            raise StepFailed(f"expected one picture in {pictures}; found {[f.name for f in files]} "
+                             f"(screenshot {alert})")
+        saved_copy = self.out / "37-saved.png"
+        shutil.copy(files[0], saved_copy)
+        saved = Picture(saved_copy, app.env)
+        window = WindowView(app)
+        bad = [what for what, fn in [
+            ("the ghost ball", self.ghost_ring(window, ghost)),
+            ("the text '30°'", self.cut_text(window, ghost, label_dir, font, {29, 30, 31})),
+        ] if not fn(saved)[0]]
+        if bad:
+            raise StepFailed(f"the saved picture {saved_copy} lacks {', '.join(bad)}")
+        self.close_alert(app, "Success")
+        self.passed.append(("the saved picture holds the ghost ball and the angle", saved_copy.name,
+                            ["the ghost ball's dashes", "the text '30°' (±1°)"]))
+        app.stop()
+
+    # ---- the shot geometry's probes
+
+    def font_path(self):
+        for base in (self.binary.parent, Path(__file__).resolve().parents[2]):
+            font = base / "assets" / "fonts" / "DejaVuSans.ttf"
+            if font.is_file():
+                return font
+        raise StepFailed("assets/fonts/DejaVuSans.ttf not found beside the binary or in the source tree")
+
+    def ghost_ring(self, app, centre):
+        """The dashed circle of radius 9: of 64 points round it, dashes and gaps
+        alike, at least a third are light, and inside it (radius 4) at most the
+        two where the tangent line leaves the centre."""
+        def fn(pic):
+            ring = [figure_near(pic, app.root_px(centre[0] + 9 * math.cos(a), centre[1] + 9 * math.sin(a)))
+                    for a in [i * math.pi / 32 for i in range(64)]]
+            inside = [is_figure(pic.px(*app.root_px(centre[0] + 4 * math.cos(a), centre[1] + 4 * math.sin(a))))
+                      for a in [i * math.pi / 8 for i in range(16)]]
+            f = sum(ring) / len(ring)
+            return f >= 1 / 3 and sum(inside) <= 2, \
+                f"{f:.0%} of the ring light, {sum(inside)} of 16 points inside it, about content ({centre[0]:.1f},{centre[1]:.1f})"
+        return fn
+
+    def pixel_near(self, app, p, pred):
+        def fn(pic):
+            ok = figure_near(pic, app.root_px(*p)) if pred is is_figure else pred(pic.px(*app.root_px(*p)))
+            return ok, f"{fmt(pic.px(*app.root_px(*p)))} at content ({p[0]:.0f},{p[1]:.0f})"
+        return fn
+
+    def cut_text(self, app, ghost, direction, font, accepted):
+        """Reads the angle beside the ghost ball by matching the app's own font,
+        rendered at the same pixel size, for every angle from 0° to 90°."""
+        size = int(round(10 * app.scale))
+        templates = glyph_templates(font, size, app.env, self.tmp)
+
+        def fn(pic):
+            guess = (ghost[0] + direction[0] * 21, ghost[1] + direction[1] * 21)
+            x0, y0 = app.root_px(guess[0] - 22, guess[1] - 14)
+            x1, y1 = app.root_px(guess[0] + 22, guess[1] + 14)
+            patch = lightness(pic, int(x0), int(y0), int(x1), int(y1))
+            # Where the text stands, found with one angle of the accepted ones;
+            # then every angle is tried there.
+            _, centre = best_match(patch, templates[sorted(accepted)[len(accepted) // 2]])
+            if centre is None:
+                return False, "no room for the text in the probed box"
+            scores = {k: best_match(patch, t, centre)[0] for k, t in templates.items()}
+            ranked = sorted(scores, key=scores.get, reverse=True)
+            best = ranked[0]
+            return best in accepted and scores[best] > 0.6, \
+                f"reads {best}° (match {scores[best]:.2f}; next {ranked[1]}° at {scores[ranked[1]]:.2f})"
+        return fn
+
     def failed_save(self, display):
         def block_pictures(home):
             (home / "Pictures").write_text("a file where the pictures folder would be\n")
@@ -904,6 +1076,134 @@ class Suite:
              str(dest)], app.env)
 
 
+class WindowView:
+    """Probes in window pixels, for the saved picture: the app's own mapping without
+    the window's place on the screen."""
+
+    def __init__(self, app):
+        self.app, self.scale = app, app.scale
+
+    def root_px(self, x, y):
+        return self.app.win_px(x, y)
+
+
+def rotate(v, degrees):
+    """v turned by `degrees` on the screen (negative: counter-clockwise, y down)."""
+    a = math.radians(degrees)
+    return (v[0] * math.cos(a) - v[1] * math.sin(a), v[0] * math.sin(a) + v[1] * math.cos(a))
+
+
+def snapped(app, p):
+    """Where the app sees a mouse position: the root pixel xdotool moves to, back
+    in content units."""
+    rx, ry = (round(v) for v in app.root_px(*p))
+    return ((rx - app.x - app.off_x) / app.scale, (ry - app.y - app.off_y) / app.scale)
+
+
+def moved_by(app, start, end):
+    """A ball grabbed at `start` (its centre) and let go at `end`: its new centre."""
+    a, b = snapped(app, start), snapped(app, end)
+    return (start[0] + b[0] - a[0], start[1] + b[1] - a[1])
+
+
+def shot_figure(start, end, ball):
+    """The ghost ball's centre, the cut angle and the direction to its text, worked
+    out as the app does for a line from `start` through `end` and one object ball."""
+    dx, dy = end[0] - start[0], end[1] - start[1]
+    n = math.hypot(dx, dy)
+    d = (dx / n, dy / n)
+    rel = (ball[0] - start[0], ball[1] - start[1])
+    along = rel[0] * d[0] + rel[1] * d[1]
+    off = abs(d[0] * rel[1] - d[1] * rel[0])
+    if off >= 18 or along <= 0:
+        return None
+    t = along - math.sqrt(18 * 18 - off * off)
+    ghost = (start[0] + d[0] * t, start[1] + d[1] * t)
+    u = ((ball[0] - ghost[0]) / 18, (ball[1] - ghost[1]) / 18)
+    degrees = math.degrees(math.atan2(abs(d[0] * u[1] - d[1] * u[0]), d[0] * u[0] + d[1] * u[1]))
+    normal = (-d[1], d[0])
+    if normal[0] * u[0] + normal[1] * u[1] > 0:
+        normal = (-normal[0], -normal[1])
+    label = ((normal[0] - d[0]) / math.sqrt(2), (normal[1] - d[1]) / math.sqrt(2))
+    return ghost, degrees, label
+
+
+def is_figure(p):
+    """The geometry's light cyan (0.9, 1, 1), or nearly: lighter than either cloth."""
+    return p[0] > 170 and p[1] > 205 and p[2] > 205
+
+
+def figure_near(pic, rp):
+    """A figure pixel within a pixel of the root point: the middle of a thin line."""
+    x, y = rp
+    return any(is_figure(pic.px(x + i, y + j)) for i in (-1, 0, 1) for j in (-1, 0, 1))
+
+
+def is_green_cloth(p):
+    return p[1] > p[0] + 60 and p[1] > p[2] + 30
+
+
+def lightness(pic, x0, y0, x1, y1):
+    """How far each pixel's red channel (low on both cloths, high in the figure's
+    colour) stands above the region's darkest, scaled to 0..1."""
+    rows = [[pic.px(x, y)[0] for x in range(x0, x1)] for y in range(y0, y1)]
+    floor = sorted(v for row in rows for v in row)[len(rows) * len(rows[0]) // 2]
+    return [[max(0.0, min(1.0, (v - floor) / max(1, 230 - floor))) for v in row] for row in rows]
+
+
+def glyph_templates(font, size, env, tmp):
+    """The angles 0° to 90° set in the font at `size` pixels, white on black,
+    trimmed to their glyphs, as rows of 0..1."""
+    cache = getattr(glyph_templates, "cache", {})
+    glyph_templates.cache = cache
+    if size in cache:
+        return cache[size]
+    out = tmp / f"glyphs-{size}"
+    out.mkdir(exist_ok=True)
+    labels = [f"label:{k}\u00b0" for k in range(91)]
+    run(["convert", "-background", "black", "-fill", "white", "-font", str(font),
+         "-pointsize", str(size), *labels, "-trim", "+repage", "-depth", "8",
+         str(out / "g-%d.pgm")], env, timeout=60)
+    templates = {}
+    for k in range(91):
+        data = (out / f"g-{k}.pgm").read_bytes()
+        parts = data.split(maxsplit=4)
+        w, h = int(parts[1]), int(parts[2])
+        pixels = parts[4][-w * h:]
+        templates[k] = [[pixels[y * w + x] / 255 for x in range(w)] for y in range(h)]
+    cache[size] = templates
+    return templates
+
+
+def correlation(patch, template, ox, oy):
+    """The normalised correlation of the template with the patch at offset (ox, oy)."""
+    th, tw = len(template), len(template[0])
+    flat = [v for row in template for v in row]
+    window = [v for row in patch[oy:oy + th] for v in row[ox:ox + tw]]
+    mean_t, mean_w = sum(flat) / len(flat), sum(window) / len(window)
+    num = sum((a - mean_t) * (b - mean_w) for a, b in zip(flat, window))
+    den = math.sqrt(sum((a - mean_t) ** 2 for a in flat) * sum((b - mean_w) ** 2 for b in window))
+    return num / den if den > 0 else -1.0
+
+
+def best_match(patch, template, centre=None, reach=2):
+    """The best correlation of the template over the patch and the centre where it
+    lies: at every offset where it fits wholly, or with its centre within `reach`
+    pixels of `centre`."""
+    th, tw = len(template), len(template[0])
+    ph, pw = len(patch), len(patch[0])
+    best, where = -1.0, None
+    for oy in range(ph - th + 1):
+        for ox in range(pw - tw + 1):
+            c = (ox + tw / 2, oy + th / 2)
+            if centre and (abs(c[0] - centre[0]) > reach or abs(c[1] - centre[1]) > reach):
+                continue
+            v = correlation(patch, template, ox, oy)
+            if v > best:
+                best, where = v, c
+    return best, where
+
+
 class Places:
     """The board's controls in content units, from the content centre: buttons are
     laid out by their left and top edges and size, and tapped at their middle."""
@@ -921,6 +1221,8 @@ class Places:
         self.draw = middle(cx - 210, cy - 80, 200, 40)
         self.lines = middle(cx - 210, cy - 20, 200, 40)
         self.reset = middle(cx + 7, cy + 40, 200, 40)
+        self.move = middle(cx - 210, cy + 40, 200, 40)
+        self.table_green = middle(cx + 75, cy / 5, 75, 42.75)  # table2: "images/pool-table.png"
 
     def rack(self, k):
         """Rack place of ball k: 0 is the 1 ball, 14 the 15 ball, 15 the cue ball."""
