@@ -750,16 +750,20 @@ class Suite:
             ("light glyphs above the ball", self.region(app, label_one, is_figure, 0.04, what="light")),
         ])
         person.release()
+        ready = self.expect("the label hides when that drag ends", "37-before-save", app, [
+            ("no glyphs above the 1 ball", self.region(app, label_one, is_figure, 0, 0.005, what="light")),
+        ])
 
         # The saved picture teaches the shot too.
         pictures = home / "Pictures" / "Shotboard"
         person.tap(at.save)
-        alert = self.wait_alert(app, "Success", "37-save-success")
+        alert, _ = self.wait_alert(app, "Success", "Screen Capture Saved to Library",
+                                   "38-save-success", ready)
         files = sorted(pictures.glob("*.png")) if pictures.is_dir() else []
         if len(files) != 1:
             raise StepFailed(f"expected one picture in {pictures}; found {[f.name for f in files]} "
-                             f"(screenshot {alert})")
-        saved_copy = self.out / "37-saved.png"
+                             f"(screenshot {alert.path})")
+        saved_copy = self.out / "38-saved.png"
         shutil.copy(files[0], saved_copy)
         saved = Picture(saved_copy, app.env)
         window = WindowView(app)
@@ -769,7 +773,7 @@ class Suite:
         ] if not fn(saved)[0]]
         if bad:
             raise StepFailed(f"the saved picture {saved_copy} lacks {', '.join(bad)}")
-        self.close_alert(app, "Success")
+        self.close_alert(app, "Success", "39-sheet-closed", ready, "Return")
         self.passed.append(("the saved picture holds the ghost ball and the angle", saved_copy.name,
                             ["the ghost ball's dashes", "the text '30°' (±1°)"]))
         app.stop()
@@ -1081,7 +1085,7 @@ class WindowView:
     the window's place on the screen."""
 
     def __init__(self, app):
-        self.app, self.scale = app, app.scale
+        self.app, self.scale, self.env = app, app.scale, app.env
 
     def root_px(self, x, y):
         return self.app.win_px(x, y)
