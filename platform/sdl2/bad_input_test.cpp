@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 
+#include "alert.h"
 #include "capture.h"
 #include "fonts.h"
 #include "frame_target.h"
@@ -647,6 +648,27 @@ TEST_F(BadInput, APicturesFolderThatCannotBeMadeLeavesNothingAndSaysWhy) {
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("File name too long"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(root.path + "made"));
+
+  // The alert that says so is cut to a sane length and drawn within a frame.
+  openWithFonts(1024, 640);
+  AlertSheet sheet(out->renderer, *pictures, *fonts, 512, 320);
+  sheet.show("Save Failed", "The picture could not be saved. " + r.error, {"OK"});
+  ASSERT_NE(sheet.current(), nullptr);
+  const std::string& shown = sheet.current()->message;
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }),
+            300);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6");
+  Viewport vp{1024, 640, 1024, 640, box};
+  const auto t0 = std::chrono::steady_clock::now();
+  render();
+  sheet.render(vp);
+  std::printf(
+      "  a 12 KB path's alert: frame %6.1f ms\n",
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  const core::Point okAt{sheet.buttonBox(0)->x + 4, sheet.buttonBox(0)->y + 4};
+  EXPECT_FALSE(near(out->pixel(static_cast<int>(okAt.x * 2), static_cast<int>(okAt.y * 2)),
+                    {255, 255, 255, 255}, 1));  // the sheet is drawn over the board
 }
 
 TEST_F(BadInput, AWindowSqueezedToOnePixelAndBackKeepsDrawing) {
