@@ -176,10 +176,30 @@ TEST_F(ShotGeometryRender, TheFigureShowsWhereWorkedOutAndReadsOnBothCloths) {
     const double textContrast = contrast(lightestNear(textAt, text->height / 2), clothBesideText);
     EXPECT_GE(textContrast, 3);
 
+    // A ball held near the middle of the table: its place in diamonds above it.
+    b().state.ballsLocked = b().state.shotLinesEnabled = false;
+    frames(2);  // the tray shows again
+    const core::Object* one = rt().display.get(b().oneballs);
+    const Point held{cx + 60, cy - 30};
+    rt().touch(core::Phase::Began, one->x, one->y);
+    rt().touch(core::Phase::Moved, held.x, held.y);
+    frames(2);
+    read();
+    const core::Object* label = rt().display.get(b().diamondLabel);
+    ASSERT_TRUE(label->visible);
+    const Point labelAt{label->x, label->y};
+    const double labelContrast = contrast(lightestNear(labelAt, label->height / 2),
+                                          at({labelAt.x, labelAt.y - label->height}));
+    EXPECT_GE(labelContrast, 3);
+    rt().touch(core::Phase::Ended, held.x, held.y);
+    rt().display.get(b().oneballs)->x = rt().display.get(b().twoballs)->x - 24;  // back in the tray
+    rt().display.get(b().oneballs)->y = rt().display.get(b().twoballs)->y;
+    b().state.ballsLocked = b().state.shotLinesEnabled = true;
+
     std::printf(
         "%s cloth: ghost-ball dash %.2f:1, object ball's path %.2f:1, tangent %.2f:1, "
-        "cut angle %.2f:1 (cloth beside the path L = %.3f)\n",
-        cloth, dashContrast, pathContrast, tangentContrast, textContrast,
+        "cut angle %.2f:1, diamond label %.2f:1 (cloth beside the path L = %.3f)\n",
+        cloth, dashContrast, pathContrast, tangentContrast, textContrast, labelContrast,
         clothBesidePath.luminance());
   }
 }
