@@ -44,13 +44,18 @@ void step(void* arg) {
     h.bridge.attach(h.backend.get());
     h.backend->start();
   }
+  // The desktop loop's step without its sleep: the browser calls this once per
+  // display refresh, and a frame is drawn only when one is due.
   h.backend->handleEvents();
-  h.backend->frame(h.backend->clockMs());
-  h.bridge.sync();
-  if (!h.shown) {
-    h.shown = true;
-    web_js::firstFrame();
+  const double now = h.backend->clockMs();
+  if (now >= h.backend->nextFrameAt()) {
+    h.backend->frame(now);
+    if (!h.shown) {
+      h.shown = true;
+      web_js::firstFrame();
+    }
   }
+  h.bridge.sync();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
   package.py stage SOURCE STAGE
       Copies the assets that every page loads (fonts, sounds, the plain
-      pictures) into STAGE/assets, for the compiler's preload package.
+      pictures) into STAGE/assets, for the compiler's preload package, with
+      the PNGs recompressed losslessly and the fonts cut to size (see
+      FONT_CHARACTERS). The results are kept per content outside the clone.
   package.py finish SOURCE APP
       Writes into APP, beside index.html/.js/.wasm/.data: one picture pack per
       variant, the icons, the manifest and the service worker, then a gzip and
@@ -15,6 +17,7 @@ The aliases are the smaller variants' names that the file also answers for, so
 that a window smaller than the screen (a rotated phone) asks for nothing the
 page did not load.
 """
+import concurrent.futures
 import gzip
 import hashlib
 import json
@@ -25,6 +28,95 @@ import subprocess
 import sys
 
 VARIANTS = ["@2x", "@4x"]
+
+# The fonts are cut to the characters the page can show without a download of
+# several hundred kilobytes: the regular face (notes, labels) keeps the Latin,
+# Greek, Cyrillic, Armenian, Hebrew, Arabic and Georgian letters with the
+# punctuation, currency, arrows, maths and symbol blocks; the bold face (alert
+# titles, buttons, ball numbers) the Latin ones and punctuation. Hinting goes
+# too: the web build renders without it.
+FONT_CHARACTERS = {
+    "DejaVuSans.ttf": "U+0000-06FF,U+10A0-10FF,U+1E00-1FFF,U+2000-214F,U+2190-23FF,"
+                      "U+2460-27BF,U+FB00-FB4F,U+FFFD",
+    "DejaVuSans-Bold.ttf": "U+0000-024F,U+2000-206F,U+20A0-20CF,U+2122,U+2190-2199,U+FFFD",
+}
+
+
+def cache_dir():
+    root = os.environ.get("SHOTBOARD_CACHE") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "shotboard")
+    path = os.path.join(root, "web-assets")
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def cached(kind, data, make):
+    """make(data) once per content and kind, kept outside the clone."""
+    key = hashlib.sha256(kind.encode() + b"\0" + data).hexdigest()[:24]
+    path = os.path.join(cache_dir(), key)
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            return f.read()
+    out = make(data)
+    tmp = path + ".%d.tmp" % os.getpid()
+    with open(tmp, "wb") as f:
+        f.write(out)
+    os.replace(tmp, path)
+    return out
+
+
+def through_tool(args, data, suffix):
+    """Runs a tool that reads IN and writes OUT (files), returning OUT's bytes,
+    or `data` unchanged when the tool is missing or fails."""
+    if not shutil.which(args[0]):
+        return data
+    import tempfile
+    with tempfile.TemporaryDirectory() as tmp:
+        src, dst = os.path.join(tmp, "in" + suffix), os.path.join(tmp, "out" + suffix)
+        with open(src, "wb") as f:
+            f.write(data)
+        cmd = [a.replace("IN", src).replace("OUT", dst) for a in args]
+        if subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
+            return data
+        with open(dst, "rb") as f:
+            out = f.read()
+    return out if 0 < len(out) < len(data) else data
+
+
+def smaller_png(data):
+    # Lossless: the same pixels, packed tighter.
+    return cached("zopflipng-1", data, lambda d: through_tool(
+        ["zopflipng", "-y", "--iterations=1", "IN", "OUT"], d, ".png"))
+
+
+def smaller_font(name, data):
+    chars = FONT_CHARACTERS.get(name)
+    if not chars:
+        return data
+    return cached("subset-" + chars, data, lambda d: through_tool(
+        ["pyftsubset", "IN", "--unicodes=" + chars, "--no-hinting", "--layout-features=*",
+         "--output-file=OUT"], d, ".ttf"))
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def transformed(files):
+    """[(source path, destination path)] -> writes each through its size cut, in
+    parallel (the tools are single-threaded)."""
+    def one(pair):
+        src, dst = pair
+        data = read(src)
+        name = os.path.basename(src)
+        if name.endswith(".png"):
+            data = smaller_png(data)
+        elif name.endswith(".ttf"):
+            data = smaller_font(name, data)
+        write_if_changed(dst, data)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        list(pool.map(one, files))
 
 
 def variant_of(name):
@@ -40,16 +132,16 @@ def stage(source, out):
     dst = os.path.join(out, "assets")
     if os.path.isdir(dst):
         shutil.rmtree(dst)
+    pairs = []
     for root, dirs, files in os.walk(src):
         rel = os.path.relpath(root, src)
         # Source drawings and the desktop icon are not the app's.
         if rel.split(os.sep)[0] in ("src", "icon"):
             continue
         os.makedirs(os.path.join(dst, rel), exist_ok=True)
-        for f in files:
-            if variant_of(f):
-                continue
-            shutil.copy2(os.path.join(root, f), os.path.join(dst, rel, f))
+        pairs += [(os.path.join(root, f), os.path.join(dst, rel, f)) for f in files
+                  if not variant_of(f)]
+    transformed(pairs)
 
 
 def write_if_changed(path, data):
@@ -65,9 +157,13 @@ def pack(images, variant):
     names = sorted(n for n in os.listdir(images) if variant_of(n) == variant)
     index, blobs = [], []
     smaller = VARIANTS[: VARIANTS.index(variant)]
+    def load(n):
+        d = read(os.path.join(images, n))
+        return smaller_png(d) if n.endswith(".png") else d
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        datas = dict(zip(names, pool.map(load, names)))
     for n in names:
-        with open(os.path.join(images, n), "rb") as f:
-            data = f.read()
+        data = datas[n]
         stem, ext = os.path.splitext(n)
         aliases = [stem[: -len(variant)] + v + ext for v in smaller]
         index.append([n, len(data), aliases])

@@ -30,6 +30,12 @@ struct Pending {
 std::map<int, Pending> g_pending;
 std::vector<std::pair<core::CaptureResult, PhotoLibrary::Done>> g_answered;
 int g_nextToken = 1;
+std::function<void()> g_onFinished;  // wakes the loop when an answer is ready
+
+void answer(core::CaptureResult res, PhotoLibrary::Done done) {
+  g_answered.emplace_back(std::move(res), std::move(done));
+  if (g_onFinished) g_onFinished();
+}
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
@@ -97,7 +103,7 @@ void PhotoLibrary::savePngAsync(std::vector<std::uint8_t> rgb, int width, int he
     res.error = "The picture could not be encoded.";
     res.width = width;
     res.height = height;
-    g_answered.emplace_back(res, std::move(done));
+    answer(res, std::move(done));
     return;
   }
   const int token = g_nextToken++;
@@ -111,6 +117,14 @@ void PhotoLibrary::pump() {
   for (auto& [result, done] : answered) {
     if (done) done(result);
   }
+}
+
+bool PhotoLibrary::hasFinished() const {
+  return !g_answered.empty();
+}
+
+void PhotoLibrary::setOnFinished(std::function<void()> fn) {
+  g_onFinished = std::move(fn);
 }
 
 void PhotoLibrary::waitIdle() {}
@@ -133,6 +147,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_offer_done(int token, int ok,
   res.width = it->second.width;
   res.height = it->second.height;
   if (!res.ok) res.error = reason && *reason ? reason : "The browser did not take the picture.";
-  sdl2::g_answered.emplace_back(res, std::move(it->second.done));
+  sdl2::PhotoLibrary::Done done = std::move(it->second.done);
   sdl2::g_pending.erase(it);
+  sdl2::answer(std::move(res), std::move(done));
 }

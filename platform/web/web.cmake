@@ -24,6 +24,8 @@ target_link_options(shotboard PRIVATE
   -Oz
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
+  # The smaller allocator: the app allocates little once it runs.
+  -sMALLOC=emmalloc
   # Emscripten 3.1.6 crashes minifying the page.
   -sMINIFY_HTML=0
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
