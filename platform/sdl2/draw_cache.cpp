@@ -409,7 +409,41 @@ void DrawCache::drawMembers(const Item& item, std::size_t from, const core::Affi
   }
 }
 
+void DrawCache::skipCovered() {
+  // The opaque upright pictures, in drawing order (a handful: the table
+  // pictures, a title): each that a later one covers whole is not drawn.
+  m_covers.clear();
+  for (std::size_t i = 0; i < m_items.size(); ++i) {
+    const Item& it = m_items[i];
+    SDL_FRect rect;
+    if (it.count == 0 && m_r.opaquePicture(*it.object, it.world, it.alpha, rect)) {
+      m_covers.push_back({i, rect});
+    }
+  }
+  // Where the software renderer puts a copy: each value cut to a whole number.
+  auto placed = [](const SDL_FRect& r) {
+    return SDL_Rect{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w),
+                    static_cast<int>(r.h)};
+  };
+  auto within = [](auto in, auto out) {
+    return in.x >= out.x && in.y >= out.y && in.x + in.w <= out.x + out.w &&
+           in.y + in.h <= out.y + out.h;
+  };
+  for (std::size_t a = 0; a < m_covers.size(); ++a) {
+    for (std::size_t b = a + 1; b < m_covers.size(); ++b) {
+      const SDL_FRect& under = m_covers[a].rect;
+      const SDL_FRect& over = m_covers[b].rect;
+      if (within(under, over) && within(placed(under), placed(over))) {
+        m_items[m_covers[a].item].covered = true;
+        ++stats.covered;
+        break;
+      }
+    }
+  }
+}
+
 void DrawCache::drawItem(const Item& item) {
+  if (item.covered) return;
   ++stats.drawn;
   if (item.count == 0) {
     m_r.drawPlaced(*m_display, *item.object, item.world, item.alpha);
@@ -480,6 +514,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   m_items.clear();
   if (const core::Object* stage = display.get(display.stage())) plan(*stage, toDevice, 1);
   stats.items = m_items.size();
+  if (m_r.m_cuts) skipCovered();
   assignRuns();
 
   std::size_t stable = 0;

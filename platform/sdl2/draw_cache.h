@@ -53,6 +53,7 @@ class DrawCache {
     std::size_t runsRasterised = 0;  // runs drawn anew into their texture
     std::size_t runsExtended = 0;    // runs that had members added to their texture
     std::size_t runTextures = 0;     // run textures held after the frame
+    std::size_t covered = 0;         // opaque pictures not drawn: one above covers them
   };
   Stats stats;
 
@@ -77,7 +78,8 @@ class DrawCache {
     core::Affine world;                    // the object's device transform; a run: its group's
     double alpha = 1;                      // the opacity it is drawn with
     std::uint64_t hash = 0;
-    int run = -1;  // the run texture that draws it, or -1
+    int run = -1;          // the run texture that draws it, or -1
+    bool covered = false;  // an opaque picture covers it whole: not drawn
   };
   struct Run {
     SDL_Texture* texture = nullptr;
@@ -105,6 +107,7 @@ class DrawCache {
 
   void plan(const core::Object& o, const core::Affine& toDevice, double alpha);
   void assignRuns();
+  void skipCovered();
   void drawItem(const Item& item);
   // Brings the run's texture up to date with the item; false when the run is
   // drawn member by member.
@@ -124,6 +127,11 @@ class DrawCache {
   std::vector<Item> m_items;
   std::vector<std::uint64_t> m_previous;  // item fingerprints of the last frame
   std::vector<std::size_t> m_runItems;
+  struct Cover {
+    std::size_t item;
+    SDL_FRect rect;
+  };
+  std::vector<Cover> m_covers;  // scratch of skipCovered()
   Run m_runs[kMaxRuns];
 
   SDL_Texture* m_base = nullptr;

@@ -138,13 +138,34 @@ SDL_Texture* Pictures::decodeFile(const std::string& file) {
   return tex;
 }
 
+namespace {
+
+// Whether every pixel of a 32-bit surface with an alpha channel is opaque.
+bool opaqueThroughout(const SDL_Surface* s) {
+  const Uint32 mask = s->format->Amask;
+  if (s->format->BytesPerPixel != 4 || mask == 0) return false;
+  for (int y = 0; y < s->h; ++y) {
+    const Uint32* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    Uint32 all = mask;
+    for (int x = 0; x < s->w; ++x) all &= row[x];
+    if (all != mask) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 SDL_Texture* Pictures::textureOf(SDL_Surface* s) {
   // Pixels of packed formats are converted straight into the texture: one pass,
   // where making a texture from the surface converts into a copy first (for a
   // large JPEG, several milliseconds at start). Palettes and colour keys (GIFs)
   // take SDL's own way.
   if (!s->format->palette && !SDL_HasColorKey(s)) {
-    const Uint32 format = s->format->Amask ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
+    // A picture with an alpha channel that is opaque throughout is kept without
+    // one: the renderer then copies it plainly and knows what it covers.
+    const Uint32 format = s->format->Amask && !opaqueThroughout(s) ? SDL_PIXELFORMAT_ARGB8888
+                                                                   : SDL_PIXELFORMAT_RGB888;
     SDL_Texture* tex =
         SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
     void* pixels = nullptr;

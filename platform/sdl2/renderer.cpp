@@ -39,6 +39,7 @@ Renderer::Renderer(SDL_Renderer* renderer, Pictures& pictures, Fonts& fonts)
 
 Renderer::~Renderer() {
   m_cache.clear();
+  forgetScaled(true);
   if (m_layer) SDL_DestroyTexture(m_layer);
 }
 
@@ -58,12 +59,20 @@ void Renderer::setCaching(bool on) {
 
 void Renderer::dropCaches() {
   m_cache.clear();
+  forgetScaled(true);
+}
+
+void Renderer::setCuts(bool on) {
+  m_cuts = on;
+  if (!on) forgetScaled(true);
 }
 
 void Renderer::drawTree(const core::Display& display, const core::Letterbox& box,
                         const core::Color* background) {
   m_scale = box.scale;
   m_triangles = 0;
+  ++m_frame;
+  forgetScaled(!m_cuts);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
   const core::Object* stage = display.get(display.stage());
   if (!stage) return;
@@ -141,7 +150,9 @@ void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const co
                         SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) == 0 &&
                         !SDL_ISPIXELFORMAT_ALPHA(format);
     if (opaque) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    if (flip == 0) {
+    if (flip == 0 && copyVisiblePart(texture, dst, colour, opaque)) {
+      // Only what lands on the output was copied.
+    } else if (flip == 0) {
       // The software renderer copies only the part that lands on the output;
       // its copy with a flip works through the whole picture.
       SDL_RenderCopyF(m_renderer, texture, nullptr, &dst);
@@ -159,6 +170,111 @@ void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const co
   SDL_SetTextureAlphaMod(texture, 255);
   m_mesh.texturedQuad(corners, colour);
   flush(texture);
+}
+
+bool Renderer::copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_Color colour,
+                               bool opaque) {
+  // The software renderer scales a picture that crosses the output's edge whole
+  // into a scratch surface, then copies the part that shows: zoomed in, a
+  // full-window picture costs several times the window in scaling every frame.
+  // Here the picture is scaled once, the same way, into a texture kept while
+  // it is in use, and each frame copies only the part that shows, unscaled —
+  // the same pixels, at the cost of one plain copy.
+  if (!m_software || !m_cuts) return false;
+  // Where that renderer places the copy: each of the four values cut to a whole
+  // number on its own.
+  const SDL_Rect placed{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                        static_cast<int>(dst.h)};
+  int outW = 0, outH = 0, texW = 0, texH = 0;
+  SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+  if (SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH) != 0) return false;
+  const SDL_Rect output{0, 0, outW, outH};
+  SDL_Rect shown;
+  if (placed.w <= 0 || placed.h <= 0) return false;
+  if (!SDL_IntersectRect(&placed, &output, &shown)) return true;  // nothing lands on the output
+  const bool within = shown.w == placed.w && shown.h == placed.h;
+  const bool scaled = placed.w != texW || placed.h != texH;
+  // Small pictures crossing the edge cost little as they are.
+  const long long area = static_cast<long long>(placed.w) * placed.h;
+  if (within || !scaled || area * 4 < static_cast<long long>(outW) * outH) return false;
+  SDL_Texture* whole = scaledPicture(texture, placed.w, placed.h);
+  if (!whole) return false;
+  SDL_SetTextureBlendMode(whole, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(whole, colour.r, colour.g, colour.b);
+  SDL_SetTextureAlphaMod(whole, colour.a);
+  const SDL_Rect src{shown.x - placed.x, shown.y - placed.y, shown.w, shown.h};
+  SDL_RenderCopy(m_renderer, whole, &src, &shown);
+  return true;
+}
+
+SDL_Texture* Renderer::scaledPicture(SDL_Texture* texture, int w, int h) {
+  Scaled* pick = nullptr;
+  for (Scaled& s : m_scaled) {
+    if (s.scaled && s.source == texture && s.w == w && s.h == h) {
+      s.used = m_frame;
+      return s.scaled;
+    }
+    if (!pick || s.used < pick->used) pick = &s;
+  }
+  if (pick->scaled) SDL_DestroyTexture(pick->scaled);
+  *pick = Scaled{};
+  // In the frame's own format, so that each frame's copy is a plain one (a
+  // picture without alpha gets opaque alpha: the same pixels).
+  SDL_Texture* scaled =
+      SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!scaled) return nullptr;
+  SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
+  if (SDL_SetRenderTarget(m_renderer, scaled) != 0) {
+    SDL_DestroyTexture(scaled);
+    return nullptr;
+  }
+  // As that renderer scales into its scratch surface: no blending, no tint.
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  Uint8 r = 255, g = 255, b = 255, a = 255;
+  SDL_GetTextureBlendMode(texture, &blend);
+  SDL_GetTextureColorMod(texture, &r, &g, &b);
+  SDL_GetTextureAlphaMod(texture, &a);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture, 255);
+  SDL_RenderCopy(m_renderer, texture, nullptr, nullptr);
+  SDL_SetTextureBlendMode(texture, blend);
+  SDL_SetTextureColorMod(texture, r, g, b);
+  SDL_SetTextureAlphaMod(texture, a);
+  SDL_SetRenderTarget(m_renderer, target);
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+  *pick = Scaled{texture, scaled, w, h, m_frame};
+  return scaled;
+}
+
+void Renderer::forgetScaled(bool all) {
+  for (Scaled& s : m_scaled) {
+    if (s.scaled && (all || s.used + kForgetScaledFrames < m_frame)) {
+      SDL_DestroyTexture(s.scaled);
+      s = Scaled{};
+    }
+  }
+}
+
+bool Renderer::opaquePicture(const core::Object& o, const core::Affine& world, double alpha,
+                             SDL_FRect& rect) {
+  if (o.kind != core::Kind::Picture || o.path().empty() || !(o.width > 0) || !(o.height > 0)) {
+    return false;
+  }
+  const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
+  if (std::abs(world.b) > tilt || std::abs(world.c) > tilt) return false;
+  if (toSdl(o.tint(), alpha).a != 255) return false;
+  const Pictures::Drawn drawn = m_pictures.texture(o.path(), m_scale);
+  Uint32 format = 0;
+  if (!drawn.texture || drawn.placeholder ||
+      SDL_QueryTexture(drawn.texture, &format, nullptr, nullptr, nullptr) != 0 ||
+      SDL_ISPIXELFORMAT_ALPHA(format)) {
+    return false;
+  }
+  const Vec a = apply(world, -o.width / 2, -o.height / 2),
+            b = apply(world, o.width / 2, o.height / 2);
+  rect = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+  return true;
 }
 
 void Renderer::drawPicture(const core::Object& o, const core::Affine& world, double alpha) {

@@ -25,8 +25,8 @@
 // the screen: a text taller than the screen only in the lines on it.
 //
 // Limits: a text wider than the screen that would take more pixels than the
-// screen has is rasterised smaller and stretched. Untextured geometry relies on the renderer's draw blend mode being BLEND,
-// which draw() sets. A cached run matches direct drawing up to rounding of
+// screen has is rasterised smaller and stretched. Untextured geometry relies on the renderer's draw
+// blend mode being BLEND, which draw() sets. A cached run matches direct drawing up to rounding of
 // antialiased edges (a level or two of a colour channel).
 #pragma once
 
@@ -65,6 +65,11 @@ class Renderer {
   void setCaching(bool on);
   // Forgets every cached raster (after SDL lost the contents of its targets).
   void dropCaches();
+  // The cuts in work that change no pixel on (the default) or off: a picture
+  // reaching beyond the output is copied only where it lands on it, and an
+  // opaque picture that an opaque picture above it covers whole is not drawn.
+  // Tests compare the two.
+  void setCuts(bool on);
   // What the caches did in the last draw().
   const DrawCache::Stats& cacheStats() const { return m_cache.stats; }
 
@@ -97,6 +102,16 @@ class Renderer {
   void drawText(const core::Object& o, const core::Affine& world, double alpha);
   void texturedBox(SDL_Texture* texture, const core::Object& o, const core::Affine& world,
                    SDL_Color colour);
+  // Copies the part of an upright picture placed at `dst` that lands on the
+  // output; false when the plain copy is as cheap (it is then not drawn).
+  bool copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_Color colour, bool opaque);
+  // `texture` scaled whole to w × h, kept while it is drawn.
+  SDL_Texture* scaledPicture(SDL_Texture* texture, int w, int h);
+  void forgetScaled(bool all);
+  // Whether `o` is a picture that covers its box opaquely when drawn upright
+  // with `world` and `alpha`, and the device rectangle it covers.
+  bool opaquePicture(const core::Object& o, const core::Affine& world, double alpha,
+                     SDL_FRect& rect);
   void flush(SDL_Texture* texture = nullptr);
   // An upright vertical gradient as solid rows (the software renderer's fast
   // path); colourAt maps a fraction of the height (0 top, 1 bottom) to a colour.
@@ -117,6 +132,17 @@ class Renderer {
   int m_layerW = 0;
   int m_layerH = 0;
   bool m_caching = true;
+  bool m_cuts = true;
+  std::uint64_t m_frame = 0;
+  // Pictures scaled whole for copyVisiblePart(), freed when not drawn for a while.
+  struct Scaled {
+    SDL_Texture* source = nullptr;
+    SDL_Texture* scaled = nullptr;
+    int w = 0, h = 0;
+    std::uint64_t used = 0;
+  };
+  static constexpr std::uint64_t kForgetScaledFrames = 120;
+  Scaled m_scaled[2];
   DrawCache m_cache;
 };
 

@@ -211,4 +211,58 @@ TEST_F(BoardRender, CachedFramesShowWhatDirectDrawingShows) {
   EXPECT_EQ(b().state.strokes.size(), 1u) << "the steps did what they say";
 }
 
+// Zoomed in, a picture reaching beyond the window is copied only where it lands
+// on it, and the table picture that the other one covers whole is not drawn:
+// the frames equal those drawn without these cuts, at both pan limits and in
+// between, at three window sizes.
+TEST_F(BoardRender, ZoomedFramesWithTheCutsEqualThoseWithout) {
+  const double cx = b().cx, cy = b().cy;
+  mode(true, false);
+  for (int i = 0; i < 4; ++i) drag(zigzag(cx - 150 + 60 * i, cy - 40 + 20 * i, 10));
+  mode(false, false);
+  board::toggleZoom(b());
+  frames(8);
+  sdl2::Renderer& drawer = backend->drawer();
+  auto drawn = [&](bool cuts) {
+    drawer.setCuts(cuts);
+    drawer.dropCaches();  // nothing drawn before with the other setting is used
+    backend->invalidateFrame();
+    backend->frame(now);  // the same moment: nothing runs, everything is drawn
+    return read();
+  };
+  // The layer as the zoom placed it, moved a little: the table crosses every
+  // edge of the window. Far off either way: the board's pan limits hold it.
+  core::Object* layer = rt().display.get(b().tableLayer);
+  const core::Point zoomed{layer->x, layer->y};
+  const struct {
+    const char* what;
+    core::Point at;
+  } pans[] = {{"at one pan limit", {1e5, 1e5}},
+              {"between the limits", {zoomed.x - 37, zoomed.y - 23}},
+              {"at the other limit", {-1e5, -1e5}}};
+  for (const auto& [w, h] : {std::pair{1024, 640}, std::pair{1280, 800}, std::pair{1100, 600}}) {
+    SDL_SetWindowSize(backend->window(), w, h);
+    backend->handleEvents();
+    for (const auto& pan : pans) {
+      layer->x = pan.at.x;
+      layer->y = pan.at.y;
+      frames(2);  // the limits hold from the next frame on
+      const std::vector<std::uint8_t> cut = drawn(true);
+      const std::size_t covered = drawer.cacheStats().covered;
+      const std::vector<std::uint8_t> whole = drawn(false);
+      drawer.setCuts(true);
+      EXPECT_EQ(covered, 1u) << w << "x" << h << " " << pan.what << ": the lower table picture";
+      EXPECT_EQ(sdl2::testing::pixelsApart(cut, whole, backend->frameTarget().width(),
+                                           backend->frameTarget().height(), 1),
+                0)
+          << w << "x" << h << " " << pan.what << " (layer at " << layer->x << ", " << layer->y
+          << ")";
+    }
+  }
+  SDL_SetWindowSize(backend->window(), 1024, 640);
+  backend->handleEvents();
+  board::toggleZoom(b());
+  frames(3);
+}
+
 }  // namespace
