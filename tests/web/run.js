@@ -460,7 +460,20 @@ async function typicalUse(t, content) {
   if (focused !== 'textbridge') {
     throw new StepFailed(`the note box is open but the page's text field has no focus (active: ${focused}), so a phone shows no keyboard`);
   }
-  await t.typeText(noteText);
+  if (t.device.typing === 'keys') {
+    // Keys as a hardware keyboard sends them, with a mistake taken back.
+    await t.typeText(noteText + 'x');
+    await t.key('Backspace', 8);
+  } else {
+    // A soft keyboard's text, and an input method composing its last letter.
+    await t.typeText(noteText.slice(0, -1));
+    await t.cdp.send('Input.imeSetComposition', { text: 'e', selectionStart: 1, selectionEnd: 1 });
+    await sleep(100);
+    await t.cdp.send('Input.imeSetComposition', { text: 'é', selectionStart: 1, selectionEnd: 1 });
+    await sleep(100);
+    await t.cdp.send('Input.insertText', { text: 'é' });
+    await sleep(100);
+  }
   await t.expect(`the note is typed through ${t.device.typing === 'keys' ? 'key events' : 'Input.insertText'}`,
     'note-typed', [['glyphs on the first line of the open box (its top is 61 units down)',
       region([cx - 190, 64, cx + 190, 82], darker, 0.02, 1, shotLine, 'darkened')]]);
@@ -552,6 +565,40 @@ async function typicalUse(t, content) {
     ['the board as it opened', gridMatches(base, content, 16, 0.98)],
   ]);
   return base;
+}
+
+// Where the browser shares files (a phone's share sheet), the PNG goes there:
+// "Success" once the sheet took it, "Save Failed" when the user dismissed it.
+async function sharedSave(t, content, before) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const at = places(cx, cy);
+  await t.page.evaluate(() => {
+    window.shared = [];
+    window.shareAnswer = 'take';
+    navigator.canShare = (d) => !!(d && d.files && d.files.length);
+    navigator.share = async (d) => {
+      const f = d.files[0], b = new Uint8Array(await f.arrayBuffer());
+      window.shared.push({ name: f.name, type: f.type, size: b.length, signature: Array.from(b.slice(0, 8)) });
+      if (window.shareAnswer !== 'take') throw new DOMException('Share canceled', 'AbortError');
+    };
+  });
+  const files = fs.readdirSync(t.downloads).length;
+  await t.tap(at.save);
+  const [alert, panel] = await waitAlert(t, content, cx, cy, 'Success', 'Saved', `${String(++t.n).padStart(2, '0')}-shared`, before);
+  const shared = await t.page.evaluate(() => window.shared);
+  if (shared.length !== 1 || !/^shotboard-\d{8}-\d{6}\.png$/.test(shared[0].name) || shared[0].type !== 'image/png' ||
+      shared[0].signature.join(',') !== '137,80,78,71,13,10,26,10' || fs.readdirSync(t.downloads).length !== files) {
+    throw new StepFailed(`expected one PNG named shotboard-YYYYMMDD-HHMMSS.png handed to the share sheet and no download; got ${JSON.stringify(shared)} (screenshot ${alert.file})`);
+  }
+  t.passed.push(['the share sheet takes the PNG', path.basename(alert.file), [`${shared[0].name}, ${shared[0].size} bytes, image/png`]]);
+  await t.tap([cx, panel[1] - 22]);
+  await sleep(300);
+  await t.page.evaluate(() => { window.shareAnswer = 'dismiss'; });
+  await t.tap(at.save);
+  const [, panel2] = await waitAlert(t, content, cx, cy, 'Save Failed', 'not shared', `${String(++t.n).padStart(2, '0')}-share-dismissed`, before);
+  await t.tap([cx, panel2[1] - 22]);
+  await sleep(300);
+  await t.page.evaluate(() => { delete navigator.canShare; delete navigator.share; });
 }
 
 // A refused download: "Save Failed" with the browser's reason, no file.
@@ -664,6 +711,7 @@ async function main() {
       try {
         await t.load();
         const base = await typicalUse(t, DEVICES.tablet.content);
+        await sharedSave(t, DEVICES.tablet.content, base);
         await failedSave(t, DEVICES.tablet.content, base);
       } finally { report.push(['tablet 1180x820 @2, iPad (its 480x360 content area)', t]); await t.close(); }
     },
