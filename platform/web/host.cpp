@@ -1,7 +1,8 @@
 // The web host: the browser's main loop drives the same backend as the desktop.
 // Before the first frame it reads the device from the browser, waits for the
-// picture variant the page loads for it, and only then makes the backend, so
-// that no picture is ever drawn from a smaller variant than the screen asks for.
+// picture variant the page loads for it and for the stored state folder, and
+// only then makes the backend, so that no picture is ever drawn from a smaller
+// variant than the screen asks for and the app finds what it stored last time.
 #include "sdl2/host.h"
 
 #include <SDL.h>
@@ -33,7 +34,7 @@ void step(void* arg) {
   auto& h = *static_cast<WebHost*>(arg);
   if (h.failed) return;
   if (!h.backend) {
-    if (!web_js::picturesReady()) return;
+    if (!web_js::picturesReady() || !web_js::stateReady()) return;
     h.backend = std::make_unique<Backend>(h.options, h.app);
     if (!h.backend->ok()) {
       h.failed = true;
@@ -84,6 +85,7 @@ int run(const Options& options, const App& app) {
   o.windowW = d.windowWidth > 0 ? d.windowWidth : o.windowW;
   o.windowH = d.windowHeight > 0 ? d.windowHeight : o.windowH;
   web_js::loadPictures(web::pageVariant(o.model, {o.screenW, o.screenH}));
+  web_js::mountState();
   emscripten_set_main_loop_arg(step, g_host, 0, 1);
   return 0;
 }

@@ -20,6 +20,9 @@ EM_JS(void, web_load_pictures, (const char* suffix), {
   Module.shotboardPage.loadPictures(UTF8ToString(suffix));
 });
 EM_JS(int, web_pictures_ready, (), { return Module.shotboardPage.picturesReady ? 1 : 0; });
+EM_JS(void, web_mount_state, (), { Module.shotboardPage.mountState(); });
+EM_JS(int, web_state_ready, (), { return Module.shotboardPage.stateReady ? 1 : 0; });
+EM_JS(void, web_persist, (), { Module.shotboardPage.persist(); });
 EM_JS(void, web_report_failure, (const char* message), {
   Module.shotboardPage.fail(UTF8ToString(message));
 });
@@ -58,6 +61,15 @@ void loadPictures(const std::string& suffix) {
 }
 bool picturesReady() {
   return web_pictures_ready() != 0;
+}
+void mountState() {
+  web_mount_state();
+}
+bool stateReady() {
+  return web_state_ready() != 0;
+}
+void persist() {
+  web_persist();
 }
 void reportFailure(const std::string& message) {
   web_report_failure(message.c_str());

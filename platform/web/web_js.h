@@ -20,6 +20,13 @@ BrowserDevice browserDevice();
 void loadPictures(const std::string& suffix);
 bool picturesReady();
 
+// The app's state folder ($HOME/.local/state/shotboard) in the browser's
+// storage: mountState() loads it, stateReady() is true once it is there, and
+// persist() writes it back (call it after each write to it).
+void mountState();
+bool stateReady();
+void persist();
+
 // Tells the page that the first frame is on screen.
 void firstFrame();
 

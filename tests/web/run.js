@@ -613,6 +613,15 @@ async function failedSave(t, content, before) {
 }
 
 async function offlineReload(t, content) {
+  // A file in the app's state folder, written back to the browser's storage,
+  // must be there again after the reload.
+  const stored = `stored at ${Date.now()}`;
+  await t.page.evaluate((text) => {
+    const p = window.shotboardTest.page;
+    FS.writeFile(p.stateDir + '/probe.txt', text);
+    p.persist();
+  }, stored);
+  await waitFor(() => t.page.evaluate(() => !window.shotboardTest.page.syncing || null), 5000);
   await t.page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
   await waitFor(() => t.page.evaluate(() => !!navigator.serviceWorker.controller || null), 1).catch(() => null);
   await t.cdp.send('Network.enable');
@@ -620,7 +629,12 @@ async function offlineReload(t, content) {
   await t.page.reload({ waitUntil: 'load' });
   await t.waitRunning(20000);
   await titleAndBoard(t, content);
-  t.passed.push(['offline, a reload starts the app from its offline copy', '-', ['title and board as online']]);
+  const back = await t.page.evaluate(() => {
+    try { return FS.readFile(window.shotboardTest.page.stateDir + '/probe.txt', { encoding: 'utf8' }); } catch (e) { return String(e); }
+  });
+  if (back !== stored) throw new StepFailed(`the state folder did not survive the reload: read ${JSON.stringify(back)}, stored ${JSON.stringify(stored)}`);
+  t.passed.push(['offline, a reload starts the app from its offline copy', '-',
+    ['title and board as online', 'a file of the state folder back from the browser storage']]);
   await t.cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
 }
 
