@@ -25,7 +25,7 @@ constexpr double kSizes[8] = {14, 24, 8, 1, 36, 72, 0.5, 48};
 constexpr double kWraps[16] = {320, 0,   60, 1,   160, 1000, 0.01, 24,
                                2,   400, 10, 700, 90,  0.5,  33.3, 7};
 // Texts without a wrap width are the app's own labels: one line each, short.
-constexpr std::size_t kMaxUnwrappedBytes = 2000;
+constexpr std::size_t kMaxUnwrappedBytes = 200;
 
 // SDL, the fonts and a software renderer on a small surface, made once.
 struct Backend {

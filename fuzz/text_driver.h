@@ -2,7 +2,7 @@
 // a face, a size and a wrap width, then a text built from pieces repeated up to
 // hundreds of thousands of characters (long unbroken words, runs of spaces and
 // newlines, invalid UTF-8, characters the fonts lack; unwrapped texts, the
-// app's one-line labels, are kept to a couple of thousand bytes). Each step (layout and
+// app's one-line labels, are kept to 200 bytes). Each step (layout and
 // measure, then a raster at two pixel sizes) is timed against a limit, and the
 // layout is checked: the lines hold the text in order, less the spaces at
 // breaks, and a wrapped text measures no wider than its wrap width.
