@@ -14,7 +14,11 @@
 // callgrind count is taken over) in a loop: frame/board forces the frame to be
 // drawn though nothing changed (so it is drawn through the renderer's caches);
 // frame/strokes/N moves the stroke being drawn once a frame; frame/zoomed/N
-// pans once a frame. Their allocations a frame are counters too (allocs: the
+// pans once a frame; frame/drawing/N grows a stroke and frame/dragging/N drags
+// a ball one step a frame over N settled objects. idle/title and
+// idle/board/6000 run the host's real loop in a fresh process with nothing
+// changing and give the share of one core it used over 2 s (core_percent).
+// Their allocations a frame are counters too (allocs: the
 // app's own code; sdl_allocs: SDL's software renderer as it draws).
 //
 // The drivers are SDL's offscreen video with the software renderer and
@@ -54,6 +58,7 @@
 #include "sdl2/backend.h"
 #include "sdl2/fonts.h"
 #include "sdl2/frame_target.h"
+#include "sdl2/host.h"
 #include "sdl2/photo_library.h"
 #include "startup/startup.h"
 #include "startup/title_screen.h"
@@ -429,6 +434,72 @@ void BM_FrameZoomed(benchmark::State& state) {
   a.frames(8);
 }
 
+// The interactive paths over 100,000 settled objects, timed like frame/strokes:
+// frame/drawing grows a freehand stroke by one segment a frame; frame/dragging
+// drags the 8 ball one step a frame, its guides showing.
+void BM_FrameDrawing(benchmark::State& state) {
+  App& a = app();
+  Drawing drawing(a, static_cast<std::size_t>(state.range(0)));
+  a.frames(8);  // past a refresh tick, as frame/strokes
+  state.counters["objects"] = static_cast<double>(sketchObjects(a));
+  const AllocationMark allocations;
+  const double t0 = monotonicMs();
+  for (auto _ : state) {
+    drawing.move();
+    measuredFrame(a);
+  }
+  reportAllocations(state, allocations);
+  reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
+  drawing.undo();
+}
+
+void BM_FrameDragging(benchmark::State& state) {
+  App& a = app();
+  board::Board& b = a.b();
+  sketch(a, static_cast<std::size_t>(state.range(0)));
+  setMode(b, false, false);
+  a.frames(8);  // the refresh shows the tray balls again
+  state.counters["objects"] = static_cast<double>(sketchObjects(a));
+  core::Point at = a.rt().display.worldTransform(b.eightballs).apply({0, 0});
+  const core::Point home = at;
+  a.rt().touch(core::Phase::Began, at.x, at.y);
+  // Onto the table first, then to and fro across it.
+  for (int i = 0; i < 10; ++i) {
+    at.y -= 12;
+    a.rt().touch(core::Phase::Moved, at.x, at.y);
+    a.frame();
+  }
+  int step = 0;
+  const AllocationMark allocations;
+  const double t0 = monotonicMs();
+  for (auto _ : state) {
+    at.x += (step++ / 40) % 2 ? -2 : 2;
+    a.rt().touch(core::Phase::Moved, at.x, at.y);
+    measuredFrame(a);
+  }
+  reportAllocations(state, allocations);
+  reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
+  // Back to the tray, where the next repetition starts.
+  a.rt().touch(core::Phase::Moved, home.x, home.y);
+  lift(a, home);
+  a.frames(8);
+}
+
+// The real loop left alone, measured in a fresh process (this program as a
+// probe): the share of one core the process used over 2 s of wall time, on the
+// title screen or on the board with `n` sketch objects.
+std::string runProbe(const std::vector<std::string>& args, double* startedMs);
+
+void BM_Idle(benchmark::State& state, const char* what, std::size_t n) {
+  std::vector<double> shares;
+  for (auto _ : state) {
+    const std::string out = runProbe({"--probe=idle", what, std::to_string(n)}, nullptr);
+    const std::size_t last = out.rfind('\n', out.size() >= 2 ? out.size() - 2 : 0);
+    shares.push_back(std::atof(out.c_str() + (last == std::string::npos ? 0 : last + 1)));
+  }
+  state.counters["core_percent"] = median(shares);
+}
+
 // One accepted freehand move and one shot-line move, each through its board
 // handler as the router delivers it to the touch's focus holder (the stage):
 // the work a move costs, which must not grow with the sketch.
@@ -677,6 +748,38 @@ int probeStartup() {
   std::_Exit(0);  // the time to tear down is not start-up
 }
 
+// CPU time of this process (every thread), in milliseconds.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The real loop (sdl2::loopOnce on the real clock) with nothing changing: the
+// title as the app opens it, or the board with `n` sketch objects, then half a
+// second to settle, then 2 s measured. Prints the share of one core.
+int probeIdle(const std::string& what, std::size_t n) {
+  App& a = app();  // the board, opened
+  if (what == "title") {
+    startup::showTitle(a.rt());
+  } else {
+    sketch(a, n);
+    setMode(a.b(), false, false);
+  }
+  auto loopFor = [&](double ms) {
+    const double until = monotonicMs() + ms;
+    while (monotonicMs() < until && sdl2::loopOnce(a.backend)) {
+    }
+  };
+  loopFor(500);
+  const double cpu0 = processCpuMs(), t0 = monotonicMs();
+  loopFor(2000);
+  const double share = 100 * (processCpuMs() - cpu0) / (monotonicMs() - t0);
+  std::printf("%.3f\n", share);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 // Kilobytes of a /proc/self/status field ("VmRSS", "VmHWM").
 double statusKb(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -755,6 +858,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                       name == "save" ? "IMG_SavePNG" : "bare SDL", m.at("ref_ms"));
       }
       if (m.has("max_frame_ms")) against += fmt(", longest frame %.1f ms", m.at("max_frame_ms"));
+      if (m.has("core_percent")) against += fmt("%.2f %% of one core", m.at("core_percent"));
       if (m.has("peak_bytes_per_object")) {
         against += fmt("peak %.0f B/object, heap %.0f B/object", m.at("peak_bytes_per_object"),
                        m.at("heap_bytes_per_object"));
@@ -766,7 +870,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
     std::fprintf(out, "\n%-52s %8s %8s\n", "target", "figure", "limit");
     target("frame/board / frame/empty", ratioToFloor("frame/board"), 2.0);
-    target("frame/strokes/100000 / frame/empty", ratioToFloor("frame/strokes/100000"), 3.0);
+    target("frame/strokes/100000 / frame/empty", ratioToFloor("frame/strokes/100000"), 2.0);
+    for (const char* n : {"1000", "10000", "100000"}) {
+      const std::string name = std::string("frame/zoomed/") + n;
+      target((name + " / frame/empty").c_str(), ratioToFloor(name), 3.0);
+    }
+    target("frame/drawing/100000 / frame/empty", ratioToFloor("frame/drawing/100000"), 3.0);
+    target("frame/dragging/100000 / frame/empty", ratioToFloor("frame/dragging/100000"), 3.0);
+    target("idle/title (% of one core)", counter("idle/title", "core_percent"), 2.0);
+    target("idle/board/6000 (% of one core)", counter("idle/board/6000", "core_percent"), 2.0);
     target("frame/strokes/100000 / frame/strokes/1000",
            ratio("frame/strokes/100000", "frame/strokes/1000"), 1.5);
     target("touch/move/100000 / touch/move/1000", ratio("touch/move/100000", "touch/move/1000"),
@@ -774,11 +886,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     target("save / IMG_SavePNG", counter("save", "x_ref"), 0.5);
     target("longest frame during a save / frame period", counter("save", "max_frame_ms") / kFrameMs,
            2.0);
-    target("startup / bare SDL", counter("startup", "x_ref"), 2.0);
+    target("startup / bare SDL", counter("startup", "x_ref"), 1.5);
     target("text/layout/300000/spaces (ms)", ms("text/layout/300000/spaces"), 10.0);
     target("text/layout/300000/nospaces (ms)", ms("text/layout/300000/nospaces"), 10.0);
     target("peak bytes per object above the opened board (100000)",
-           counter("frame/strokes/100000", "peak_bytes_per_object"), 200);
+           counter("frame/strokes/100000", "peak_bytes_per_object"), 160);
   }
 
  private:
@@ -838,6 +950,10 @@ BENCHMARK(BM_FrameEmpty)->Name("frame/empty");
 BENCHMARK(BM_FrameBoard)->Name("frame/board");
 BENCHMARK(BM_FrameStrokes)->Name("frame/strokes")->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_FrameZoomed)->Name("frame/zoomed")->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_FrameDrawing)->Name("frame/drawing")->Arg(100000);
+BENCHMARK(BM_FrameDragging)->Name("frame/dragging")->Arg(100000);
+BENCHMARK_CAPTURE(BM_Idle, title, "title", 0)->Name("idle/title");
+BENCHMARK_CAPTURE(BM_Idle, board, "board", 6000)->Name("idle/board/6000");
 BENCHMARK(BM_TouchMove)->Name("touch/move")->Arg(1000)->Arg(100000);
 BENCHMARK(BM_RefreshTick)->Name("refresh/tick");
 BENCHMARK(BM_Save)->Name("save");
@@ -887,6 +1003,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--probe=startup") == 0) return probeStartup();
     if (std::strcmp(argv[i], "--probe=bare") == 0) return probeBare();
+    if (std::strcmp(argv[i], "--probe=idle") == 0 && i + 2 < argc) {
+      return probeIdle(argv[i + 1], static_cast<std::size_t>(std::atol(argv[i + 2])));
+    }
     if (std::strcmp(argv[i], "--probe=memory") == 0 && i + 1 < argc) {
       return probeMemory(static_cast<std::size_t>(std::atol(argv[i + 1])));
     }

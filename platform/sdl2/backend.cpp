@@ -6,10 +6,12 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alert.h"
@@ -209,6 +211,9 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
   }
   m_parts = std::make_unique<Parts>(std::move(libraries), window.release(), renderer.release(),
                                     options, app, overrides);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  m_headless =
+      driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
   // A finished save wakes the loop from its sleep, so its result shows at once.
   m_wakeEvent = SDL_RegisterEvents(1);
   if (m_wakeEvent != static_cast<std::uint32_t>(-1)) {
@@ -372,6 +377,19 @@ void Backend::waitUntil(double untilMs) {
   // that wakes it is taken from the queue (SDL counts its own poll marker as a
   // waiting event when asked to leave events queued) and handled first by the
   // next handleEvents(), so the order of events is kept.
+  if (m_headless) {
+    // The headless drivers cannot wait for an event: SDL would poll them every
+    // millisecond. They have no input of their own, so the loop sleeps in steps
+    // of up to 10 ms and looks for events (other threads' wake-ups) between them.
+    for (double left = wait; left > 0; left = untilMs - clockMs()) {
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(left, 10.0)));
+      if (SDL_PollEvent(&m_heldEvent) == 1) {
+        m_held = true;
+        return;
+      }
+    }
+    return;
+  }
   const int ms = std::isinf(wait) ? -1 : static_cast<int>(std::ceil(std::min(wait, 3.6e6)));
   m_held = SDL_WaitEventTimeout(&m_heldEvent, ms) == 1;
 }

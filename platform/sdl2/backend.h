@@ -142,7 +142,8 @@ class Backend {
   bool m_presentWanted = true;  // exposed, resized, focus back: show the frame again
   bool m_drew = false;
   bool m_presented = false;
-  bool m_held = false;  // waitUntil() took an event that handleEvents() has not
+  bool m_headless = false;  // a video driver without input that SDL cannot wait on
+  bool m_held = false;      // waitUntil() took an event that handleEvents() has not
   SDL_Event m_heldEvent{};
 };
 
