@@ -244,7 +244,7 @@ void Mesh::arc(Vec centre, float radius, float from, float to, SDL_Color colour)
   }
 }
 
-void Mesh::polyline(const std::vector<Vec>& points, float width, SDL_Color colour) {
+void Mesh::polyline(const std::vector<Vec>& points, float width, SDL_Color colour, float piece) {
   if (!(width > 0)) return;
   if (width < 1) {
     colour = withAlpha(colour, width);
@@ -270,13 +270,29 @@ void Mesh::polyline(const std::vector<Vec>& points, float width, SDL_Color colou
   for (std::size_t i = 0; i + 1 < p.size(); ++i) {
     Vec d = unit(p[i + 1] - p[i]);
     Vec n{-d.y, d.x};
-    int a = add(p[i] + n * body, colour), b = add(p[i + 1] + n * body, colour);
-    int c = add(p[i + 1] - n * body, colour), e = add(p[i] - n * body, colour);
-    int ao = add(p[i] + n * edge, clear), bo = add(p[i + 1] + n * edge, clear);
-    int co = add(p[i + 1] - n * edge, clear), eo = add(p[i] - n * edge, clear);
-    if (body > 0) quad(a, b, c, e);
-    quad(a, ao, bo, b);
-    quad(e, c, co, eo);
+    const Vec along = p[i + 1] - p[i];
+    int pieces = 1;
+    if (piece > 0) {
+      const float span = std::sqrt(std::abs(along.x * along.y));
+      pieces = static_cast<int>(std::min(1024.f, std::ceil(span / piece)));
+      pieces = std::max(pieces, 1);
+    }
+    // Across the line at each end of each piece: the fringe's outer edge, the
+    // body's edge, on either side; pieces share the corners between them.
+    int a = add(p[i] + n * body, colour), e = add(p[i] - n * body, colour);
+    int ao = add(p[i] + n * edge, clear), eo = add(p[i] - n * edge, clear);
+    for (int k = 1; k <= pieces; ++k) {
+      const Vec q = k == pieces ? p[i + 1] : p[i] + along * (static_cast<float>(k) / pieces);
+      const int b = add(q + n * body, colour), c = add(q - n * body, colour);
+      const int bo = add(q + n * edge, clear), co = add(q - n * edge, clear);
+      if (body > 0) quad(a, b, c, e);
+      quad(a, ao, bo, b);
+      quad(e, c, co, eo);
+      a = b;
+      e = c;
+      ao = bo;
+      eo = co;
+    }
 
     if (i == 0) arc(p[i], h, angleOf(n), angleOf(n) + kPi, colour);
     if (i + 2 == p.size()) arc(p[i + 1], h, angleOf(n * -1), angleOf(n * -1) + kPi, colour);

@@ -42,7 +42,10 @@ class Mesh {
   // A line through `points` of `width` pixels with round ends and round outer
   // bends. A width under a pixel is drawn one pixel wide with the alpha scaled
   // down; a line whose points all coincide is a dot.
-  void polyline(const std::vector<Vec>& points, float width, SDL_Color colour);
+  // `piece` > 0 builds each slanted segment from pieces about that many pixels
+  // across, end to end with shared corners: the same shape, for a rasteriser
+  // that tests every pixel of each triangle's bounding box.
+  void polyline(const std::vector<Vec>& points, float width, SDL_Color colour, float piece = 0);
 
   // A quad without fringe (for edges that lie along the pixel grid), corners in
   // order around it, each with its colour.

@@ -441,11 +441,13 @@ void Renderer::drawLine(const core::Object& o, const core::Affine& world, double
     // and composited once, a translucent line keeps one even tone.
     SDL_Color opaque = colour;
     opaque.a = 255;
-    m_mesh.polyline(pts, width, opaque);
+    m_mesh.polyline(pts, width, opaque, m_software ? 32.f : 0.f);
     drawLayered(colour.a);
     return;
   }
-  m_mesh.polyline(pts, width, colour);
+  // The software renderer tests every pixel of a triangle's bounding box: a
+  // long slanted line (a guide across the window) is built from short pieces.
+  m_mesh.polyline(pts, width, colour, m_software ? 32.f : 0.f);
   flush();
 }
 
