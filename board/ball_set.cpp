@@ -122,6 +122,20 @@ void moveTo(Board& b, Handle h, core::Point p) {
 
 }  // namespace
 
+const BallCatalogue& ballCatalogue() {
+  static const BallCatalogue catalogue = [] {
+    BallCatalogue c;
+    for (int k = 0; k < 15; ++k) {
+      c[k] = {kObjectBalls[k].type, false, ""};
+      c[kFirstGhost + k] = {kObjectBalls[k].type, true, ""};
+    }
+    c[kCueIndex] = {kCueType, false, ""};
+    for (int i = 0; i < 4; ++i) c[kCueIndex + 1 + i] = {kCueType, true, kGhostCues[i].letter};
+    return c;
+  }();
+  return catalogue;
+}
+
 core::Point rackPlace(const Board& b, int rackIndex) {
   return {b.cx - 230 + rackIndex * kRackStep, b.cy + 130};
 }

@@ -13,6 +13,16 @@ inline constexpr double kTrayLine = 280;  // table-layer y; at and below it is t
 inline constexpr double kTrayBallSize = 26;
 inline constexpr double kTableBallSize = 18;
 
+// What tells the 35 balls apart, by their slot in Board::balls: the kind, the
+// ghost flag and, for the ghost cue balls, the letter "a" to "d".
+struct BallIdentity {
+  std::string kind;
+  bool ghost = false;
+  std::string letter;
+};
+using BallCatalogue = std::array<BallIdentity, 35>;
+const BallCatalogue& ballCatalogue();
+
 // Rack place of an index (0..15) for this board's centre.
 core::Point rackPlace(const Board& b, int rackIndex);
 

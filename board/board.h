@@ -145,9 +145,22 @@ struct Board {
   // Notes.
   Handle noteLabel;
 
+  // Strokes and finished shot lines in the order they were made, so that the
+  // undo key takes back whichever came last. Entries of removed ones are dead
+  // handles, skipped and pruned.
+  std::vector<Handle> drawings;
+  std::size_t drawingsPruneAt = 64;
+
+  // Autosave: the pending write's timer and the last document handed to the store.
+  core::TimerId autosaveTimer = 0;
+  std::string savedDocument;
+
   // Drivers.
   core::TimerId refreshDriver = 0;
   core::FrameCallbackId everyFrameId = 0;
 };
+
+// Records a new stroke or finished shot line as the newest drawing.
+void noteDrawing(Board& b, Handle drawing);
 
 }  // namespace board

@@ -22,12 +22,27 @@ StrokePoint strokePoint(const Board& b, const core::TouchEvent& e) {
   return {core::Point{e.x, e.y}};
 }
 
-Handle newDot(Board& b, core::Point at) {
-  Handle h = b.display().newCircle(b.currentStroke, at.x, at.y, b.penWidth / 2);
+Handle newDot(Board& b, Handle stroke, core::Point at, core::Color color, double width) {
+  Handle h = b.display().newCircle(stroke, at.x, at.y, width / 2);
   core::Object* o = b.obj(h);
   o->name = "dot";
-  o->fill = b.penColor;
+  o->fill = color;
   return h;
+}
+
+Handle newDot(Board& b, core::Point at) {
+  return newDot(b, b.currentStroke, at, b.penColor, b.penWidth);
+}
+
+// One segment and the joint dot over its end.
+void addSegment(Board& b, Handle stroke, core::Point from, core::Point to, core::Color color,
+                double width) {
+  Handle seg = b.display().newLine(stroke, from, to);
+  core::Object* o = b.obj(seg);
+  o->name = "segment";
+  o->strokeColor = color;
+  o->strokeWidth = width;
+  newDot(b, stroke, to, color, width);  // over the segment's end, hiding the joint
 }
 
 void beginStroke(Board& b, core::TouchEvent& e) {
@@ -37,6 +52,7 @@ void beginStroke(Board& b, core::TouchEvent& e) {
   Handle stroke = d.newGroup(b.tableLayer);
   d.get(stroke)->name = "stroke";
   b.state.strokes.push_back(stroke);
+  noteDrawing(b, stroke);
   b.currentStroke = stroke;
   b.freehandTouchId = e.id;
   b.rt.router.setFocus(e.target, e.id);
@@ -102,14 +118,23 @@ void drawSegment(Board& b) {
   const StrokePoint& last = b.linePoints.back();
   const StrokePoint& before = b.linePoints[b.linePoints.size() - 2];
   if (!last.at || !before.at) return;
-  const core::Point from = *before.at;
-  const core::Point to = *last.at;
-  Handle seg = b.display().newLine(b.currentStroke, from, to);
-  core::Object* o = b.obj(seg);
-  o->name = "segment";
-  o->strokeColor = b.penColor;
-  o->strokeWidth = b.penWidth;
-  newDot(b, to);  // over the segment's end, hiding the joint
+  addSegment(b, b.currentStroke, *before.at, *last.at, b.penColor, b.penWidth);
+}
+
+Handle restoreStroke(Board& b, const std::vector<core::Point>& points, core::Color color,
+                     double width) {
+  core::Display& d = b.display();
+  Handle stroke = d.newGroup(b.tableLayer);  // on top of tableLayer, as a begin puts it
+  d.get(stroke)->name = "stroke";
+  b.state.strokes.push_back(stroke);
+  noteDrawing(b, stroke);
+  if (points.empty()) return stroke;
+  newDot(b, stroke, points.front(), color, width);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    addSegment(b, stroke, points[i - 1], points[i], color, width);
+  }
+  d.get(stroke)->settled = true;
+  return stroke;
 }
 
 void undoDraw(Board& b) {

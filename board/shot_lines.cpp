@@ -39,16 +39,20 @@ void beginShot(Board& b, core::TouchEvent& e) {
   b.myLine = Handle{};  // the previous touch's line stays where it was committed
 }
 
-void moveShot(Board& b, core::TouchEvent& e) {
-  core::Display& d = b.display();
-  d.remove(b.myLine);  // ignores a cleared handle
-  const core::Point p = b.onTable(e);
-  // Made last in tableLayer, so that it lies above the balls and the strokes.
-  b.myLine = d.newLine(b.tableLayer, {b.initialEventX, b.initialEventY}, p);
-  core::Object* o = b.obj(b.myLine);
+Handle newShotLine(Board& b, Handle parent, core::Point from, core::Point to) {
+  Handle h = b.display().newLine(parent, from, to);
+  core::Object* o = b.obj(h);
   o->name = "shotLine";
   o->strokeColor = kShotLineColor;
   o->strokeWidth = kShotLineWidth;
+  return h;
+}
+
+void moveShot(Board& b, core::TouchEvent& e) {
+  b.display().remove(b.myLine);  // ignores a cleared handle
+  const core::Point p = b.onTable(e);
+  // Made last in tableLayer, so that it lies above the balls and the strokes.
+  b.myLine = newShotLine(b, b.tableLayer, {b.initialEventX, b.initialEventY}, p);
   moveTarget(b, p);
 }
 
@@ -65,6 +69,7 @@ void endShot(Board& b) {
   if (core::Object* line = b.obj(b.myLine)) {
     b.display().insert(b.shotLineLayer, b.myLine);
     line->settled = true;
+    noteDrawing(b, b.myLine);
   }
   core::Router& router = b.rt.router;
   if (router.focusOf(b.shotTouchId) == b.display().stage()) {
@@ -117,6 +122,13 @@ bool cueShot(Board& b, core::TouchEvent& e) {
 
 void undoLines(Board& b) {
   b.display().removeLastChild(b.shotLineLayer);  // nothing when there are no lines
+}
+
+Handle restoreShotLine(Board& b, core::Point from, core::Point to) {
+  Handle h = newShotLine(b, b.shotLineLayer, from, to);
+  b.obj(h)->settled = true;
+  noteDrawing(b, h);
+  return h;
 }
 
 void endInterruptedShot(Board& b) {

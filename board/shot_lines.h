@@ -11,6 +11,8 @@ void makeTargetSpin(Board& b);
 void registerCueShot(Board& b);  // the stage's touch listener
 bool cueShot(Board& b, core::TouchEvent& e);
 void undoLines(Board& b);
+// A finished shot line from `from` to `to`, the newest in shotLineLayer.
+Handle restoreShotLine(Board& b, core::Point from, core::Point to);
 // Ends a line whose touch is still down once the line mode is off.
 void endInterruptedShot(Board& b);
 

@@ -1,0 +1,89 @@
+// The sketch document: what a person sees on the board and can change, as one
+// versioned JSON text in content units. It is the only place where a board is
+// turned into a document and a document into a board.
+//
+// Format (top-level object; keys in this order when written):
+//   "format":  "shotboard-sketch"
+//   "version": 1
+//   "table":   "blue" (images/pool-table-2.png) or "green" (images/pool-table.png)
+//   "balls":   35 objects in catalogue order — solid balls 1 to 15, their ghosts,
+//              the cue ball, then its ghosts "a" to "d" — each
+//              {"kind", "ghost", "letter" (ghost cue balls only), "x", "y",
+//               "place": "tray" | "table"}; "place" must agree with y and the tray line
+//   "aimingDot": {"x", "y"} in the aim layer
+//   "strokes": freehand strokes, oldest first: {"points": [x0, y0, x1, y1, ...],
+//              "color": [r, g, b, a] (0..1), "width"}
+//   "shotLines": finished shot lines, oldest first: {"from": [x, y], "to": [x, y]}
+//   "note":    the note's text
+//   "stack":   the stacking of the table's movable things, bottom to top: "ball:N"
+//              (N indexes "balls"), "label:a" .. "label:d", "target", "stroke:N"
+//              (strokes stack in their own order)
+// Zoom, pan, the panel, the mode and the note box's place are not kept: a
+// sketch opens in the normal view, in the move mode, with the panel closed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/board.h"
+
+namespace board {
+
+inline constexpr const char* kSketchFormat = "shotboard-sketch";
+inline constexpr int kSketchVersion = 1;
+
+// What a document may hold. Coordinates beyond kMaxCoordinate come from no
+// screen; the writer clamps to it (and writes a non-finite value as 0), so that
+// everything it writes reads back.
+inline constexpr double kMaxCoordinate = 1e6;
+inline constexpr std::size_t kMaxDocumentBytes = 32u << 20;
+inline constexpr std::size_t kMaxStrokePoints = 1'000'000;  // all strokes together
+inline constexpr std::size_t kMaxShotLines = 100'000;
+inline constexpr double kMaxStrokeWidth = 100;
+
+struct SketchStroke {
+  std::vector<core::Point> points;  // at least one
+  core::Color color;
+  double width = 4;
+};
+
+struct SketchLine {
+  core::Point from, to;
+};
+
+struct StackItem {
+  enum class Kind { Ball, Label, Target, Stroke };
+  Kind kind = Kind::Ball;
+  int index = 0;  // ball slot, label 0..3 ("a".."d") or stroke index
+};
+
+// A document that has been read and checked: every value is in range and the
+// stack names each movable thing once.
+struct Sketch {
+  bool greenTable = false;
+  std::array<core::Point, 35> balls{};  // catalogue order, as Board::balls
+  core::Point aimingDot;
+  std::vector<SketchStroke> strokes;
+  std::vector<SketchLine> shotLines;
+  std::string note;
+  std::vector<StackItem> stack;
+};
+
+// The board's document, compact JSON. The same board always gives the same bytes.
+std::string writeSketch(Board& b);
+
+// Reads and checks a document. Nullopt when it cannot be used, with `error`
+// set to one sentence for the user saying why.
+std::optional<Sketch> readSketch(std::string_view text, std::string& error);
+
+// Puts a checked sketch onto a board that was just built and shown (in the
+// move mode, unzoomed, with no touch down), through the board's own operations.
+// Sizes and tray visibility follow at the next frame, the note label at the
+// next refresh tick.
+void applySketch(Board& b, const Sketch& s);
+
+}  // namespace board
