@@ -25,9 +25,11 @@
 #include "sdl2/device.h"
 #include "sdl2/fonts.h"
 #include "sdl2/frame_target.h"
+#include "sdl2/picture_sketch.h"
 #include "sdl2/pictures.h"
 #include "sdl2/renderer.h"
 #include "sdl2/scene_signature.h"
+#include "sdl2/sketch_store.h"
 
 namespace {
 
@@ -89,7 +91,10 @@ int main(int argc, char** argv) {
     sdl2::Capture capture(frame, nullptr);
     sdl2::Device device("bench", 640, 1024);
     sdl2::Console console;
-    core::Services services{pictures, fonts, audio, noteBox, alert, capture, device, console};
+    sdl2::SketchStore sketches("/nonexistent/never-written");  // the bench saves nothing
+    sdl2::PictureSketchReader pictureSketches;
+    core::Services services{pictures, fonts,  audio,   noteBox,  alert,
+                            capture,  device, console, sketches, pictureSketches};
     core::Runtime runtime(services);
     sdl2::Renderer draw(r, pictures, fonts);
     const core::Letterbox box = core::letterbox(512, 320, 1024, 640);

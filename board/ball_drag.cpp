@@ -182,17 +182,24 @@ bool dragBall(Board& b, core::TouchEvent& e) {
   return true;
 }
 
-void clampAimingDot(Board& b) {
-  core::Object* o = b.obj(b.aimingDot);
-  if (!o) return;
+core::Point inAimingDotBox(const Board& b, core::Point p) {
   // The box reaches 20 units below a 320-high content area; cut to the content
   // area, the lowest marks stay on the screen.
   const double bottom = std::min(b.cy + 180, b.contentHeight);
   const double right = std::min(b.cx + 200, b.contentWidth);
-  if (o->y >= bottom) o->y = bottom;
-  if (o->y <= b.cy + 140) o->y = b.cy + 140;
-  if (o->x <= b.cx + 160) o->x = b.cx + 160;
-  if (o->x >= right) o->x = right;
+  if (p.y >= bottom) p.y = bottom;
+  if (p.y <= b.cy + 140) p.y = b.cy + 140;
+  if (p.x <= b.cx + 160) p.x = b.cx + 160;
+  if (p.x >= right) p.x = right;
+  return p;
+}
+
+void clampAimingDot(Board& b) {
+  core::Object* o = b.obj(b.aimingDot);
+  if (!o) return;
+  const core::Point p = inAimingDotBox(b, {o->x, o->y});
+  o->x = p.x;
+  o->y = p.y;
 }
 
 }  // namespace board

@@ -21,5 +21,8 @@ bool dragBall(Board& b, core::TouchEvent& e);
 // y from cy + 140 to cy + 180, both cut to the content area; the last duty of
 // each frame.
 void clampAimingDot(Board& b);
+// Where the clamp puts a dot at `p`: the nearest point of its box (a NaN
+// coordinate stays NaN).
+core::Point inAimingDotBox(const Board& b, core::Point p);
 
 }  // namespace board

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/autosave.h"
 #include "board/ball_drag.h"
 #include "board/ball_set.h"
 #include "board/freehand.h"
@@ -106,6 +107,7 @@ void createBoard(Board& b, Handle view) {
                    b.toolbarLayer}) {
     d.insert(view, h);
   }
+  attachAutosave(b);  // 23: the sketch outlives the app
 }
 
 void fitBackdrop(Board& b) {

@@ -1,7 +1,9 @@
 #include "board/notes.h"
 
+#include "board/autosave.h"
 #include "board/ball_set.h"
 #include "board/panel.h"
+#include "board/sketch_document.h"
 
 namespace board {
 
@@ -45,6 +47,7 @@ void onNoteInput(Board& b, const core::NoteInputEvent& e) {
       break;
     case P::Ended:
       console.print(b.rt.services.noteBox.text());
+      sketchSettled(b);  // the box gave up the keyboard: the note is done for now
       break;
     case P::Submitted:
       break;
@@ -63,7 +66,8 @@ void rebuildNoteLabel(Board& b) {
 }
 
 void saveScreen(Board& b) {
-  Handle shot = b.rt.captureScreen([&b](const core::CaptureResult& r) {
+  // The picture carries the sketch, so that opening it brings the sketch back.
+  Handle shot = b.rt.captureScreen(writeSketch(b), [&b](const core::CaptureResult& r) {
     if (r.ok) {
       b.rt.services.alerts.show("Success", "Screen Capture Saved to Library", {"OK"});
     } else {

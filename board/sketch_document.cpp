@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "board/ball_drag.h"
 #include "board/ball_set.h"
 #include "board/freehand.h"
 #include "board/panel.h"
@@ -313,9 +314,12 @@ std::string writeSketch(Board& b) {
   }
   doc["balls"] = std::move(balls);
 
+  // Where the next frame's clamp puts the dot: between a move and that frame
+  // it may stand outside its box.
   const core::Object* dot = b.obj(b.aimingDot);
-  doc["aimingDot"] = {{"x", clampCoordinate(dot ? dot->x : 0)},
-                      {"y", clampCoordinate(dot ? dot->y : 0)}};
+  const core::Point dotAt =
+      inAimingDotBox(b, {clampCoordinate(dot ? dot->x : 0), clampCoordinate(dot ? dot->y : 0)});
+  doc["aimingDot"] = {{"x", dotAt.x}, {"y", dotAt.y}};
 
   Json strokes = Json::array();
   std::unordered_map<Handle, int> strokeIndex;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/board_scene.h"
+#include "board/sketch_document.h"
 #include "null_services.h"
 #include "runtime.h"
 
@@ -181,6 +182,27 @@ struct Harness {
   }
 };
 
+// Applies a checked sketch to a fresh board: every invariant must hold there,
+// also a frame later, and writing it again must give `doc` byte for byte.
+std::string restoreAndCompare(const board::Sketch& sketch, const std::string& doc) {
+  Harness fresh;
+  board::applySketch(fresh.b(), sketch);
+  std::string broken = fresh.check();
+  if (broken.empty()) {
+    fresh.rt.advance(core::Runtime::kFrameMs);
+    broken = fresh.check();
+  }
+  if (!broken.empty()) return "on the restored board: " + broken;
+  if (const std::string again = board::writeSketch(fresh.b()); again != doc) {
+    std::size_t at = 0;
+    while (at < doc.size() && at < again.size() && doc[at] == again[at]) ++at;
+    const std::size_t from = at < 60 ? 0 : at - 60;
+    return "the restored board writes another document, from byte " + std::to_string(at) + ": \"" +
+           doc.substr(from, 120) + "\" became \"" + again.substr(from, 120) + "\"";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string runBoardInput(const std::uint8_t* data, std::size_t size) {
@@ -193,7 +215,33 @@ std::string runBoardInput(const std::uint8_t* data, std::size_t size) {
     broken = h.check();
     if (!broken.empty()) broken = "after step " + std::to_string(steps) + ": " + broken;
   }
-  return broken;
+  if (!broken.empty()) return broken;
+  // The sketch the sequence left, written, read and put on a fresh board.
+  const std::string doc = board::writeSketch(h.b());
+  std::string error;
+  std::optional<board::Sketch> sketch = board::readSketch(doc, error);
+  if (!sketch) return "the board's document does not read back: " + error;
+  return restoreAndCompare(*sketch, doc);
+}
+
+std::string runSketchInput(const std::uint8_t* data, std::size_t size) {
+  std::string error;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::optional<board::Sketch> sketch = board::readSketch(text, error);
+  if (!sketch) {
+    if (error.empty()) return "a document was refused without a reason";
+    return {};
+  }
+  // What was read goes onto a board, and that board's own document must read
+  // back to itself.
+  Harness h;
+  board::applySketch(h.b(), *sketch);
+  std::string broken = h.check();
+  if (!broken.empty()) return "on the board it was put on: " + broken;
+  const std::string doc = board::writeSketch(h.b());
+  std::optional<board::Sketch> again = board::readSketch(doc, error);
+  if (!again) return "the board's document does not read back: " + error;
+  return restoreAndCompare(*again, doc);
 }
 
 }  // namespace fuzz

@@ -12,6 +12,14 @@ namespace fuzz {
 
 // Runs one input; returns an empty string when every invariant held, else a
 // description of the first one broken.
+// After the sequence the board's sketch document is written, read back and put
+// on a fresh board, where the invariants must hold and the document must come
+// out byte for byte the same.
 std::string runBoardInput(const std::uint8_t* data, std::size_t size);
+
+// Runs one sketch document (any bytes) through the reader. One that is refused
+// must come with a reason; one that is read goes onto a board, where the
+// invariants must hold, and that board's document must round-trip exactly.
+std::string runSketchInput(const std::uint8_t* data, std::size_t size);
 
 }  // namespace fuzz

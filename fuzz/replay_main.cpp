@@ -1,10 +1,12 @@
-// Replays fuzzer inputs (files or folders of files) through the board driver
-// without libFuzzer, so that every compiler runs the corpus as a regression test.
+// Replays fuzzer inputs (files or folders of files) through the board driver, or
+// with --sketch through the sketch reader, without libFuzzer, so that every
+// compiler runs the corpora as regression tests.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "board_driver.h"
@@ -12,7 +14,13 @@
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   std::vector<fs::path> inputs;
-  for (int i = 1; i < argc; ++i) {
+  int first = 1;
+  auto run = fuzz::runBoardInput;
+  if (argc > 1 && std::string(argv[1]) == "--sketch") {
+    run = fuzz::runSketchInput;
+    first = 2;
+  }
+  for (int i = first; i < argc; ++i) {
     fs::path p(argv[i]);
     if (fs::is_directory(p)) {
       for (const auto& e : fs::directory_iterator(p)) {
@@ -28,7 +36,7 @@ int main(int argc, char** argv) {
     std::ifstream f(p, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
                                     std::istreambuf_iterator<char>());
-    std::string broken = fuzz::runBoardInput(bytes.data(), bytes.size());
+    std::string broken = run(bytes.data(), bytes.size());
     if (!broken.empty()) {
       std::printf("FAIL %s: %s\n", p.string().c_str(), broken.c_str());
       ++failures;

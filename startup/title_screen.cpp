@@ -37,12 +37,43 @@ std::shared_ptr<TitleScreen> showTitle(core::Runtime& rt) {
   return title;
 }
 
+void offerContinue(core::Runtime& rt, const std::shared_ptr<TitleScreen>& title,
+                   std::function<void()> action) {
+  if (title->left || title->continueButton) return;
+  const double cx = rt.content.width() / 2.0, cy = rt.content.height() / 2.0;
+  title->onContinue = std::move(action);
+  core::ImageButtonOptions options;
+  options.defaultFile = options.overFile = "images/transparent.gif";
+  options.label = "Continue";
+  options.labelColor = core::kBlack;
+  options.fontSize = 36;
+  options.onEvent = [&rt, title](core::TouchEvent& e) {
+    if (e.phase != core::Phase::Ended || title->left) return;
+    leaveTitle(rt, *title);
+    if (title->onContinue) title->onContinue();
+  };
+  title->continueButton = core::newImageButton(rt, core::Handle{}, options);
+  core::Object* o = rt.display.get(title->continueButton);
+  o->x = cx;
+  o->y = cy + 100;  // one line under "Create New"
+  o->name = "continueButton";
+}
+
 void onCreateNew(core::Runtime& rt, TitleScreen& title, const core::TouchEvent& e) {
   if (e.phase != core::Phase::Ended || title.left) return;
+  if (title.beforeCreateNew) title.beforeCreateNew();
+  leaveTitle(rt, title);
+  rt.scenes.gotoScene(board::kSceneName);
+}
+
+void leaveTitle(core::Runtime& rt, TitleScreen& title) {
+  if (title.left) return;
   title.left = true;
   rt.services.console.print("Button was pressed and released");
   rt.display.remove(title.createNewButton);
   title.createNewButton = {};
+  rt.display.remove(title.continueButton);
+  title.continueButton = {};
   rt.display.remove(title.titlePicture);
   title.titlePicture = {};
   // The sound must never play after its release, nor be released while it
@@ -52,7 +83,6 @@ void onCreateNew(core::Runtime& rt, TitleScreen& title, const core::TouchEvent& 
   rt.services.audio.stop(title.poolballSound);
   rt.services.audio.release(title.poolballSound);
   title.poolballSound = 0;
-  rt.scenes.gotoScene(board::kSceneName);
 }
 
 }  // namespace startup

@@ -3,6 +3,7 @@
 // clears it and switches to the board.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "runtime.h"
@@ -12,15 +13,29 @@ namespace startup {
 struct TitleScreen {
   core::Handle titlePicture;
   core::Handle createNewButton;
+  core::Handle continueButton;  // only while a kept sketch can be continued
   core::SoundId poolballSound = 0;
   core::TimerId soundTimer = 0;
   bool left = false;
+  // Runs as "Create New" is released, before the board opens.
+  std::function<void()> beforeCreateNew;
+  // Opens the board with the kept sketch; set with the "Continue" button.
+  std::function<void()> onContinue;
 };
 
 // Shows the title screen; the record lives as long as its button and timer.
 std::shared_ptr<TitleScreen> showTitle(core::Runtime& rt);
 
+// Adds "Continue" under "Create New", in the same style; releasing it leaves
+// the title screen and runs `action`. Nothing once the title screen is left.
+void offerContinue(core::Runtime& rt, const std::shared_ptr<TitleScreen>& title,
+                   std::function<void()> action);
+
 // The button's every-phase callback: only the end of a touch acts.
 void onCreateNew(core::Runtime& rt, TitleScreen& title, const core::TouchEvent& e);
+
+// Clears the title screen: prints that its button was pressed and released,
+// removes its objects and releases the sound. Once only.
+void leaveTitle(core::Runtime& rt, TitleScreen& title);
 
 }  // namespace startup

@@ -19,6 +19,11 @@ Bounds Runtime::screen() const {
 
 void Runtime::touch(Phase phase, double x, double y, int id) {
   router.dispatch(phase, x, y, id, m_now);
+  for (std::size_t i = 0; i < m_touchObservers.size(); ++i) m_touchObservers[i](phase);
+}
+
+void Runtime::observeTouches(std::function<void(Phase)> fn) {
+  m_touchObservers.push_back(std::move(fn));
 }
 
 void Runtime::frame(double nowMs) {
@@ -54,10 +59,10 @@ Handle Runtime::newPictureOwnSize(Handle parent, const std::string& path) {
   return display.newPicture(parent, path, s.width, s.height);
 }
 
-Handle Runtime::captureScreen(std::function<void(const CaptureResult&)> done) {
+Handle Runtime::captureScreen(std::string sketch, std::function<void(const CaptureResult&)> done) {
   Handle shot = display.newPicture(display.stage(), "", 0, 0);
   display.get(shot)->name = "capture";
-  services.capture.captureToLibrary(std::move(done));
+  services.capture.captureToLibrary(std::move(sketch), std::move(done));
   return shot;
 }
 

@@ -49,6 +49,9 @@ class Runtime {
 
   // One touch event in content coordinates, at the current time.
   void touch(Phase phase, double x, double y, int id = 0);
+  // Runs `fn` with the phase of every touch event once it has been routed
+  // (dropped ones too), for as long as the runtime lives.
+  void observeTouches(std::function<void(Phase)> fn);
 
   // One frame at `nowMs` (never earlier than the previous one).
   void frame(double nowMs);
@@ -64,13 +67,15 @@ class Runtime {
   // A picture at the natural size of its plain file (0 × 0 when missing).
   Handle newPictureOwnSize(Handle parent, const std::string& path);
 
-  // Captures the screen into the photo library and returns a display object of
-  // the capture, on the stage, for the caller to remove.
-  Handle captureScreen(std::function<void(const CaptureResult&)> done);
+  // Captures the screen into the photo library, the picture carrying `sketch`,
+  // and returns a display object of the capture, on the stage, for the caller
+  // to remove.
+  Handle captureScreen(std::string sketch, std::function<void(const CaptureResult&)> done);
 
   std::uint64_t frameCount() const { return m_frames; }
 
  private:
+  std::vector<std::function<void(Phase)>> m_touchObservers;
   double m_now = 0;
   std::uint64_t m_frames = 0;
   std::optional<Bounds> m_screen;

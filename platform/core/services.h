@@ -79,8 +79,10 @@ class AlertService {
                     const std::vector<std::string>& buttons) = 0;
 };
 
-// Screen capture into the photo library. `done` runs on the event thread once the
-// picture is written or has failed; it may run before captureToLibrary returns.
+// Screen capture into the photo library. `sketch` (may be empty) is a document
+// the picture carries for the app to read back later; viewers ignore it. `done`
+// runs on the event thread once the picture is written or has failed; it may run
+// before captureToLibrary returns.
 struct CaptureResult {
   bool ok = false;
   std::string path;   // where it was written
@@ -91,7 +93,46 @@ struct CaptureResult {
 class CaptureService {
  public:
   virtual ~CaptureService() = default;
-  virtual void captureToLibrary(std::function<void(const CaptureResult&)> done) = 0;
+  virtual void captureToLibrary(std::string sketch,
+                                std::function<void(const CaptureResult&)> done) = 0;
+};
+
+// The sketch kept between runs: one document, replaced whole by each save.
+struct StoredSketch {
+  bool found = false;    // a document is kept and was read
+  std::string document;  // its text, when found
+  std::string error;     // set when one is kept but could not be read
+};
+class SketchStore {
+ public:
+  virtual ~SketchStore() = default;
+  // Reads the kept document. `done` runs on the event thread, possibly before
+  // load returns.
+  virtual void load(std::function<void(const StoredSketch&)> done) = 0;
+  // Replaces the kept document, off the event thread. Each write is atomic (a
+  // failed one leaves the previous document whole), at most one is in flight,
+  // and a document given while one is written replaces any still waiting. A
+  // failure is reported once on stderr until a write succeeds again.
+  virtual void save(std::string document) = 0;
+  // Moves the kept document aside as the previous sketch, replacing an older
+  // one, after the writes asked for before; nothing when none is kept.
+  virtual void keepAsPrevious() = 0;
+  // Moves the kept document aside under a name that marks it broken and holds
+  // the time, and says so in one line on stderr with `reason`.
+  virtual void setAsideBroken(const std::string& reason) = 0;
+};
+
+// Sketches carried by saved pictures: the document in a picture file, or why
+// there is none (a sentence for the user).
+struct PictureSketch {
+  bool ok = false;
+  std::string document;
+  std::string error;
+};
+class PictureSketchReader {
+ public:
+  virtual ~PictureSketchReader() = default;
+  virtual PictureSketch read(const std::string& path) = 0;
 };
 
 // Device information and the screen's own settings.
@@ -120,6 +161,8 @@ struct Services {
   CaptureService& capture;
   DeviceService& device;
   ConsoleService& console;
+  SketchStore& sketches;
+  PictureSketchReader& pictureSketches;
 };
 
 }  // namespace core

@@ -124,8 +124,10 @@ void Alerts::show(const std::string& title, const std::string& message,
   shown.push_back({title, message, buttons});
 }
 
-void Capture::captureToLibrary(std::function<void(const core::CaptureResult&)> done) {
+void Capture::captureToLibrary(std::string sketch,
+                               std::function<void(const core::CaptureResult&)> done) {
   ++requests;
+  sketches.push_back(std::move(sketch));
   core::CaptureResult r;
   r.width = width;
   r.height = height;
@@ -137,6 +139,45 @@ void Capture::captureToLibrary(std::function<void(const core::CaptureResult&)> d
     saved.push_back(r.path);
   }
   if (done) done(r);
+}
+
+void Sketches::load(std::function<void(const core::StoredSketch&)> done) {
+  core::StoredSketch s;
+  if (!unreadable.empty()) {
+    s.error = unreadable;
+  } else if (kept) {
+    s.found = true;
+    s.document = *kept;
+  }
+  if (done) done(s);
+}
+
+void Sketches::save(std::string document) {
+  log.push_back("save");
+  ++saves;
+  kept = std::move(document);
+  unreadable.clear();
+}
+
+void Sketches::keepAsPrevious() {
+  log.push_back("keepAsPrevious");
+  if (kept) previous = std::move(kept);
+  kept.reset();
+}
+
+void Sketches::setAsideBroken(const std::string& reason) {
+  log.push_back("setAsideBroken: " + reason);
+  if (kept) broken.push_back(*kept);
+  kept.reset();
+  unreadable.clear();
+}
+
+core::PictureSketch PictureSketches::read(const std::string& path) {
+  auto it = files.find(path);
+  if (it != files.end()) return it->second;
+  core::PictureSketch none;
+  none.error = "It is not a PNG picture.";
+  return none;
 }
 
 }  // namespace nullsvc

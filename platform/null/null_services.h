@@ -89,9 +89,35 @@ class Capture : public core::CaptureService {
   int width = 1024, height = 640;
   bool fail = false;
   std::string failure = "the pictures folder could not be written";
-  std::vector<std::string> saved;  // paths, one per successful capture
+  std::vector<std::string> saved;     // paths, one per successful capture
+  std::vector<std::string> sketches;  // the document each request carried
   int requests = 0;
-  void captureToLibrary(std::function<void(const core::CaptureResult&)> done) override;
+  void captureToLibrary(std::string sketch,
+                        std::function<void(const core::CaptureResult&)> done) override;
+};
+
+// The kept sketch in memory. Writes land at once; `log` records every call
+// ("save", "keepAsPrevious", "setAsideBroken: reason").
+class Sketches : public core::SketchStore {
+ public:
+  std::optional<std::string> kept;      // the document, when one is kept
+  std::optional<std::string> previous;  // the one moved aside by keepAsPrevious
+  std::vector<std::string> broken;      // those set aside as broken
+  std::string unreadable;               // when set, load() reports this error
+  std::vector<std::string> log;
+  int saves = 0;
+  void load(std::function<void(const core::StoredSketch&)> done) override;
+  void save(std::string document) override;
+  void keepAsPrevious() override;
+  void setAsideBroken(const std::string& reason) override;
+};
+
+// Picture files by path: the document of each known path, the error of each
+// bad one; any other path is no picture.
+class PictureSketches : public core::PictureSketchReader {
+ public:
+  std::map<std::string, core::PictureSketch> files;
+  core::PictureSketch read(const std::string& path) override;
 };
 
 class Device : public core::DeviceService {
@@ -123,7 +149,10 @@ struct Backend {
   Capture capture;
   Device device;
   Console console;
-  core::Services services{pictures, fonts, audio, noteBox, alerts, capture, device, console};
+  Sketches sketches;
+  PictureSketches pictureSketches;
+  core::Services services{pictures, fonts,  audio,   noteBox,  alerts,
+                          capture,  device, console, sketches, pictureSketches};
 };
 
 }  // namespace nullsvc

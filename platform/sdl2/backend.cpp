@@ -24,9 +24,11 @@
 #include "input.h"
 #include "note_box.h"
 #include "photo_library.h"
+#include "picture_sketch.h"
 #include "pictures.h"
 #include "renderer.h"
 #include "scene_signature.h"
+#include "sketch_store.h"
 
 namespace sdl2 {
 
@@ -119,15 +121,24 @@ struct Backend::Parts {
         frame(r),
         capture(
             frame,
-            [this](std::vector<std::uint8_t> rgb, int width, int height,
+            [this](std::vector<std::uint8_t> rgb, int width, int height, std::string sketch,
                    std::function<void(core::CaptureResult)> done) {
               library.savePngAsync(
                   std::move(rgb), width, height,
-                  [done = std::move(done)](const core::CaptureResult& res) { done(res); });
+                  [done = std::move(done)](const core::CaptureResult& res) { done(res); },
+                  std::move(sketch));
             },
             [this] { return library.pending(); }),
-        services{pictures, fonts,  audio,  noteBox, overrides.alerts ? *overrides.alerts : alert,
-                 capture,  device, console},
+        services{pictures,
+                 fonts,
+                 audio,
+                 noteBox,
+                 overrides.alerts ? *overrides.alerts : alert,
+                 capture,
+                 device,
+                 console,
+                 overrides.sketches ? *overrides.sketches : sketches,
+                 pictureSketches},
         runtime(services),
         draw(r, pictures, fonts) {
     runtime.content = app.configure ? app.configure(device)
@@ -178,6 +189,8 @@ struct Backend::Parts {
   PhotoLibrary library;
   Capture capture;
   Console console;
+  SketchStore sketches;
+  PictureSketchReader pictureSketches;
   core::Services services;
   core::Runtime runtime;
   Renderer draw;

@@ -62,6 +62,7 @@ struct App {
 // Services a caller puts in place of the window's own; null keeps the own one.
 struct Overrides {
   core::AlertService* alerts = nullptr;
+  core::SketchStore* sketches = nullptr;
 };
 
 class Backend {

@@ -6,7 +6,8 @@
 
 namespace sdl2 {
 
-void Capture::captureToLibrary(std::function<void(const core::CaptureResult&)> done) {
+void Capture::captureToLibrary(std::string sketch,
+                               std::function<void(const core::CaptureResult&)> done) {
   auto fail = [&done](std::string why, int w, int h) {
     core::CaptureResult failed;
     failed.error = std::move(why);
@@ -34,7 +35,7 @@ void Capture::captureToLibrary(std::function<void(const core::CaptureResult&)> d
   }
   int rw = 0, rh = 0;
   if (!m_frame.readRgb(rgb, rw, rh)) return fail("The screen could not be read.", 0, 0);
-  m_saver(std::move(rgb), rw, rh, [done = std::move(done)](core::CaptureResult r) {
+  m_saver(std::move(rgb), rw, rh, std::move(sketch), [done = std::move(done)](core::CaptureResult r) {
     if (done) done(r);
   });
 }

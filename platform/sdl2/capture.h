@@ -23,10 +23,11 @@ namespace sdl2 {
 
 class Capture : public core::CaptureService {
  public:
-  // Writes `rgb` (width × height, rows top first) somewhere and calls `done`
-  // later on the event thread with how it went.
-  using Saver = std::function<void(std::vector<std::uint8_t> rgb, int width, int height,
-                                   std::function<void(core::CaptureResult)> done)>;
+  // Writes `rgb` (width × height, rows top first) somewhere, carrying `sketch`,
+  // and calls `done` later on the event thread with how it went.
+  using Saver =
+      std::function<void(std::vector<std::uint8_t> rgb, int width, int height, std::string sketch,
+                         std::function<void(core::CaptureResult)> done)>;
   // How many saves the saver holds that have not finished.
   using Pending = std::function<std::size_t()>;
   // Makes `rgb` `bytes` long; throws std::bad_alloc when the memory is not there.
@@ -43,7 +44,8 @@ class Capture : public core::CaptureService {
   // Fails at once (done runs before this returns) with "Still saving the
   // previous pictures." while kMaxPendingSaves are pending, and with "There is
   // not enough memory for a picture of W × H." when the copy cannot be made.
-  void captureToLibrary(std::function<void(const core::CaptureResult&)> done) override;
+  void captureToLibrary(std::string sketch,
+                        std::function<void(const core::CaptureResult&)> done) override;
 
  private:
   FrameTarget& m_frame;

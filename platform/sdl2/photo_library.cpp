@@ -158,7 +158,8 @@ void writeRows(png_structp png, const std::uint8_t* rgb, int width, int height) 
 
 // Encodes the picture into sink->fd. libpng reports errors by longjmp, so this
 // function holds nothing that needs destroying.
-bool encodePng(PngSink* sink, const std::uint8_t* rgb, int width, int height) {
+bool encodePng(PngSink* sink, const std::uint8_t* rgb, int width, int height,
+               const std::string& sketch) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failEncoding, quietWarning);
   if (!png) return false;
@@ -177,6 +178,14 @@ bool encodePng(PngSink* sink, const std::uint8_t* rgb, int width, int height) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                PNG_FILTER_TYPE_BASE);
+  png_text text{};
+  if (!sketch.empty()) {
+    text.compression = PNG_ITXT_COMPRESSION_zTXt;
+    text.key = const_cast<char*>(PhotoLibrary::kSketchKeyword);
+    text.text = const_cast<char*>(sketch.c_str());
+    text.itxt_length = sketch.size();
+    png_set_text(png, info, &text, 1);
+  }
   png_write_info(png, info);
   writeRows(png, rgb, width, height);
   png_write_end(png, info);
@@ -260,7 +269,8 @@ std::string PhotoLibrary::picturesFolder(std::string& why) {
 }
 
 core::CaptureResult PhotoLibrary::savePng(const std::vector<std::uint8_t>& rgb, int width,
-                                          int height, const std::string& folder, std::time_t when) {
+                                          int height, const std::string& folder, std::time_t when,
+                                          const std::string& sketch) {
   core::CaptureResult res;
   res.width = width;
   res.height = height;
@@ -287,7 +297,7 @@ core::CaptureResult PhotoLibrary::savePng(const std::vector<std::uint8_t>& rgb, 
     res.error = cannotWrite + errorText(errno);
     return res;
   }
-  const bool encoded = encodePng(&sink, rgb.data(), width, height);
+  const bool encoded = encodePng(&sink, rgb.data(), width, height, sketch);
   int err = sink.err;
   if (encoded && fsync(sink.fd) != 0) err = errno;
   if (::close(sink.fd) != 0 && encoded && err == 0) err = errno;
@@ -376,8 +386,9 @@ PhotoLibrary::~PhotoLibrary() {
   worker_.join();
 }
 
-void PhotoLibrary::savePngAsync(std::vector<std::uint8_t> rgb, int width, int height, Done done) {
-  Job job{std::move(rgb), width, height, std::time(nullptr), std::move(done)};
+void PhotoLibrary::savePngAsync(std::vector<std::uint8_t> rgb, int width, int height, Done done,
+                                std::string sketch) {
+  Job job{std::move(rgb), width, height, std::time(nullptr), std::move(done), std::move(sketch)};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(std::move(job));
@@ -436,7 +447,7 @@ void PhotoLibrary::run() {
         result.height = job.height;
         result.error = "Could not save the picture: " + folderError_ + ".";
       } else {
-        result = savePng(job.rgb, job.width, job.height, folder_, job.when);
+        result = savePng(job.rgb, job.width, job.height, folder_, job.when, job.sketch);
       }
     } catch (const std::exception& e) {
       result.width = job.width;
@@ -444,6 +455,7 @@ void PhotoLibrary::run() {
       result.error = "Could not save the picture: " + std::string(e.what());
     }
     job.rgb = {};
+    job.sketch = {};
     lock.lock();
     finished_.push_back({std::move(result), std::move(job.done)});
     busy_ = false;

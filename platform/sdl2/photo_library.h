@@ -59,7 +59,9 @@ class PhotoLibrary {
 
   // Queues a save of `rgb` (width × height pixels, 3 bytes each, rows top to
   // bottom without padding). `done` runs later, from pump(), with the result.
-  void savePngAsync(std::vector<std::uint8_t> rgb, int width, int height, Done done);
+  // A non-empty `sketch` goes into the file as a compressed text chunk.
+  void savePngAsync(std::vector<std::uint8_t> rgb, int width, int height, Done done,
+                    std::string sketch = {});
 
   // Runs the callbacks of the saves finished so far, in the order the saves
   // were asked for. Call on the event thread, once a frame.
@@ -85,9 +87,13 @@ class PhotoLibrary {
 
   // Writes one PNG into `folder` now, named from `when`. On failure, ok is false,
   // `error` says why in a sentence naming the folder, and no file is left.
+  // A non-empty `sketch` is stored in a compressed iTXt chunk with the keyword
+  // kSketchKeyword, before the pixels.
   static core::CaptureResult savePng(const std::vector<std::uint8_t>& rgb, int width, int height,
                                      const std::string& folder,
-                                     std::time_t when = std::time(nullptr));
+                                     std::time_t when = std::time(nullptr),
+                                     const std::string& sketch = {});
+  static constexpr const char* kSketchKeyword = "shotboard-sketch";
 
  private:
   struct Job {
@@ -95,6 +101,7 @@ class PhotoLibrary {
     int width = 0, height = 0;
     std::time_t when = 0;
     Done done;
+    std::string sketch;
   };
   struct Finished {
     core::CaptureResult result;

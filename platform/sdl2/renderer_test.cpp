@@ -430,20 +430,20 @@ TEST_F(RenderTest, CaptureReadsTheLastFrameBackAtFullSize) {
   std::vector<core::CaptureResult> results;
   int savedW = 0, savedH = 0;
   std::vector<std::uint8_t> saved;
-  Capture capture(*frame, [&](std::vector<std::uint8_t> rgb, int w, int h,
+  Capture capture(*frame, [&](std::vector<std::uint8_t> rgb, int w, int h, std::string,
                               std::function<void(core::CaptureResult)> done) {
     saved = std::move(rgb);
     savedW = w;
     savedH = h;
     done({true, "/tmp/x.png", "", w, h});
   });
-  capture.captureToLibrary([&](const core::CaptureResult& r) { results.push_back(r); });
+  capture.captureToLibrary({}, [&](const core::CaptureResult& r) { results.push_back(r); });
   ASSERT_EQ(results.size(), 1u);
   EXPECT_FALSE(results[0].ok);  // no frame drawn yet
 
   obj(display->newRectByCorner(stage(), 100, 60, 20, 20)).fill = {0, 0, 1, 1};
   render({1, 0, 0, 1});
-  capture.captureToLibrary([&](const core::CaptureResult& r) { results.push_back(r); });
+  capture.captureToLibrary({}, [&](const core::CaptureResult& r) { results.push_back(r); });
   ASSERT_EQ(results.size(), 2u);
   EXPECT_TRUE(results[1].ok);
   ASSERT_EQ(savedW, 120);

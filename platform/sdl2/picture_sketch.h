@@ -1,0 +1,30 @@
+// Reading the sketch that a saved picture carries: the compressed iTXt chunk
+// with the keyword "shotboard-sketch" that the photo library writes before the
+// pixels. The pixels themselves are never decoded.
+//
+// Limits: the file is read whole, up to kMaxFileBytes; the chunk's text may
+// unpack to at most kMaxSketchBytes (a small file cannot unpack into a huge one).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "services.h"
+
+namespace sdl2 {
+
+class PictureSketchReader : public core::PictureSketchReader {
+ public:
+  static constexpr std::size_t kMaxFileBytes = 256u << 20;
+  static constexpr std::size_t kMaxSketchBytes = 40u << 20;
+
+  // The document in the picture at `path`, or why there is none, in one
+  // sentence for the user.
+  core::PictureSketch read(const std::string& path) override;
+
+  // The same for a picture already in memory.
+  static core::PictureSketch fromBytes(std::string_view png);
+};
+
+}  // namespace sdl2

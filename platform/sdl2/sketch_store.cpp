@@ -1,0 +1,245 @@
+// The kept sketch on the desktop; see sketch_store.h.
+#include "sketch_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <vector>
+
+#include "file_read.h"
+
+namespace sdl2 {
+
+namespace {
+
+std::string errorText(int err) {
+  char buf[256];
+  return strerror_r(err, buf, sizeof buf);  // the GNU form: returns the text
+}
+
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) {
+    return found->pw_dir;
+  }
+  return "/";
+}
+
+// Creates `folder` and its missing parents: 0, or the errno of the step that failed.
+int makeFolders(const std::string& folder) {
+  for (std::size_t end = 1; end != std::string::npos && end <= folder.size();) {
+    end = folder.find('/', end);
+    const std::string part = folder.substr(0, end);
+    if (end != std::string::npos) ++end;
+    if (part.empty() || part.back() == '/') continue;
+    if (mkdir(part.c_str(), 0700) == 0) continue;
+    const int err = errno;
+    struct stat st {};
+    if (stat(part.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      return ENOTDIR;
+    }
+    return err;
+  }
+  return 0;
+}
+
+void syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    ::close(fd);
+  }
+}
+
+// Writes all of `text` to `fd`: 0, or the errno that stopped it.
+int writeAll(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string SketchStore::stateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  std::string base = state && state[0] == '/' ? std::string(state) : homeFolder() + "/.local/state";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return (base == "/" ? "" : base) + "/shotboard";
+}
+
+SketchStore::SketchStore() : SketchStore(stateFolder()) {}
+
+SketchStore::SketchStore(std::string folder)
+    : m_folder(std::move(folder)), m_worker([this] { run(); }) {}
+
+SketchStore::~SketchStore() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  m_worker.join();
+}
+
+void SketchStore::load(std::function<void(const core::StoredSketch&)> done) {
+  // Reading is quick and happens once, at start: done on the caller's thread,
+  // after whatever the worker is still doing.
+  waitIdle();
+  core::StoredSketch s;
+  bool missing = false;
+  std::string error;
+  if (std::optional<std::string> text = readWholeFile(documentPath(), kMaxBytes, error, &missing)) {
+    s.found = true;
+    s.document = std::move(*text);
+  } else if (!missing) {
+    s.error = "it cannot be read: " + error;
+  }
+  if (done) done(s);
+}
+
+void SketchStore::save(std::string document) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Only the newest document matters: it replaces one that still waits.
+    if (!m_ops.empty() && m_ops.back().kind == Op::Kind::Save) {
+      m_ops.back().text = std::move(document);
+    } else {
+      m_ops.push_back({Op::Kind::Save, std::move(document)});
+    }
+  }
+  m_wake.notify_one();
+}
+
+void SketchStore::keepAsPrevious() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ops.push_back({Op::Kind::KeepPrevious, {}});
+  }
+  m_wake.notify_one();
+}
+
+void SketchStore::setAsideBroken(const std::string& reason) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ops.push_back({Op::Kind::SetAsideBroken, reason});
+  }
+  m_wake.notify_one();
+}
+
+void SketchStore::waitIdle() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_idle.wait(lock, [this] { return m_ops.empty() && !m_busy; });
+}
+
+void SketchStore::run() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    m_wake.wait(lock, [this] { return m_stop || !m_ops.empty(); });
+    if (m_ops.empty()) return;  // stopping, and everything asked for is done
+    Op op = std::move(m_ops.front());
+    m_ops.pop_front();
+    m_busy = true;
+    lock.unlock();
+    switch (op.kind) {
+      case Op::Kind::Save:
+        write(op.text);
+        break;
+      case Op::Kind::KeepPrevious:
+        moveAside(m_folder + "/sketch.previous.json", {});
+        break;
+      case Op::Kind::SetAsideBroken: {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        std::string to = m_folder + "/sketch.broken-" + stamp + ".json";
+        for (int n = 2; access(to.c_str(), F_OK) == 0 && n < 1000; ++n) {
+          to = m_folder + "/sketch.broken-" + stamp + "-" + std::to_string(n) + ".json";
+        }
+        moveAside(to, op.text);
+        break;
+      }
+    }
+    lock.lock();
+    m_busy = false;
+    m_idle.notify_all();
+  }
+}
+
+void SketchStore::write(const std::string& document) {
+  int err = makeFolders(m_folder);
+  std::string tmp;
+  if (err == 0) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, sizeof kLetters - 2);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      tmp = m_folder + "/.sketch-";
+      for (int i = 0; i < 8; ++i) tmp += kLetters[pick(random)];
+      tmp += ".tmp";
+      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+      err = errno;
+      tmp.clear();
+    } else {
+      err = writeAll(fd, document);
+      if (err == 0 && fsync(fd) != 0) err = errno;
+      if (::close(fd) != 0 && err == 0) err = errno;
+      if (err == 0 && rename(tmp.c_str(), documentPath().c_str()) != 0) err = errno;
+      if (err != 0) unlink(tmp.c_str());
+    }
+  }
+  if (err == 0) {
+    syncFolder(m_folder);
+    m_failing = false;
+    return;
+  }
+  // One line for a run of failures (a full disk stays full for a while).
+  if (!m_failing) {
+    std::fprintf(stderr, "shotboard: could not save the sketch to %s: %s\n", documentPath().c_str(),
+                 errorText(err).c_str());
+  }
+  m_failing = true;
+}
+
+void SketchStore::moveAside(const std::string& to, const std::string& reason) {
+  const std::string from = documentPath();
+  const bool moved = rename(from.c_str(), to.c_str()) == 0;
+  const int err = errno;
+  if (moved) syncFolder(m_folder);
+  if (reason.empty()) return;  // keeping the previous sketch says nothing
+  if (moved) {
+    std::fprintf(stderr, "shotboard: the saved sketch %s cannot be used (%s); moved it to %s\n",
+                 from.c_str(), reason.c_str(), to.c_str());
+  } else {
+    std::fprintf(stderr, "shotboard: the saved sketch %s cannot be used (%s) nor moved: %s\n",
+                 from.c_str(), reason.c_str(), errorText(err).c_str());
+  }
+}
+
+}  // namespace sdl2

@@ -1,0 +1,222 @@
+// Autosave and "Continue": the kept sketch on the title screen, and the board
+// writing its sketch after every change that settles.
+#include <gtest/gtest.h>
+
+#include "board/autosave.h"
+#include "board/board_scene.h"
+#include "board/panel.h"
+#include "board/sketch_document.h"
+#include "null_services.h"
+#include "startup/startup.h"
+#include "startup/title_screen.h"
+
+namespace {
+
+using core::Phase;
+
+// A sketch made on a board of its own: the 8 ball on the table and a note.
+std::string aSketch() {
+  nullsvc::Backend be;
+  core::Runtime rt{be.services};
+  rt.content = {320, 512, {}};
+  auto b = board::registerBoardScene(rt);
+  rt.scenes.gotoScene(board::kSceneName);
+  rt.advance(100);
+  rt.touch(Phase::Began, 194, 290);
+  rt.touch(Phase::Moved, 300, 150);
+  rt.touch(Phase::Ended, 300, 150);
+  be.noteBox.setText("follow through");
+  return board::writeSketch(*b);
+}
+
+struct Start : ::testing::Test {
+  nullsvc::Backend backend;
+  core::Runtime rt{backend.services};
+  nullsvc::Sketches& store() { return backend.sketches; }
+
+  void startWith(std::optional<std::string> kept, std::string unreadable = {}) {
+    store().kept = std::move(kept);
+    store().unreadable = std::move(unreadable);
+    rt.content = {320, 512, {}};
+    startup::start(rt);
+  }
+  core::Object* find(const std::string& name) {
+    for (core::Handle h : rt.display.get(rt.display.stage())->children) {
+      if (rt.display.get(h)->name == name) return rt.display.get(h);
+    }
+    return nullptr;
+  }
+  void tap(core::Object* o) {
+    ASSERT_TRUE(o);
+    rt.touch(Phase::Began, o->x, o->y);
+    rt.touch(Phase::Ended, o->x, o->y);
+  }
+};
+
+TEST_F(Start, NoKeptSketchNoContinue) {
+  startWith(std::nullopt);
+  EXPECT_TRUE(find("createNewButton"));
+  EXPECT_FALSE(find("continueButton"));
+  EXPECT_TRUE(store().log.empty());
+}
+
+TEST_F(Start, AKeptSketchOffersContinueUnderCreateNewInTheSameStyle) {
+  startWith(aSketch());
+  core::Object* create = find("createNewButton");
+  core::Object* cont = find("continueButton");
+  ASSERT_TRUE(create && cont);
+  EXPECT_EQ(cont->x, create->x);
+  EXPECT_EQ(cont->y, create->y + 50);
+  EXPECT_EQ(cont->width, create->width);
+  EXPECT_EQ(cont->height, create->height);
+}
+
+TEST_F(Start, ContinueOpensTheBoardWithTheSketchAndWritesNothingUntilAChange) {
+  const std::string kept = aSketch();
+  startWith(kept);
+  tap(find("continueButton"));
+  EXPECT_EQ(rt.scenes.current(), board::kSceneName);
+  EXPECT_FALSE(find("createNewButton") || find("continueButton") || find("titlePicture"));
+  EXPECT_EQ(backend.console.lines.front(), "Button was pressed and released");
+  EXPECT_TRUE(backend.audio.sounds[0].released);
+  EXPECT_EQ(backend.noteBox.text(), "follow through");
+  rt.advance(1000);
+  EXPECT_EQ(store().saves, 0) << "the continued sketch is already kept";
+  EXPECT_EQ(*store().kept, kept);
+  // The first change is written.
+  rt.touch(Phase::Began, 300, 150);
+  rt.touch(Phase::Moved, 320, 160);
+  rt.touch(Phase::Ended, 320, 160);
+  rt.advance(1000);
+  EXPECT_EQ(store().saves, 1);
+  EXPECT_NE(*store().kept, kept);
+}
+
+TEST_F(Start, CreateNewKeepsTheOldSketchAsThePreviousOne) {
+  const std::string kept = aSketch();
+  startWith(kept);
+  tap(find("createNewButton"));
+  EXPECT_EQ(store().log, (std::vector<std::string>{"keepAsPrevious"}));
+  EXPECT_EQ(store().previous, kept);
+  EXPECT_EQ(backend.noteBox.text(), "");  // a fresh board
+}
+
+TEST_F(Start, AnUnusableKeptSketchIsSetAsideAndNotOffered) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> kept;
+    std::string unreadable;
+    const char* reasonStarts;
+  } cases[] = {
+      {"not JSON", std::string("{\"format\": \"shotboard-sk"), "", "The sketch is damaged"},
+      {"not a sketch", std::string("[1, 2, 3]"), "", "The file is no sketch"},
+      {"unreadable", std::nullopt, "it cannot be read: Permission denied", "it cannot be read"},
+  };
+  for (const Case& c : cases) {
+    nullsvc::Backend be;
+    core::Runtime r{be.services};
+    be.sketches.kept = c.kept;
+    be.sketches.unreadable = c.unreadable;
+    r.content = {320, 512, {}};
+    startup::start(r);
+    ASSERT_EQ(be.sketches.log.size(), 1u) << c.name;
+    EXPECT_EQ(be.sketches.log[0].rfind(std::string("setAsideBroken: ") + c.reasonStarts, 0), 0u)
+        << c.name << ": " << be.sketches.log[0];
+    bool offered = false;
+    for (core::Handle h : r.display.get(r.display.stage())->children) {
+      offered |= r.display.get(h)->name == "continueButton";
+    }
+    EXPECT_FALSE(offered) << c.name;
+  }
+}
+
+// Autosave on the board itself.
+struct Autosave : ::testing::Test {
+  nullsvc::Backend backend;
+  core::Runtime rt{backend.services};
+  std::shared_ptr<board::Board> board;
+  void SetUp() override {
+    rt.content = {320, 512, {}};
+    board = board::registerBoardScene(rt);
+    rt.scenes.gotoScene(board::kSceneName);
+    rt.advance(100);
+  }
+  board::Board& b() { return *board; }
+  void press(core::Handle h) {
+    core::Point c = rt.display.worldTransform(h).apply({0, 0});
+    rt.touch(Phase::Began, c.x, c.y);
+    rt.touch(Phase::Ended, c.x, c.y);
+  }
+  bool keptIsTheBoard() {
+    return backend.sketches.kept && *backend.sketches.kept == board::writeSketch(b());
+  }
+};
+
+TEST_F(Autosave, ADragIsKeptWithinASecondOfItsEndAndNotWhileItLasts) {
+  rt.touch(Phase::Began, 194, 290);
+  rt.touch(Phase::Moved, 250, 200);
+  rt.advance(2000);
+  EXPECT_EQ(backend.sketches.saves, 0) << "nothing is written while the finger is down";
+  rt.touch(Phase::Ended, 250, 200);
+  rt.advance(1000);
+  EXPECT_EQ(backend.sketches.saves, 1);
+  EXPECT_TRUE(keptIsTheBoard());
+  // A touch that changes nothing writes nothing.
+  rt.touch(Phase::Began, 10, 10);
+  rt.touch(Phase::Ended, 10, 10);
+  rt.advance(1000);
+  EXPECT_EQ(backend.sketches.saves, 1);
+}
+
+TEST_F(Autosave, EachKindOfSettledChangeIsKept) {
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+  } steps[] = {
+      {"a stroke",
+       [&] {
+         press(b().settingsButton);
+         press(b().drawButton);
+         rt.touch(Phase::Began, 100, 100);
+         rt.touch(Phase::Moved, 140, 120);
+         rt.touch(Phase::Ended, 140, 120);
+       }},
+      {"an undo",
+       [&] {
+         press(b().settingsButton);
+         press(b().undoDrawButton);
+       }},
+      {"a table chosen", [&] { press(b().table2); }},
+      {"a reset", [&] { press(b().resetButton); }},
+      {"the note box closed",
+       [&] {
+         rt.advance(200);
+         press(b().commentButton);
+         backend.noteBox.type("bank it");
+         press(b().commentButton);
+       }},
+  };
+  int saves = 0;
+  for (const Step& s : steps) {
+    s.act();
+    rt.advance(1000);
+    EXPECT_EQ(backend.sketches.saves, ++saves) << s.name;
+    EXPECT_TRUE(keptIsTheBoard()) << s.name;
+  }
+  EXPECT_NE(backend.sketches.kept->find("bank it"), std::string::npos);
+}
+
+TEST_F(Autosave, ChangesInQuickSuccessionMakeOneWrite) {
+  press(b().settingsButton);
+  press(b().drawButton);
+  for (int i = 0; i < 5; ++i) {
+    rt.touch(Phase::Began, 100 + i * 10, 100);
+    rt.touch(Phase::Moved, 105 + i * 10, 120);
+    rt.touch(Phase::Ended, 105 + i * 10, 120);
+  }
+  rt.advance(1000);
+  EXPECT_EQ(backend.sketches.saves, 1);
+  EXPECT_TRUE(keptIsTheBoard());
+}
+
+}  // namespace
