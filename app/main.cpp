@@ -1,7 +1,13 @@
 // The desktop app: the SDL backend driving the app's start-up.
+#include <memory>
+
 #include "sdl2/host.h"
 #include "startup/startup.h"
 
 int main(int argc, char** argv) {
-  return sdl2::run(sdl2::parseArgs(argc, argv), {startup::configure, startup::start});
+  auto session = std::make_shared<startup::Session>();
+  return sdl2::run(
+      sdl2::parseArgs(argc, argv),
+      {startup::configure, [session](core::Runtime& rt) { session->start(rt); },
+       [session](core::Runtime& rt, const std::string& path) { session->open(rt, path); }});
 }

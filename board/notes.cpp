@@ -67,12 +67,14 @@ void rebuildNoteLabel(Board& b) {
 
 void saveScreen(Board& b) {
   // The picture carries the sketch, so that opening it brings the sketch back.
-  Handle shot = b.rt.captureScreen(writeSketch(b), [&b](const core::CaptureResult& r) {
+  // The result may come after this board has given way to another (a picture
+  // opened meanwhile): it reaches only the alerts, which outlive boards.
+  core::AlertService& alerts = b.rt.services.alerts;
+  Handle shot = b.rt.captureScreen(writeSketch(b), [&alerts](const core::CaptureResult& r) {
     if (r.ok) {
-      b.rt.services.alerts.show("Success", "Screen Capture Saved to Library", {"OK"});
+      alerts.show("Success", "Screen Capture Saved to Library", {"OK"});
     } else {
-      b.rt.services.alerts.show("Save Failed", "The picture could not be saved. " + r.error,
-                                {"OK"});
+      alerts.show("Save Failed", "The picture could not be saved. " + r.error, {"OK"});
     }
   });
   b.display().remove(shot);

@@ -390,6 +390,10 @@ std::optional<Sketch> readSketch(std::string_view text, std::string& error) {
   } catch (const Json::parse_error& e) {
     error = "The sketch is damaged: it is not valid JSON (at byte " + std::to_string(e.byte) + ").";
     return std::nullopt;
+  } catch (const Json::exception&) {
+    // A number too large for any type, and the like.
+    error = "The sketch is damaged: it holds a value that cannot be read.";
+    return std::nullopt;
   }
   try {
     return readChecked(doc);

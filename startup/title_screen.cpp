@@ -66,10 +66,10 @@ void onCreateNew(core::Runtime& rt, TitleScreen& title, const core::TouchEvent& 
   rt.scenes.gotoScene(board::kSceneName);
 }
 
-void leaveTitle(core::Runtime& rt, TitleScreen& title) {
+void leaveTitle(core::Runtime& rt, TitleScreen& title, bool pressed) {
   if (title.left) return;
   title.left = true;
-  rt.services.console.print("Button was pressed and released");
+  if (pressed) rt.services.console.print("Button was pressed and released");
   rt.display.remove(title.createNewButton);
   title.createNewButton = {};
   rt.display.remove(title.continueButton);

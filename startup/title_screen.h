@@ -34,8 +34,8 @@ void offerContinue(core::Runtime& rt, const std::shared_ptr<TitleScreen>& title,
 // The button's every-phase callback: only the end of a touch acts.
 void onCreateNew(core::Runtime& rt, TitleScreen& title, const core::TouchEvent& e);
 
-// Clears the title screen: prints that its button was pressed and released,
-// removes its objects and releases the sound. Once only.
-void leaveTitle(core::Runtime& rt, TitleScreen& title);
+// Clears the title screen: prints that its button was pressed and released
+// (when `pressed`), removes its objects and releases the sound. Once only.
+void leaveTitle(core::Runtime& rt, TitleScreen& title, bool pressed = true);
 
 }  // namespace startup

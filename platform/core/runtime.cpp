@@ -22,6 +22,23 @@ void Runtime::touch(Phase phase, double x, double y, int id) {
   for (std::size_t i = 0; i < m_touchObservers.size(); ++i) m_touchObservers[i](phase);
 }
 
+void Runtime::reset() {
+  scenes.reset();
+  const Handle stage = display.stage();
+  const std::vector<Handle> onStage(display.get(stage)->children.begin(),
+                                    display.get(stage)->children.end());
+  for (Handle h : onStage) {
+    if (h != scenes.sceneLayer()) display.remove(h);
+  }
+  display.get(stage)->touch = nullptr;
+  router.reset();
+  timers.cancelAll();
+  frames.removeAll();
+  tweens.cancelAll();
+  m_touchObservers.clear();
+  display.collect();
+}
+
 void Runtime::observeTouches(std::function<void(Phase)> fn) {
   m_touchObservers.push_back(std::move(fn));
 }

@@ -53,6 +53,12 @@ class Runtime {
   // (dropped ones too), for as long as the runtime lives.
   void observeTouches(std::function<void(Phase)> fn);
 
+  // Back to how the runtime was made, keeping its services, content area and
+  // clock: every object on the stage, scene, timer, per-frame callback, tween,
+  // touch listener, focus and touch observer is dropped. Not from inside a
+  // touch, timer, per-frame callback or frame.
+  void reset();
+
   // One frame at `nowMs` (never earlier than the previous one).
   void frame(double nowMs);
 

@@ -200,7 +200,8 @@ struct Backend::Parts {
   std::vector<Touch> touches;
 };
 
-Backend::Backend(const Options& options, const App& app, const Overrides& overrides) : m_app(app) {
+Backend::Backend(const Options& options, const App& app, const Overrides& overrides)
+    : m_app(app), m_openPath(options.openPath) {
   auto libraries = std::make_unique<Libraries>();
   if (!libraries->ok) return;
   std::unique_ptr<SDL_Window, WindowDeleter> window(
@@ -243,6 +244,7 @@ Backend::~Backend() = default;
 
 void Backend::start() {
   if (m_app.start) m_app.start(m_parts->runtime);
+  if (m_app.open && !m_openPath.empty()) m_app.open(m_parts->runtime, m_openPath);
 }
 
 double Backend::clockMs() const {
@@ -289,6 +291,13 @@ bool Backend::handleEvents() {
       invalidateFrame();
       p.draw.dropCaches();
       m_presentWanted = true;
+    }
+    if (e.type == SDL_DROPFILE) {
+      const std::string path = e.drop.file ? e.drop.file : "";
+      SDL_free(e.drop.file);
+      // Between events, never inside a touch: the app may build a fresh board.
+      if (m_app.open && !path.empty()) m_app.open(p.runtime, path);
+      continue;
     }
     p.cancelTouchesUnderSheet();
     // The alert sheet sees events before the note box and the board.

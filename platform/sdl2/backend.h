@@ -49,14 +49,16 @@ struct Options {
   int windowW = 1024, windowH = 640;
   std::string model;             // empty: the platform's name
   int screenW = 0, screenH = 0;  // 0: the window's drawable size
+  std::string openPath;          // a picture whose sketch opens at start; empty: none
 };
 
-// The app's two entry points, passed in so that this library knows nothing of
-// the app: the content-area choice for a device, and the start that shows the
-// first screen.
+// The app's entry points, passed in so that this library knows nothing of the
+// app: the content-area choice for a device, the start that shows the first
+// screen, and opening a file (given at start, or dropped on the window).
 struct App {
   std::function<core::ContentArea(const core::DeviceService&)> configure;
   std::function<void(core::Runtime&)> start;
+  std::function<void(core::Runtime&, const std::string& path)> open;
 };
 
 // Services a caller puts in place of the window's own; null keeps the own one.
@@ -78,11 +80,13 @@ class Backend {
 
   bool ok() const { return m_parts != nullptr; }
 
-  // Calls app.start (the first screen); the clock runs from construction.
+  // Calls app.start (the first screen), then app.open for Options::openPath;
+  // the clock runs from construction.
   void start();
 
-  // Translates and routes every pending SDL event. False once the window was
-  // asked to close (the events after that one are left queued).
+  // Translates and routes every pending SDL event; a file dropped on the window
+  // goes to app.open. False once the window was asked to close (the events
+  // after that one are left queued).
   bool handleEvents();
 
   // One frame at `nowMs` on the backend's clock (see clockMs()).
@@ -130,6 +134,7 @@ class Backend {
   bool takeHeld(SDL_Event& e);
 
   App m_app;
+  std::string m_openPath;
   std::unique_ptr<Parts> m_parts;
   std::uint64_t m_start = 0;
   std::uint64_t m_drawnSignature = 0;

@@ -12,10 +12,11 @@ namespace sdl2 {
 namespace {
 
 const char* const kUsage =
-    "usage: shotboard [--window WxH] [--model NAME] [--screen WxH]\n"
+    "usage: shotboard [--window WxH] [--model NAME] [--screen WxH] [PICTURE.png]\n"
     "  --window WxH   window size in pixels (default 1024x640)\n"
     "  --model NAME   device model the content area is chosen for (default: the platform)\n"
-    "  --screen WxH   screen size in pixels for that choice (default: the window's)\n";
+    "  --screen WxH   screen size in pixels for that choice (default: the window's)\n"
+    "  PICTURE.png    a picture saved by shotboard: its sketch opens for editing\n";
 
 bool parseInt(const std::string& s, int& out) {
   const char* end = s.data() + s.size();
@@ -40,6 +41,22 @@ std::optional<Options> tryParseArgs(const std::vector<std::string>& args, std::s
       value = flag.substr(eq + 1);
       flag = flag.substr(0, eq);
       inlineValue = true;
+    }
+    if (flag.rfind("-", 0) != 0 || flag == "-") {
+      if (!o.openPath.empty()) {
+        error = "one picture at a time, not \"" + o.openPath + "\" and \"" + flag + "\"";
+        return std::nullopt;
+      }
+      o.openPath = flag;
+      continue;
+    }
+    if (flag == "--") {
+      if (i + 1 < args.size()) o.openPath = args[i + 1];
+      if (i + 2 < args.size()) {
+        error = "one picture at a time";
+        return std::nullopt;
+      }
+      break;
     }
     if (flag != "--window" && flag != "--model" && flag != "--screen") {
       error = "unknown argument \"" + args[i] + "\"";

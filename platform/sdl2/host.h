@@ -15,9 +15,10 @@
 
 namespace sdl2 {
 
-// Parses --window WxH, --model NAME and --screen WxH (also as --flag=value).
+// Parses --window WxH, --model NAME and --screen WxH (also as --flag=value) and
+// at most one picture path (a word without a leading dash, or any after "--").
 // Sizes are positive whole numbers up to 16384. Nullopt with `error` set on an
-// unknown flag, a missing value or a bad size.
+// unknown flag, a missing value, a bad size or a second picture.
 std::optional<Options> tryParseArgs(const std::vector<std::string>& args, std::string& error);
 
 // As tryParseArgs over argv[1..]; a bad argument prints the problem and the usage

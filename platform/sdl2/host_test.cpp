@@ -32,22 +32,35 @@ TEST(HostOptions, GoodArgumentsSetTheirFields) {
 
 TEST(HostOptions, BadArgumentsAreRefusedWithAReason) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--window"},
-      {"--window", "1024"},
-      {"--window", "0x640"},
-      {"--window", "-5x640"},
-      {"--window", "12x34x"},
-      {"--window", "99999x640"},
-      {"--screen", "wide"},
-      {"--model"},
-      {"--model="},
-      {"--colour", "red"},
-      {"extra"},
+      {"--window"},           {"--window", "1024"},
+      {"--window", "0x640"},  {"--window", "-5x640"},
+      {"--window", "12x34x"}, {"--window", "99999x640"},
+      {"--screen", "wide"},   {"--model"},
+      {"--model="},           {"--colour", "red"},
+      {"a.png", "b.png"},     {"--", "a.png", "b.png"},
   };
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(tryParseArgs(args, error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+TEST(HostOptions, APictureToOpen) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string path;
+  } cases[] = {
+      {{"shot.png"}, "shot.png"},
+      {{"--window", "800x600", "/tmp/a b.png"}, "/tmp/a b.png"},
+      {{"--", "--odd-name.png"}, "--odd-name.png"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::optional<Options> o = tryParseArgs(c.args, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->openPath, c.path);
   }
 }
 

@@ -87,9 +87,16 @@ core::PictureSketch PictureSketchReader::fromBytes(std::string_view png) {
   Messages messages;
   if (!findSketch(&src, &messages, &result)) {
     result = {};
-    result.error = "The picture is damaged (" +
-                   (messages.error.empty() ? std::string("it cannot be decoded") : messages.error) +
-                   "), so its sketch cannot be read.";
+    const std::string& why = messages.error;
+    // libpng stops unpacking a text at the chunk size limit and calls what it
+    // has "truncated"; a file that really ends early is caught by the reader.
+    if (why.find("iTXt") != std::string::npos &&
+        (why.find("truncated") != std::string::npos || why.find("memory") != std::string::npos)) {
+      result.error = "The sketch in the picture is too large or damaged (" + why + ").";
+    } else {
+      result.error = "The picture is damaged (" + (why.empty() ? "it cannot be decoded" : why) +
+                     "), so its sketch cannot be read.";
+    }
     return result;
   }
   if (!result.ok) {

@@ -15,6 +15,13 @@ Router::Router(Display& display) : m_display(display) {
   });
 }
 
+void Router::reset() {
+  m_focusById.clear();
+  m_focusAll = Handle{};
+  for (auto& g : m_globals) g.fn = nullptr;  // compacted outside dispatch
+  m_active.reset();
+}
+
 int Router::addGlobalListener(TouchListener fn) {
   m_globals.push_back({m_nextGlobal, std::move(fn)});
   return m_nextGlobal++;

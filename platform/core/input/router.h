@@ -42,6 +42,9 @@ class Router {
   // Releases the focus of this touch identity and the all-touches focus.
   void releaseFocus(int touchId);
 
+  // Drops every global listener, every focus and the touch that is down.
+  void reset();
+
   bool anyFocus() const;
   Handle focusOf(int touchId) const;  // the holder that events of this touch go to
   std::optional<int> activeTouch() const { return m_active; }

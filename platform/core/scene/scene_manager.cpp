@@ -8,6 +8,12 @@ SceneManager::SceneManager(Display& display) : m_display(display) {
   m_display.get(m_layer)->name = "scenes";
 }
 
+void SceneManager::reset() {
+  for (auto& [name, scene] : m_scenes) m_display.remove(scene.view);
+  m_scenes.clear();
+  m_current.clear();
+}
+
 void SceneManager::add(const std::string& name, SceneHandlers handlers) {
   m_scenes[name] = Scene{std::move(handlers), Handle{}};
 }

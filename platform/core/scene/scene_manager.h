@@ -25,6 +25,8 @@ class SceneManager {
  public:
   explicit SceneManager(Display& display);
   void add(const std::string& name, SceneHandlers handlers);
+  // Forgets every scene and removes their views; the scene layer stays.
+  void reset();
   // Unknown names are ignored; going to the current scene does nothing.
   void gotoScene(const std::string& name);
   const std::string& current() const { return m_current; }

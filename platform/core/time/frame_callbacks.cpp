@@ -4,6 +4,10 @@
 
 namespace core {
 
+void FrameCallbacks::removeAll() {
+  for (Entry& e : m_entries) e.dead = true;
+}
+
 FrameCallbackId FrameCallbacks::add(std::function<void()> fn) {
   m_entries.push_back({m_next, std::move(fn)});
   return m_next++;

@@ -15,6 +15,7 @@ class FrameCallbacks {
  public:
   FrameCallbackId add(std::function<void()> fn);
   void remove(FrameCallbackId id);  // unknown ids are ignored
+  void removeAll();
   bool has(FrameCallbackId id) const;
   void run();  // one frame: every callback in the order added
   std::size_t count() const;

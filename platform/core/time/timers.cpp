@@ -6,6 +6,10 @@
 
 namespace core {
 
+void Timers::cancelAll() {
+  for (Timer& t : m_timers) t.dead = true;
+}
+
 TimerId Timers::after(double delayMs, double nowMs, std::function<void()> fn) {
   m_timers.push_back({m_next, nowMs + std::max(0.0, delayMs), 0, std::move(fn)});
   return m_next++;

@@ -17,6 +17,7 @@ class Timers {
   TimerId after(double delayMs, double nowMs, std::function<void()> fn);
   TimerId every(double periodMs, double nowMs, std::function<void()> fn);
   void cancel(TimerId id);  // also from inside its own callback; unknown ids are ignored
+  void cancelAll();
   bool pending(TimerId id) const;
 
   // Fires every timer due at or before `nowMs`. A repeating timer behind by

@@ -4,6 +4,10 @@
 
 namespace core {
 
+void Tweens::cancelAll() {
+  m_tweens.clear();
+}
+
 Tweens::Tweens(Display& display) : m_display(display) {
   m_display.addRemovalObserver(
       [this](Handle h) { std::erase_if(m_tweens, [h](const Tween& t) { return t.target == h; }); });

@@ -24,6 +24,7 @@ class Tweens {
   explicit Tweens(Display& display);
   TweenId to(Handle target, double durationMs, double nowMs, const TweenTo& end);
   void cancel(TweenId id);
+  void cancelAll();
   void step(double nowMs);
   std::size_t count() const { return m_tweens.size(); }
 
