@@ -66,9 +66,23 @@ TEST_F(Start, AKeptSketchOffersContinueUnderCreateNewInTheSameStyle) {
   core::Object* cont = find("continueButton");
   ASSERT_TRUE(create && cont);
   EXPECT_EQ(cont->x, create->x);
-  EXPECT_EQ(cont->y, create->y + 50);
-  EXPECT_EQ(cont->width, create->width);
-  EXPECT_EQ(cont->height, create->height);
+  EXPECT_EQ(cont->y, create->y + 75);
+  EXPECT_GT(rt.display.indexInParent(cont->self),
+            rt.display.indexInParent(find("titlePicture")->self));
+  // Its plate lies wholly below "Create New" and inside the content area.
+  EXPECT_GE(cont->y - startup::kPlateHeight / 2, create->y + 30);
+  EXPECT_LE(cont->y + startup::kPlateHeight / 2, 320);
+  // The same label as "Create New", in the same size and colour.
+  auto label = [&](core::Object* button) -> core::Object* {
+    for (core::Handle h : button->children) {
+      if (rt.display.get(h)->kind == core::Kind::Text) return rt.display.get(h);
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(label(cont) && label(create));
+  EXPECT_EQ(label(cont)->text(), "Continue");
+  EXPECT_EQ(label(cont)->fontSize(), label(create)->fontSize());
+  EXPECT_EQ(label(cont)->textColor(), label(create)->textColor());
 }
 
 TEST_F(Start, ContinueOpensTheBoardWithTheSketchAndWritesNothingUntilAChange) {

@@ -42,21 +42,29 @@ void offerContinue(core::Runtime& rt, const std::shared_ptr<TitleScreen>& title,
   if (title->left || title->continueButton) return;
   const double cx = rt.content.width() / 2.0, cy = rt.content.height() / 2.0;
   title->onContinue = std::move(action);
-  core::ImageButtonOptions options;
-  options.defaultFile = options.overFile = "images/transparent.gif";
+  // "Create New" lies on the light plate that the title picture draws for it;
+  // "Continue" brings a plate of its own like it, beneath: the same label on
+  // the same look.
+  core::RoundedButtonOptions options;
+  options.width = kPlateWidth;
+  options.height = kPlateHeight;
+  options.left = cx - kPlateWidth / 2;
+  options.top = cy + kContinueBelow - kPlateHeight / 2;
+  options.cornerRadius = 10;
   options.label = "Continue";
-  options.labelColor = core::kBlack;
+  options.labelColor = options.labelColorOver = core::kBlack;
   options.fontSize = 36;
+  options.fillColor = {0.97f, 0.98f, 0.98f, 1};
+  options.fillColorOver = {0.82f, 0.83f, 0.85f, 1};
+  options.strokeColor = options.strokeColorOver = {0.78f, 0.79f, 0.8f, 1};
+  options.strokeWidth = 1;
   options.onEvent = [&rt, title](core::TouchEvent& e) {
     if (e.phase != core::Phase::Ended || title->left) return;
     leaveTitle(rt, *title);
     if (title->onContinue) title->onContinue();
   };
-  title->continueButton = core::newImageButton(rt, core::Handle{}, options);
-  core::Object* o = rt.display.get(title->continueButton);
-  o->x = cx;
-  o->y = cy + 100;  // one line under "Create New"
-  o->name = "continueButton";
+  title->continueButton = core::newRoundedButton(rt, core::Handle{}, options);
+  rt.display.get(title->continueButton)->name = "continueButton";
 }
 
 void onCreateNew(core::Runtime& rt, TitleScreen& title, const core::TouchEvent& e) {

@@ -10,6 +10,12 @@
 
 namespace startup {
 
+// The plate of "Continue", as large as the one the title picture draws under
+// "Create New", and its centre below that button's (content units).
+inline constexpr double kPlateWidth = 250;
+inline constexpr double kPlateHeight = 64;
+inline constexpr double kContinueBelow = 125;  // from cy; "Create New" is at cy + 50
+
 struct TitleScreen {
   core::Handle titlePicture;
   core::Handle createNewButton;

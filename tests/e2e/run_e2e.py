@@ -164,14 +164,15 @@ class Display:
 class App:
     """One run of the binary on the display, with its own HOME."""
 
-    def __init__(self, binary, display, window, home, log_path):
+    def __init__(self, binary, display, window, home, log_path, args=()):
         self.display = display
         self.env = dict(display.env, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
                         SDL_AUDIODRIVER="dummy")
         self.env.pop("XDG_PICTURES_DIR", None)
+        self.env.pop("XDG_STATE_HOME", None)  # the kept sketch goes under HOME/.local/state
         self.log_path = log_path
         self.log = open(log_path, "wb")
-        self.proc = subprocess.Popen([str(binary), "--window", f"{window[0]}x{window[1]}"],
+        self.proc = subprocess.Popen([str(binary), "--window", f"{window[0]}x{window[1]}", *args],
                                      env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
                                      cwd=str(home), preexec_fn=die_with_parent)
         self.window_id = None
@@ -294,7 +295,8 @@ def lerp(a, b, t):
 
 
 class Suite:
-    def __init__(self, binary, window, out):
+    def __init__(self, binary, window, out, only=()):
+        self.only = only
         self.binary = binary
         self.window = window
         self.out = out
@@ -363,12 +365,14 @@ class Suite:
 
     # ---- the runs
 
-    def start_app(self, display, name, prepare_home=None):
-        home = self.tmp / name
-        (home / ".config").mkdir(parents=True)
-        if prepare_home:
-            prepare_home(home)
-        app = App(self.binary, display, self.window, home, self.out / f"app-{name}.log")
+    def start_app(self, display, name, prepare_home=None, home=None, args=()):
+        """Starts the app with a new HOME, or again with an earlier run's `home`."""
+        if home is None:
+            home = self.tmp / name
+            (home / ".config").mkdir(parents=True)
+            if prepare_home:
+                prepare_home(home)
+        app = App(self.binary, display, self.window, home, self.out / f"app-{name}.log", args)
         self.procs.append(app)
         app.find_window()
         return app, home
@@ -377,9 +381,12 @@ class Suite:
         display = Display(self.window[0] + 96, self.window[1] + 96, self.out)
         self.procs.append(display)
         try:
-            self.typical_use(display)
-            self.shot_geometry(display)
-            self.failed_save(display)
+            for name, scenario in [("typical", self.typical_use),
+                                   ("geometry", self.shot_geometry),
+                                   ("failed-save", self.failed_save),
+                                   ("continue", self.continue_and_reopen)]:
+                if not self.only or name in self.only:
+                    scenario(display)
         finally:
             for p in reversed(self.procs):
                 p.stop()
@@ -923,6 +930,98 @@ class Suite:
             return ok, f"{fmt(a)} on the line, {fmt(b)} beside it"
         return fn
 
+    def continue_and_reopen(self, display):
+        """A sketch outlives a killed app ("Continue" brings it back), and a saved
+        picture opened from the command line brings its sketch back for editing."""
+        app, home = self.start_app(display, "continue")
+        person = Person(app)
+        cx, cy = app.cx, app.cy
+        at = Places(cx, cy)
+        below = (cx - 60, cy + 117, cx + 60, cy + 133)  # where "Continue" would be
+        self.expect("a first run offers no 'Continue'", "30-title-first", app, [
+            ("dark letters on 'Create New'",
+             self.region(app, (cx - 70, cy + 42, cx + 70, cy + 58), is_dark, 0.05, what="dark")),
+            ("nothing dark under it", self.region(app, below, is_dark, 0, 0.001, what="dark")),
+        ], timeout=10)
+        person.tap(at.create_new)
+        person.tap(at.settings)
+        person.tap(at.lines)
+        person.drag((cx - 120, cy + 60), (cx + 40, cy - 50), steps=8)
+        person.tap(at.settings)
+        person.tap(at.draw)
+        person.drag((cx - 60, cy - 70), (cx + 120, cy + 20), steps=12)
+        person.tap(at.settings)
+        person.tap(at.move)
+        p8 = (cx + 100, cy - 60)
+        person.drag(at.rack(7), p8)  # the last change: a drag that ends...
+        time.sleep(1.1)  # ...and 1.1 s later the app is killed
+        before = self.shoot("31-before-kill", app)
+        app.proc.kill()
+        app.proc.wait()
+        app.log.close()
+        kept = home / ".local/state/shotboard/sketch.json"
+        if not kept.is_file():
+            raise StepFailed(f"no kept sketch at {kept} 1.1 s after the last drag")
+        self.passed.append(("the sketch is kept 1.1 s after a drag ends, and the app killed",
+                            before.path.name, [f"{kept.relative_to(home)} exists", "SIGKILL"]))
+
+        app, _ = self.start_app(display, "continue-2", home=home)
+        person = Person(app)
+        self.expect("the next run offers 'Continue' under 'Create New'", "32-title-continue", app, [
+            ("'Create New': dark letters on a light button",
+             self.region(app, (cx - 70, cy + 42, cx + 70, cy + 58), is_light, 0.4, what="light")),
+            ("'Continue': dark letters on a light button",
+             self.region(app, below, is_light, 0.4, what="light")),
+            ("dark letters of 'Continue'", self.region(app, below, is_dark, 0.05, what="dark")),
+        ], timeout=10)
+        person.tap(at.continue_)
+        self.expect("'Continue' shows the board as it was before the kill", "33-continued", app, [
+            ("the 8 ball where it was dragged", self.ring(app, p8, 6, is_dark)),
+            ("the board as before the kill, on a 16-unit grid",
+             self.grid_matches(app, before, 16, 0.99)),
+        ])
+
+        person.tap(at.save)
+        folder = home / "Pictures" / "Shotboard"
+        deadline = time.time() + 5
+        while time.time() < deadline and not list(folder.glob("shotboard-*.png")):
+            time.sleep(0.1)
+        saved = sorted(folder.glob("shotboard-*.png"))
+        if len(saved) != 1:
+            raise StepFailed(f"expected one saved picture in {folder}; found {saved}")
+        if self.alert_id(app, "Success"):
+            self.close_alert(app, "Success")
+        check = subprocess.run(["pngcheck", "-t", str(saved[0])], capture_output=True, text=True)
+        (self.out / "pngcheck.txt").write_text(check.stdout + check.stderr)
+        if check.returncode != 0 or "shotboard-sketch" not in check.stdout:
+            raise StepFailed(f"pngcheck -t on {saved[0]}: {check.stdout}{check.stderr}")
+        self.passed.append(("the saved picture carries the sketch and pngcheck finds no error",
+                            "pngcheck.txt", ["pngcheck exits 0", "an iTXt 'shotboard-sketch' chunk"]))
+        app.stop()
+
+        picture = self.out / "34-saved.png"
+        shutil.copy(saved[0], picture)
+        app, _ = self.start_app(display, "reopen", home=home, args=[str(saved[0])])
+        saved_pic = Picture(picture, app.env)
+
+        def like_saved(pic):
+            total = good = 0
+            y = 8
+            while y < app.ch:
+                x = 8
+                while x < app.cw:
+                    total += 1
+                    good += near(pic.px(*app.root_px(x, y)), saved_pic.px(*app.win_px(x, y)), 16)
+                    x += 16
+                y += 16
+            f = good / total
+            return f >= 0.99, f"{f:.1%} of {total} grid points as in the saved picture"
+
+        self.expect("the saved picture named at start opens its sketch for editing", "35-reopened",
+                    app, [("the board as the picture shows it, on a 16-unit grid", like_saved)],
+                    timeout=10)
+        app.stop()
+
     def grid_matches(self, app, ref, step, low):
         def fn(pic):
             total = good = 0
@@ -1224,6 +1323,7 @@ class Places:
         self.magnifier = middle(cx - 230, cy - 160, 48, 48)
         self.draw = middle(cx - 210, cy - 80, 200, 40)
         self.lines = middle(cx - 210, cy - 20, 200, 40)
+        self.continue_ = (cx, cy + 125)
         self.reset = middle(cx + 7, cy + 40, 200, 40)
         self.move = middle(cx - 210, cy + 40, 200, 40)
         self.table_green = middle(cx + 75, cy / 5, 75, 42.75)  # table2: "images/pool-table.png"
@@ -1269,6 +1369,8 @@ def main():
     ap.add_argument("binary", type=Path)
     ap.add_argument("--window", type=parse_size, default=(1024, 640))
     ap.add_argument("--out", type=Path)
+    ap.add_argument("--only", action="append", default=[],
+                    help="run only this scenario (typical, geometry, failed-save, continue); repeatable")
     args = ap.parse_args()
     binary = args.binary.resolve()
     if not os.access(binary, os.X_OK):
@@ -1284,7 +1386,7 @@ def main():
     out.mkdir(parents=True)
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    suite = Suite(binary, args.window, out)
+    suite = Suite(binary, args.window, out, tuple(args.only))
     started = time.time()
     try:
         suite.main()
