@@ -447,7 +447,8 @@ TEST_F(BadInput, SavesThatCannotBeHeldFailWithAReason) {
   bool failAllocation = false;
   Capture capture(
       *frame,
-      [&](std::vector<std::uint8_t> rgb, int w, int h, std::function<void(core::CaptureResult)> d) {
+      [&](std::vector<std::uint8_t> rgb, int w, int h, std::string,
+          std::function<void(core::CaptureResult)> d) {
         EXPECT_EQ(rgb.size(), static_cast<std::size_t>(w) * h * 3);
         writing.push_back(std::move(d));
       },
@@ -457,7 +458,7 @@ TEST_F(BadInput, SavesThatCannotBeHeldFailWithAReason) {
         rgb.resize(bytes);
       });
   std::vector<core::CaptureResult> results;
-  auto press = [&] { capture.captureToLibrary([&](const auto& r) { results.push_back(r); }); };
+  auto press = [&] { capture.captureToLibrary({}, [&](const auto& r) { results.push_back(r); }); };
   press();
   press();
   EXPECT_EQ(writing.size(), 2u);

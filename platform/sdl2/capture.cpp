@@ -35,9 +35,10 @@ void Capture::captureToLibrary(std::string sketch,
   }
   int rw = 0, rh = 0;
   if (!m_frame.readRgb(rgb, rw, rh)) return fail("The screen could not be read.", 0, 0);
-  m_saver(std::move(rgb), rw, rh, std::move(sketch), [done = std::move(done)](core::CaptureResult r) {
-    if (done) done(r);
-  });
+  m_saver(std::move(rgb), rw, rh, std::move(sketch),
+          [done = std::move(done)](core::CaptureResult r) {
+            if (done) done(r);
+          });
 }
 
 }  // namespace sdl2

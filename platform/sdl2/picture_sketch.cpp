@@ -3,11 +3,12 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 
-#include "file_read.h"
 #include "photo_library.h"
+#include "safe_file.h"
 
 namespace sdl2 {
 
@@ -106,14 +107,18 @@ core::PictureSketch PictureSketchReader::fromBytes(std::string_view png) {
 }
 
 core::PictureSketch PictureSketchReader::read(const std::string& path) {
-  std::string error;
-  std::optional<std::string> bytes = readWholeFile(path, kMaxFileBytes, error);
-  if (!bytes) {
+  FileRead file = readRegularFile(path, kMaxFileBytes);
+  if (!file.ok) {
     core::PictureSketch result;
-    result.error = "It cannot be read: " + error + ".";
+    result.error = "It cannot be read: it " + file.error + ".";
+    if (file.errorNumber != EISDIR && file.errorNumber != EINVAL && file.errorNumber != EFBIG &&
+        file.errorNumber != ENOMEM) {
+      result.error = "It cannot be read: " + file.error + ".";  // the system's own words
+    }
     return result;
   }
-  return fromBytes(*bytes);
+  return fromBytes(
+      std::string_view(reinterpret_cast<const char*>(file.data.data()), file.data.size()));
 }
 
 }  // namespace sdl2

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "file_read.h"
+#include "safe_file.h"
 
 namespace sdl2 {
 
@@ -107,13 +107,12 @@ void SketchStore::load(std::function<void(const core::StoredSketch&)> done) {
   // after whatever the worker is still doing.
   waitIdle();
   core::StoredSketch s;
-  bool missing = false;
-  std::string error;
-  if (std::optional<std::string> text = readWholeFile(documentPath(), kMaxBytes, error, &missing)) {
+  FileRead file = readRegularFile(documentPath(), kMaxBytes);
+  if (file.ok) {
     s.found = true;
-    s.document = std::move(*text);
-  } else if (!missing) {
-    s.error = "it cannot be read: " + error;
+    s.document.assign(file.data.begin(), file.data.end());
+  } else if (file.errorNumber != ENOENT) {
+    s.error = "it cannot be read: " + file.error;
   }
   if (done) done(s);
 }

@@ -858,8 +858,10 @@ class Suite:
         person.tap(at.save)
         shot, _ = self.wait_alert(app, "Save Failed", "could not be saved", "22-save-failed", board)
         shot = shot.path
+        kept_sketch = home / ".local/state/shotboard/sketch.json"  # the autosave, not a picture
         written = [str(p.relative_to(home)) for p in home.rglob("*")
-                   if p.is_file() and p != home / "Pictures" and ".cache" not in p.relative_to(home).parts]
+                   if p.is_file() and p not in (home / "Pictures", kept_sketch)
+                   and ".cache" not in p.relative_to(home).parts]
         if written:
             raise StepFailed(f"expected no file after the failed save; found {written} (screenshot {shot})")
         self.close_alert(app, "Save Failed", "23-sheet-closed", board, "a click on OK")
@@ -870,7 +872,7 @@ class Suite:
         ])
         self.passed.append(("an unwritable pictures folder gives 'Save Failed' and no file", shot.name,
                             ["the 'Save Failed' sheet found by its pixels and its words",
-                             "no file written under HOME (caches aside)",
+                             "no file written under HOME (caches and the kept sketch aside)",
                              "the sheet gone after a click on OK, and the board takes touches"]))
         app.stop()
 
@@ -975,7 +977,7 @@ class Suite:
             ("dark letters of 'Continue'", self.region(app, below, is_dark, 0.05, what="dark")),
         ], timeout=10)
         person.tap(at.continue_)
-        self.expect("'Continue' shows the board as it was before the kill", "33-continued", app, [
+        continued = self.expect("'Continue' shows the board as it was before the kill", "33-continued", app, [
             ("the 8 ball where it was dragged", self.ring(app, p8, 6, is_dark)),
             ("the board as before the kill, on a 16-unit grid",
              self.grid_matches(app, before, 16, 0.99)),
@@ -989,8 +991,9 @@ class Suite:
         saved = sorted(folder.glob("shotboard-*.png"))
         if len(saved) != 1:
             raise StepFailed(f"expected one saved picture in {folder}; found {saved}")
-        if self.alert_id(app, "Success"):
-            self.close_alert(app, "Success")
+        self.wait_alert(app, "Success", "Screen Capture Saved to Library", "34-save-success",
+                        continued)
+        self.close_alert(app, "Success", "34-save-closed", continued, "Return")
         check = subprocess.run(["pngcheck", "-t", str(saved[0])], capture_output=True, text=True)
         (self.out / "pngcheck.txt").write_text(check.stdout + check.stderr)
         if check.returncode != 0 or "shotboard-sketch" not in check.stdout:
@@ -999,7 +1002,7 @@ class Suite:
                             "pngcheck.txt", ["pngcheck exits 0", "an iTXt 'shotboard-sketch' chunk"]))
         app.stop()
 
-        picture = self.out / "34-saved.png"
+        picture = self.out / "35-saved.png"
         shutil.copy(saved[0], picture)
         app, _ = self.start_app(display, "reopen", home=home, args=[str(saved[0])])
         saved_pic = Picture(picture, app.env)
@@ -1017,7 +1020,7 @@ class Suite:
             f = good / total
             return f >= 0.99, f"{f:.1%} of {total} grid points as in the saved picture"
 
-        self.expect("the saved picture named at start opens its sketch for editing", "35-reopened",
+        self.expect("the saved picture named at start opens its sketch for editing", "36-reopened",
                     app, [("the board as the picture shows it, on a 16-unit grid", like_saved)],
                     timeout=10)
         app.stop()
