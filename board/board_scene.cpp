@@ -7,6 +7,7 @@
 #include "board/ball_set.h"
 #include "board/freehand.h"
 #include "board/geometry_overlay.h"
+#include "board/keys.h"
 #include "board/notes.h"
 #include "board/panel.h"
 #include "board/shot_lines.h"
@@ -108,6 +109,7 @@ void createBoard(Board& b, Handle view) {
     d.insert(view, h);
   }
   attachAutosave(b);  // 23: the sketch outlives the app
+  attachKeys(b);      // 24: the desktop's keys
 }
 
 void fitBackdrop(Board& b) {

@@ -36,7 +36,16 @@ void Runtime::reset() {
   frames.removeAll();
   tweens.cancelAll();
   m_touchObservers.clear();
+  m_shortcutListeners.clear();
   display.collect();
+}
+
+void Runtime::shortcut(Shortcut s) {
+  for (std::size_t i = 0; i < m_shortcutListeners.size(); ++i) m_shortcutListeners[i](s);
+}
+
+void Runtime::addShortcutListener(std::function<void(Shortcut)> fn) {
+  m_shortcutListeners.push_back(std::move(fn));
 }
 
 void Runtime::observeTouches(std::function<void(Phase)> fn) {

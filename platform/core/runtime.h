@@ -12,6 +12,7 @@
 #include "content_area.h"
 #include "display/display.h"
 #include "input/router.h"
+#include "input/shortcuts.h"
 #include "scene/scene_manager.h"
 #include "services.h"
 #include "time/frame_callbacks.h"
@@ -53,9 +54,14 @@ class Runtime {
   // (dropped ones too), for as long as the runtime lives.
   void observeTouches(std::function<void(Phase)> fn);
 
+  // A keyboard shortcut the backend recognised, to every shortcut listener in
+  // the order added.
+  void shortcut(Shortcut s);
+  void addShortcutListener(std::function<void(Shortcut)> fn);
+
   // Back to how the runtime was made, keeping its services, content area and
   // clock: every object on the stage, scene, timer, per-frame callback, tween,
-  // touch listener, focus and touch observer is dropped. Not from inside a
+  // touch listener, focus, touch observer and shortcut listener is dropped. Not from inside a
   // touch, timer, per-frame callback or frame.
   void reset();
 
@@ -82,6 +88,7 @@ class Runtime {
 
  private:
   std::vector<std::function<void(Phase)>> m_touchObservers;
+  std::vector<std::function<void(Shortcut)>> m_shortcutListeners;
   double m_now = 0;
   std::uint64_t m_frames = 0;
   std::optional<Bounds> m_screen;

@@ -301,7 +301,11 @@ bool Backend::handleEvents() {
     }
     p.cancelTouchesUnderSheet();
     // The alert sheet sees events before the note box and the board.
-    if (!p.alert.handleEvent(e, p.vp)) {
+    if (p.alert.handleEvent(e, p.vp)) {
+      // A sheet shows: its keys are its own, so no shortcut acts under it.
+    } else if (std::optional<core::Shortcut> s = shortcutOf(e, p.noteBox.hasFocus())) {
+      p.runtime.shortcut(*s);
+    } else {
       p.touches.clear();
       p.input.translate(e, p.vp, p.touches);
       for (const Touch& t : p.touches) p.runtime.touch(t.phase, t.x, t.y, t.id);

@@ -5,6 +5,18 @@
 
 namespace sdl2 {
 
+std::optional<core::Shortcut> shortcutOf(const SDL_Event& e, bool noteBoxHasKeyboard) {
+  if (e.type != SDL_KEYDOWN || e.key.repeat) return std::nullopt;
+  const SDL_Keycode sym = e.key.keysym.sym;
+  if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK) return core::Shortcut::Dismiss;
+  const Uint16 mod = e.key.keysym.mod;
+  const bool command = (mod & (KMOD_CTRL | KMOD_GUI)) && !(mod & (KMOD_SHIFT | KMOD_ALT));
+  if (!command || noteBoxHasKeyboard) return std::nullopt;
+  if (sym == SDLK_s) return core::Shortcut::SaveScreen;
+  if (sym == SDLK_z) return core::Shortcut::Undo;
+  return std::nullopt;
+}
+
 Viewport viewportOf(SDL_Window* window, SDL_Renderer* renderer, double contentWidth,
                     double contentHeight) {
   Viewport vp;

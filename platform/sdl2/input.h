@@ -16,7 +16,10 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
+
+#include "input/shortcuts.h"
 
 #include "content_area.h"
 #include "display/geometry.h"
@@ -51,6 +54,12 @@ struct Touch {
   int id = 0;
   bool operator==(const Touch&) const = default;
 };
+
+// The shortcut a key press makes, if any: Escape (or a phone's back key)
+// dismisses; Ctrl+S / Ctrl+Z (Cmd on a Mac) save the screen and undo, but not
+// while the note box has the keyboard, where they are the editor's. Repeats of
+// a held key make none.
+std::optional<core::Shortcut> shortcutOf(const SDL_Event& e, bool noteBoxHasKeyboard);
 
 class InputTranslator {
  public:

@@ -1,0 +1,13 @@
+// Keyboard shortcuts of a desktop, as the backend recognises them: the app
+// decides what each does.
+#pragma once
+
+namespace core {
+
+enum class Shortcut {
+  SaveScreen,  // Ctrl+S (Cmd+S)
+  Undo,        // Ctrl+Z (Cmd+Z)
+  Dismiss,     // Escape (a phone's back key)
+};
+
+}  // namespace core
