@@ -39,28 +39,29 @@ struct OpenBoard {
 std::unique_ptr<OpenBoard> sketchOf(int objects) {
   auto o = std::make_unique<OpenBoard>();
   board::Board& b = *o->board;
+  board::showSettings(b);  // the mode buttons are pressed with the panel open
   board::onDrawLines(b);
-  b.state.panelShown = false;
   for (int i = 0; i < 10; ++i) {
     o->rt.touch(core::Phase::Began, 50 + 30 * i, 60);
     o->rt.touch(core::Phase::Moved, 80 + 30 * i, 200);
     o->rt.touch(core::Phase::Ended, 80 + 30 * i, 200);
   }
+  board::showSettings(b);
   board::onDraw(b);
-  b.state.panelShown = false;
   int made = 0, stroke = 0;
   while (made < objects) {
-    const double y0 = 40 + (stroke % 200) * 1.1;
-    o->rt.touch(core::Phase::Began, 40, y0);
+    // Clear of the toolbar, the magnifier and the settings button.
+    const double y0 = 70 + (stroke % 150) * 1.2;
+    o->rt.touch(core::Phase::Began, 90, y0);
     ++made;
     for (int k = 1; k < 100 && made < objects; ++k, made += 2) {
-      o->rt.touch(core::Phase::Moved, 40 + k * 4.123, y0 + 6 * std::sin(k * 0.3 + stroke));
+      o->rt.touch(core::Phase::Moved, 90 + k * 3.123, y0 + 6 * std::sin(k * 0.3 + stroke));
     }
-    o->rt.touch(core::Phase::Ended, 40, y0);
+    o->rt.touch(core::Phase::Ended, 90, y0);
     ++stroke;
   }
+  board::showSettings(b);
   board::onMoveBalls(b);
-  b.state.panelShown = false;
   o->rt.advance(300);
   return o;
 }
@@ -97,6 +98,7 @@ void BM_DiskWrite(benchmark::State& state) {
   }
   std::filesystem::remove_all(tmpl);
   state.counters["doc_bytes"] = static_cast<double>(doc.size());
+  state.counters["objects"] = static_cast<double>(tableObjects(*o));
 }
 
 void BM_Restore(benchmark::State& state) {
@@ -116,6 +118,7 @@ void BM_Restore(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["doc_bytes"] = static_cast<double>(doc.size());
+  state.counters["objects"] = static_cast<double>(tableObjects(*o));
 }
 
 }  // namespace

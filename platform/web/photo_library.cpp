@@ -47,8 +47,10 @@ void quietWarning(png_structp, png_const_charp) {}
   png_longjmp(png, 1);
 }
 
-// The PNG of `rgb`, or empty when it cannot be encoded.
-std::vector<unsigned char> encodePng(const std::vector<std::uint8_t>& rgb, int width, int height) {
+// The PNG of `rgb`, carrying `sketch` (when not empty) in a compressed iTXt
+// chunk as on the desktop, or empty when it cannot be encoded.
+std::vector<unsigned char> encodePng(const std::vector<std::uint8_t>& rgb, int width, int height,
+                                     const std::string& sketch) {
   std::vector<unsigned char> out;
   if (width <= 0 || height <= 0 ||
       rgb.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
@@ -67,6 +69,14 @@ std::vector<unsigned char> encodePng(const std::vector<std::uint8_t>& rgb, int w
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  png_text text{};
+  if (!sketch.empty()) {
+    text.compression = PNG_ITXT_COMPRESSION_zTXt;
+    text.key = const_cast<char*>(PhotoLibrary::kSketchKeyword);
+    text.text = const_cast<char*>(sketch.c_str());
+    text.itxt_length = sketch.size();
+    png_set_text(png, info, &text, 1);
+  }
   png_write_info(png, info);
   const std::size_t stride = static_cast<std::size_t>(width) * 3;
   for (int y = 0; y < height; ++y) {
@@ -95,9 +105,10 @@ std::string PhotoLibrary::picturesFolder() {
   return "Downloads";
 }
 
-void PhotoLibrary::savePngAsync(std::vector<std::uint8_t> rgb, int width, int height, Done done) {
+void PhotoLibrary::savePngAsync(std::vector<std::uint8_t> rgb, int width, int height, Done done,
+                                std::string sketch) {
   const std::string name = nameFor(std::time(nullptr));
-  const std::vector<unsigned char> png = encodePng(rgb, width, height);
+  const std::vector<unsigned char> png = encodePng(rgb, width, height, sketch);
   if (png.empty()) {
     core::CaptureResult res;
     res.error = "The picture could not be encoded.";
