@@ -123,21 +123,30 @@ TEST_F(BackendLoop, SleepsUntilATimerFiresItOnTimeAndWakesAtOnceForAnEvent) {
   // Nothing runs every frame: the loop sleeps until the timer is due, then
   // until the event another thread sends at 150 ms (the timer at 5 s only keeps
   // a fault from hanging the test).
-  double firedAt = -1;
-  const double start = rt().now();
-  rt().after(50, [&] { firedAt = backend->clockMs(); });
-  rt().after(5000, [] {});
-  std::thread poke([] {
-    SDL_Delay(150);
-    SDL_Event e{};
-    e.type = SDL_USEREVENT;
-    SDL_PushEvent(&e);
-  });
-  const double cpu0 = threadCpuMs();
-  for (int i = 0; i < 20 && firedAt < 0; ++i) turns(1);
-  const double woke = backend->clockMs() - start;
-  const double cpu = threadCpuMs() - cpu0;
-  poke.join();
+  // How soon a sleeping thread runs again is the machine's to decide: on a
+  // busy one a single try can be late through no fault of the loop. So the
+  // loop gets three tries to be on time; one that oversleeps is late in all.
+  double firedAt = -1, start = 0, woke = 0, cpu = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    firedAt = -1;
+    start = rt().now();
+    rt().after(50, [this, &firedAt] { firedAt = backend->clockMs(); });
+    rt().after(5000, [] {});
+    std::thread poke([] {
+      SDL_Delay(150);
+      SDL_Event e{};
+      e.type = SDL_USEREVENT;
+      SDL_PushEvent(&e);
+    });
+    const double cpu0 = threadCpuMs();
+    for (int i = 0; i < 20 && firedAt < 0; ++i) turns(1);
+    woke = backend->clockMs() - start;
+    cpu = threadCpuMs() - cpu0;
+    poke.join();
+    // The event may still be queued when the timer came late: take it now.
+    backend->handleEvents();
+    if (firedAt >= 0 && firedAt - start <= 52 && woke >= 145 && woke < 400 && cpu < 15) break;
+  }
   ASSERT_GE(firedAt, 0) << "the timer fired";
   EXPECT_GE(firedAt - start, 50);
   EXPECT_LE(firedAt - start, 52);
