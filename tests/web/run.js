@@ -116,9 +116,7 @@ class Session {
     const page = await context.newPage();
     const cdp = await page.createCDPSession();
     const s = new Session(browser, context, page, cdp, device, out, url);
-    await s.setMetrics(metrics || device);
-    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-    await cdp.send('Emulation.setUserAgentOverride', { userAgent: device.ua });
+    await s.prepare(metrics || device);
     fs.mkdirSync(out, { recursive: true });
     s.downloads = path.join(out, 'downloads');
     fs.rmSync(s.downloads, { recursive: true, force: true });
@@ -126,6 +124,23 @@ class Session {
     await cdp.send('Browser.setDownloadBehavior',
       { behavior: 'allow', downloadPath: s.downloads, browserContextId: context.id });
     return s;
+  }
+
+  async prepare(metrics) {
+    await this.setMetrics(metrics);
+    await this.cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await this.cdp.send('Emulation.setUserAgentOverride', { userAgent: this.device.ua });
+  }
+
+  // Closes the tab and opens the app in a new one, with the same browser
+  // storage (the same profile).
+  async reopen() {
+    await this.page.close();
+    this.page = await this.context.newPage();
+    this.cdp = await this.page.createCDPSession();
+    this.page.on('console', (m) => this.consoleLines.push(m.text()));
+    await this.prepare(this.metrics);
+    await this.load();
   }
 
   async setMetrics(m) {
@@ -742,9 +757,23 @@ async function main() {
         await t.setMetrics(d);
         const base = await titleAndBoard(t, d.content);
         await t.drag(at.rack(7), [cx + 144, cy - 80], 12);
-        await t.expect('turned to landscape, a ball dragged from the tray lands on the table', 'landscape-drag', [
+        const dragged = await t.expect('turned to landscape, a ball dragged from the tray lands on the table', 'landscape-drag', [
           ['the 8 ball at its drop place', ring([cx + 144, cy - 80], 7, isDark)],
           ['the ghost 8 in the tray', brighter(base, [at.rack(7)[0] - 9, at.rack(7)[1]], 60)],
+        ]);
+        // The sketch is kept within a second of the drag; the tab is closed and
+        // the app opened again in a new one.
+        await sleep(1500);
+        await t.reopen();
+        const below = [cx - 60, cy + 117, cx + 60, cy + 133];
+        await t.expect("reopened, the title offers 'Continue' under 'Create New'", 'reopened-title', [
+          ["'Continue': dark letters on a light button", region(below, isLight, 0.4, 1, null, 'light')],
+          ["dark letters of 'Continue'", region(below, isDark, 0.05, 1, null, 'dark')],
+        ], 10000);
+        await t.tap([cx, cy + 125]);
+        await t.expect("'Continue' brings the board back as it was", 'continued', [
+          ['the 8 ball where it was dragged', ring([cx + 144, cy - 80], 7, isDark)],
+          ['the board as before the tab was closed', gridMatches(dragged, d.content, 16, 0.98)],
         ]);
       } finally { report.push(['portrait turned to landscape', t]); await t.close(); }
     },
