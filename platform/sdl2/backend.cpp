@@ -424,6 +424,13 @@ void Backend::invalidateFrame() {
   m_parts->frame.invalidate();
 }
 
+void Backend::picturesAdded() {
+  if (!m_parts->pictures.refresh()) return;
+  m_parts->draw.dropCaches();
+  m_parts->frame.invalidate();
+  m_presentWanted = true;
+}
+
 core::Runtime& Backend::runtime() {
   return m_parts->runtime;
 }

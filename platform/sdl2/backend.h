@@ -104,6 +104,10 @@ class Backend {
   // Forgets the frame texture, so that the next frame is drawn anew even when
   // nothing changed (after SDL lost its render targets; benchmarks of drawing).
   void invalidateFrame();
+  // Picture files were added after the start (the web's later picture pack):
+  // pictures drawn from a smaller variant for want of theirs are drawn anew
+  // from the files now there.
+  void picturesAdded();
 
   core::Runtime& runtime();
   // The letterbox of the content area on the output, as of the last events.

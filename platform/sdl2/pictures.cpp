@@ -202,6 +202,8 @@ Pictures::Drawn Pictures::texture(const std::string& path, double scale) {
   if (!e.tried[v]) {
     e.tried[v] = true;
     std::string file = resolve(path, scale);
+    e.files[v] = file;
+    e.scales[v] = scale;
     SDL_Texture* tex = path.empty() ? nullptr : load(file);
     if (!tex && file != path && !path.empty()) tex = load(path);  // a broken variant
     if (!tex) {
@@ -214,6 +216,21 @@ Pictures::Drawn Pictures::texture(const std::string& path, double scale) {
   }
   if (e.textures[v]) return {e.textures[v], false};
   return {placeholder(), true};
+}
+
+bool Pictures::refresh() {
+  for (auto it = m_exists.begin(); it != m_exists.end();) {
+    it = it->second ? std::next(it) : m_exists.erase(it);
+  }
+  bool changed = false;
+  for (auto& [path, e] : m_entries) {
+    for (std::size_t v = 0; v < e.tried.size(); ++v) {
+      if (!e.tried[v] || path.empty() || resolve(path, e.scales[v]) == e.files[v]) continue;
+      e.tried[v] = false;  // the next texture() loads the file now found
+      changed = true;
+    }
+  }
+  return changed;
 }
 
 }  // namespace sdl2

@@ -10,7 +10,8 @@
 //
 // Limits: a missing, odd, oversized or undecodable file is reported once on
 // stderr and drawn as a magenta and grey checker of the picture's size; nothing
-// is retried later.
+// is retried later, except that refresh() looks again for variants that were
+// missing (files that arrive after the start, as on the web).
 #pragma once
 
 #include <SDL.h>
@@ -52,6 +53,13 @@ class Pictures : public core::PictureService {
 
   const std::string& root() const { return m_root; }
 
+  // Looks again for the files found missing so far: a picture drawn from a
+  // smaller variant (or from the plain file) because its own variant was not
+  // there is drawn from that variant from now on, once it exists. Returns
+  // whether any picture now resolves to another file; the caller then draws
+  // anew (textures handed out before stay valid).
+  bool refresh();
+
   static constexpr std::size_t kMaxFileBytes = 64u << 20;
   static constexpr long long kMaxPixels = 8192LL * 8192;
 
@@ -59,6 +67,8 @@ class Pictures : public core::PictureService {
   struct Entry {
     std::array<bool, 3> tried{};  // per variant: plain, @2x, @4x
     std::array<SDL_Texture*, 3> textures{};
+    std::array<std::string, 3> files;  // per variant: the file resolved for it
+    std::array<double, 3> scales{};    // per variant: the scale it was asked at
   };
   bool exists(const std::string& path);
   SDL_Texture* load(const std::string& file);

@@ -398,6 +398,34 @@ TEST_F(RenderTest, PictureVariantFollowsTheScale) {
   }
 }
 
+// A variant written after the picture was first drawn (the web's later picture
+// pack) is drawn once the pictures are told to look again, and only then.
+TEST_F(RenderTest, VariantArrivingLaterIsDrawnAfterARefresh) {
+  testing::writeSolidPng(assets.path + "images/late.png", 8, 8, kRedPx);
+  testing::writeSolidPng(assets.path + "images/kept.png", 8, 8, kRedPx);
+  testing::writeSolidPng(assets.path + "images/kept@4x.png", 32, 32, kGreenPx);
+  open(192, 192, 64, 64);
+  core::Object& late = obj(display->newPicture(stage(), "images/late.png", 32, 32));
+  late.x = late.y = 16;
+  core::Object& kept = obj(display->newPicture(stage(), "images/kept.png", 32, 32));
+  kept.x = kept.y = 48;
+  render();
+  EXPECT_TRUE(near(px(48, 48), kRedPx, 1));
+  EXPECT_FALSE(pictures->refresh());  // nothing new
+  testing::writeSolidPng(assets.path + "images/late@4x.png", 32, 32, kBluePx);
+  SDL_Texture* keptBefore = pictures->texture("images/kept.png", 3).texture;
+  render();
+  EXPECT_TRUE(near(px(48, 48), kRedPx, 1));  // not looked for again on its own
+  EXPECT_TRUE(pictures->refresh());
+  renderer->dropCaches();
+  render();
+  EXPECT_TRUE(near(px(48, 48), kBluePx, 1));
+  EXPECT_TRUE(near(px(144, 144), kGreenPx, 1));
+  EXPECT_EQ(pictures->texture("images/kept.png", 3).texture, keptBefore);  // kept as it was
+  EXPECT_EQ(pictures->resolve("images/late.png", 3), "images/late@4x.png");
+  EXPECT_FALSE(pictures->refresh());
+}
+
 TEST_F(RenderTest, MissingPictureDrawsPlaceholderAndIsReportedOnce) {
   open(200, 200, 200, 200);
   core::Object& p = obj(display->newPicture(stage(), "images/nowhere.png", 80, 80));

@@ -1,8 +1,10 @@
 // The web host: the browser's main loop drives the same backend as the desktop.
 // Before the first frame it reads the device from the browser, waits for the
-// picture variant the page loads for it and for the stored state folder, and
-// only then makes the backend, so that no picture is ever drawn from a smaller
-// variant than the screen asks for and the app finds what it stored last time.
+// title screen's pictures of the variant the page loads for it and for the
+// stored state folder, and only then makes the backend, so that the title is
+// never drawn from a smaller variant than the screen asks for and the app finds
+// what it stored last time. The other pictures arrive after the first frame;
+// a picture drawn before its variant came is drawn anew from it then.
 #include "sdl2/host.h"
 
 #include <SDL.h>
@@ -25,7 +27,8 @@ struct WebHost {
   std::unique_ptr<Backend> backend;
   web::TextBridge bridge;
   bool failed = false;
-  bool shown = false;  // the first frame was presented
+  bool shown = false;     // the first frame was presented
+  int picturesAdded = 0;  // later picture packs taken in
 };
 
 WebHost* g_host = nullptr;
@@ -48,6 +51,10 @@ void step(void* arg) {
   // The desktop loop's step without its sleep: the browser calls this once per
   // display refresh, and a frame is drawn only when one is due.
   h.backend->handleEvents();
+  if (const int added = web_js::picturesAdded(); added != h.picturesAdded) {
+    h.picturesAdded = added;
+    h.backend->picturesAdded();
+  }
   const double now = h.backend->clockMs();
   if (now >= h.backend->nextFrameAt()) {
     h.backend->frame(now);

@@ -7,12 +7,14 @@
       the PNGs recompressed losslessly and the fonts cut to size (see
       FONT_CHARACTERS). The results are kept per content outside the clone.
   package.py finish SOURCE APP
-      Writes into APP, beside index.html/.js/.wasm/.data: one picture pack per
-      variant, the icons, the manifest and the service worker, then a gzip and
+      Writes into APP, beside index.html/.js/.wasm/.data: two picture packs
+      per variant (the title screen's and the board's), the icons, the manifest and the service worker, then a gzip and
       (with Debian's brotli) a brotli copy of every file for the server.
 
-A picture pack holds every picture of one variant (@2x or @4x): a 4-byte
-little-endian length, a JSON index [[name, size, [aliases]], ...] and the files.
+A picture pack holds pictures of one variant (@2x or @4x): the title pack those
+the title screen draws (TITLE_PICTURES), which the first frame waits for, the
+board pack all others, which the page fetches after the first frame. A pack is
+a 4-byte little-endian length, a JSON index [[name, size, [aliases]], ...] and the files.
 The aliases are the smaller variants' names that the file also answers for, so
 that a window smaller than the screen (a rotated phone) asks for nothing the
 page did not load.
@@ -28,6 +30,15 @@ import subprocess
 import sys
 
 VARIANTS = ["@2x", "@4x"]
+
+# The pictures of the title screen, by name without variant and extension.
+TITLE_PICTURES = {"tableiconlrg", "transparent"}
+PACKS = ["title", "board"]
+
+# The JPEG quality of the picture variants on the web (the desktop keeps the
+# files as they are): at the screen's own scale the difference does not show,
+# and the title picture is most of the bytes before the first frame.
+JPEG_QUALITY = 65
 
 # The fonts are cut to the characters the page can show without a download of
 # several hundred kilobytes: the regular face (notes, labels) keeps the Latin,
@@ -87,6 +98,15 @@ def smaller_png(data):
     # Lossless: the same pixels, packed tighter.
     return cached("zopflipng-1", data, lambda d: through_tool(
         ["zopflipng", "-y", "--iterations=1", "IN", "OUT"], d, ".png"))
+
+
+def smaller_jpeg(data):
+    # Lossy, for the @2x/@4x variants only: re-encoded at JPEG_QUALITY without
+    # metadata, kept only when smaller.
+    q = str(JPEG_QUALITY)
+    return cached("jpeg-q" + q, data, lambda d: through_tool(
+        ["convert", "IN", "-strip", "-sampling-factor", "4:2:0", "-interlace", "none",
+         "-quality", q, "OUT"], d, ".jpg"))
 
 
 def smaller_font(name, data):
@@ -153,13 +173,21 @@ def write_if_changed(path, data):
         f.write(data)
 
 
-def pack(images, variant):
-    names = sorted(n for n in os.listdir(images) if variant_of(n) == variant)
+def pack_of(name):
+    stem = os.path.splitext(name)[0]
+    return "title" if stem[: -len(variant_of(name))] in TITLE_PICTURES else "board"
+
+
+def pack(images, variant, which):
+    names = sorted(n for n in os.listdir(images)
+                   if variant_of(n) == variant and pack_of(n) == which)
     index, blobs = [], []
     smaller = VARIANTS[: VARIANTS.index(variant)]
     def load(n):
         d = read(os.path.join(images, n))
-        return smaller_png(d) if n.endswith(".png") else d
+        if n.endswith(".png"):
+            return smaller_png(d)
+        return smaller_jpeg(d) if n.endswith((".jpg", ".jpeg")) else d
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         datas = dict(zip(names, pool.map(load, names)))
     for n in names:
@@ -174,8 +202,14 @@ def pack(images, variant):
 
 def finish(source, app):
     images = os.path.join(source, "assets", "images")
+    packs = []
     for v in VARIANTS:
-        write_if_changed(os.path.join(app, "pictures-%s.pack" % v[1:]), pack(images, v))
+        for which in PACKS:
+            packs.append("pictures-%s-%s.pack" % (v[1:], which))
+            write_if_changed(os.path.join(app, packs[-1]), pack(images, v, which))
+    for name in os.listdir(app):  # packs of an earlier layout
+        if name.startswith("pictures-") and name.split(".")[0] + ".pack" not in packs:
+            os.remove(os.path.join(app, name))
     icon = os.path.join(source, "assets", "src", "icon.svg")
     for size in (192, 512):
         out = os.path.join(app, "icon-%d.png" % size)
@@ -190,7 +224,7 @@ def finish(source, app):
     core = ["index.html", "index.js", "index.wasm", "index.data", "manifest.webmanifest",
             "icon-192.png", "icon-512.png"]
     digest = hashlib.sha256()
-    for name in core + ["pictures-2x.pack", "pictures-4x.pack"]:
+    for name in core + packs:
         with open(os.path.join(app, name), "rb") as f:
             digest.update(f.read())
     with open(os.path.join(web, "sw.js"), encoding="utf-8") as f:

@@ -1,5 +1,5 @@
 // The offline copy of the app. On install it caches the app's own files; every
-// other file of the app (the picture pack the page chose) is cached the first
+// other file of the app (the picture packs the page chose) is cached the first
 // time it is fetched. Requests are answered from the cache first, so the app
 // starts without a network once it ran once. A new build has a new version:
 // its install fetches the app anew and the old copy is deleted when it takes over.

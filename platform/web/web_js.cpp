@@ -20,6 +20,7 @@ EM_JS(void, web_load_pictures, (const char* suffix), {
   Module.shotboardPage.loadPictures(UTF8ToString(suffix));
 });
 EM_JS(int, web_pictures_ready, (), { return Module.shotboardPage.picturesReady ? 1 : 0; });
+EM_JS(int, web_pictures_added, (), { return Module.shotboardPage.picturesAdded | 0; });
 EM_JS(void, web_mount_state, (), { Module.shotboardPage.mountState(); });
 EM_JS(int, web_state_ready, (), { return Module.shotboardPage.stateReady ? 1 : 0; });
 EM_JS(void, web_persist, (), { Module.shotboardPage.persist(); });
@@ -61,6 +62,9 @@ void loadPictures(const std::string& suffix) {
 }
 bool picturesReady() {
   return web_pictures_ready() != 0;
+}
+int picturesAdded() {
+  return web_pictures_added();
 }
 void mountState() {
   web_mount_state();

@@ -15,10 +15,14 @@ struct BrowserDevice {
 BrowserDevice browserDevice();
 
 // Starts fetching the pictures of one variant ("", "@2x", "@4x") into the
-// file system; picturesReady() is true once they are there (or failed: then
-// the plain pictures are drawn).
+// file system; picturesReady() is true once the title screen's are there (or
+// failed: then the plain pictures are drawn). The rest follow after the first
+// frame (picturesAdded()).
 void loadPictures(const std::string& suffix);
 bool picturesReady();
+// How many later picture packs have arrived since the start: the board's
+// pictures come after the first frame, and each arrival bumps this.
+int picturesAdded();
 
 // The app's state folder ($HOME/.local/state/shotboard) in the browser's
 // storage: mountState() loads it, stateReady() is true once it is there, and
