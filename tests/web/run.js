@@ -663,6 +663,49 @@ async function waitFor(fn, timeout) {
   }
 }
 
+// How much fine detail a content box holds: the mean squared step between
+// horizontally neighbouring device pixels. A picture upscaled from a smaller
+// variant has softer edges, so less of it than the variant drawn at its scale.
+function detail(shot, box) {
+  const [x0, y0] = shot.toPx([box[0], box[1]]), [x1, y1] = shot.toPx([box[2], box[3]]);
+  let sum = 0, n = 0;
+  for (let y = Math.floor(y0); y < y1; y += 2) {
+    for (let x = Math.floor(x0); x + 1 < x1; x++) {
+      const d = brightness(shot.raw(x + 1, y)) - brightness(shot.raw(x, y));
+      sum += d * d;
+      n++;
+    }
+  }
+  return sum / Math.max(n, 1);
+}
+
+// The board's pictures arrive after the first frame. Here their pack is held
+// back until the board shows, drawn from the plain pictures; once it arrives the
+// board is drawn anew from the sharper variant, without any input.
+async function laterPictures(t, content) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const held = [];
+  await t.cdp.send('Fetch.enable', { patterns: [{ urlPattern: '*pictures-*-board.pack*' }] });
+  t.cdp.on('Fetch.requestPaused', (e) => held.push(e.requestId));
+  await t.load();
+  const plain = await titleAndBoard(t, content);
+  if (held.length !== 1) throw new StepFailed(`expected the board's picture pack held back; ${held.length} requests were`);
+  const table = [cx - 250, cy - 130, cx + 250, cy + 130];
+  const before = detail(plain, table);
+  await sleep(500);
+  const still = await t.shoot('later-pictures-held');
+  if (detail(still, table) !== before) throw new StepFailed('the board changed while its pictures were held back');
+  for (const id of held) await t.cdp.send('Fetch.continueRequest', { requestId: id });
+  await t.cdp.send('Fetch.disable');
+  await t.expect("the board's pictures arrive later and are drawn sharper, untouched", 'later-pictures', [
+    ['more detail on the table than from the plain pictures', (s) => {
+      const now = detail(s, table);
+      return [now > before * 1.5, `detail ${now.toFixed(1)}, plain ${before.toFixed(1)}`];
+    }],
+    ['the 8 ball, dark, at its rack place', ring(places(cx, cy).rack(7), 9, isDark)],
+  ]);
+}
+
 // ---------------------------------------------------------------- load figures
 
 async function measureLoad(browser, url, device, throttled) {
@@ -743,6 +786,12 @@ async function main() {
         await sharedSave(t, DEVICES.tablet.content, base);
         await failedSave(t, DEVICES.tablet.content, base);
       } finally { report.push(['tablet 1180x820 @2, iPad (its 480x360 content area)', t]); await t.close(); }
+    },
+    late: async () => {
+      const t = await Session.open(browser, DEVICES.phone, path.join(out, 'late'), server.url);
+      try {
+        await laterPictures(t, DEVICES.phone.content);
+      } finally { report.push(["phone, the board's pictures held back until the board shows", t]); await t.close(); }
     },
     rotate: async () => {
       const d = DEVICES.phone;
