@@ -211,7 +211,9 @@ def finish(source, app):
         if name.startswith("pictures-") and name.split(".")[0] + ".pack" not in packs:
             os.remove(os.path.join(app, name))
     icon = os.path.join(source, "assets", "src", "icon.svg")
-    for size in (192, 512):
+    # 32: the page's own icon, fetched with the page (the larger ones only when
+    # installed).
+    for size in (32, 192, 512):
         out = os.path.join(app, "icon-%d.png" % size)
         if not os.path.exists(out) or os.path.getmtime(out) < os.path.getmtime(icon):
             subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", out, icon],
@@ -222,7 +224,7 @@ def finish(source, app):
     # The service worker caches these on install; its version changes with them,
     # so an update replaces the whole cached app at once.
     core = ["index.html", "index.js", "index.wasm", "index.data", "manifest.webmanifest",
-            "icon-192.png", "icon-512.png"]
+            "icon-32.png", "icon-192.png", "icon-512.png"]
     digest = hashlib.sha256()
     for name in core + packs:
         with open(os.path.join(app, name), "rb") as f:
