@@ -128,6 +128,12 @@ TEST_F(BackendLoop, SleepsUntilATimerFiresItOnTimeAndWakesAtOnceForAnEvent) {
   // loop gets three tries to be on time; one that oversleeps is late in all.
   double firedAt = -1, start = 0, woke = 0, cpu = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) {
+      // A frame now, so that the next timer counts from the present and not
+      // from the last try's frame.
+      backend->handleEvents();
+      backend->frame(backend->clockMs());
+    }
     firedAt = -1;
     start = rt().now();
     rt().after(50, [this, &firedAt] { firedAt = backend->clockMs(); });
