@@ -8,11 +8,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
 
 #include "alert.h"
 #include "assets.h"
@@ -50,10 +56,48 @@ std::string noWindowReason(const char* sdlError) {
   return why;
 }
 
+#if defined(MADV_HUGEPAGE) && !defined(__EMSCRIPTEN__)
+// SDL's large blocks (texture pixels, the frame, decoded pictures) asked for
+// in whole huge pages where the kernel offers them: a fresh 10 MB picture
+// otherwise costs 2,500 page faults the first time it is written, which at
+// start-up took longer than decoding it. Every block is still the C library's,
+// so free and realloc treat all blocks alike.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugeFrom = std::size_t{2} * kHugePage;
+
+void* allocate(std::size_t size) {
+  if (size < kHugeFrom) return std::malloc(size);
+  void* p = nullptr;
+  if (posix_memalign(&p, kHugePage, size) != 0) return nullptr;
+  madvise(p, size, MADV_HUGEPAGE);
+  return p;
+}
+
+void* allocateZeroed(std::size_t count, std::size_t size) {
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  if (count * size < kHugeFrom) return std::calloc(count, size);
+  void* p = allocate(count * size);
+  if (p) std::memset(p, 0, count * size);
+  return p;
+}
+
+void* reallocate(void* p, std::size_t size) {
+  return std::realloc(p, size);
+}
+void release(void* p) {
+  std::free(p);
+}
+#endif
+
 // SDL and its libraries, started in order and shut down in reverse.
 struct Libraries {
   bool ok = false;
   Libraries() {
+#if defined(MADV_HUGEPAGE) && !defined(__EMSCRIPTEN__)
+    static const bool hugeBlocks =
+        SDL_SetMemoryFunctions(allocate, allocateZeroed, reallocate, release) == 0;
+    (void)hugeBlocks;
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
       std::fprintf(stderr, "shotboard: %s\n", noWindowReason(SDL_GetError()).c_str());
       return;
