@@ -26,6 +26,19 @@ inline void useHeadlessDrivers() {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
 }
 
+// The headless drivers and a fresh folder as HOME (its .config as
+// XDG_CONFIG_HOME), for tests that start the whole backend, whose photo library
+// and sketch store then write only there. The folder, or an empty path when it
+// could not be made; the caller removes it.
+inline std::filesystem::path useHeadlessHome(const std::string& prefix) {
+  useHeadlessDrivers();
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) return {};
+  setenv("HOME", pattern.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+  return pattern;
+}
+
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
  public:

@@ -40,17 +40,9 @@ constexpr int kScattered = 50;  // of 1024 × 640 pixels
 class BoardRender : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     // Nothing here saves, but the photo library is made with the backend.
-    home = std::filesystem::temp_directory_path() / "board-render-XXXXXX";
-    std::string pattern = home.string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home = pattern;
-    setenv("HOME", pattern.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+    home = sdl2::testing::useHeadlessHome("board-render");
+    ASSERT_FALSE(home.empty());
     backend = new sdl2::Backend(sdl2::Options{}, {startup::configure, nullptr});
     ASSERT_TRUE(backend->ok());
   }

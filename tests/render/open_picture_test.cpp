@@ -17,6 +17,7 @@
 #include "null_services.h"
 #include "sdl2/backend.h"
 #include "sdl2/photo_library.h"
+#include "sdl2/test_support.h"
 #include "startup/startup.h"
 
 namespace {
@@ -49,15 +50,8 @@ std::string aSketch(double x8 = 300) {
 class OpenPicture : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::string pattern = (fs::temp_directory_path() / "open-picture-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home = pattern;
-    setenv("HOME", pattern.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+    home = sdl2::testing::useHeadlessHome("open-picture");
+    ASSERT_FALSE(home.empty());
     session = std::make_shared<startup::Session>();
     sdl2::App app{startup::configure, [](core::Runtime& rt) { session->start(rt); },
                   [](core::Runtime& rt, const std::string& p) { session->open(rt, p); }};

@@ -17,6 +17,7 @@
 #include "board/shot_geometry.h"
 #include "sdl2/backend.h"
 #include "sdl2/frame_target.h"
+#include "sdl2/test_support.h"
 #include "startup/startup.h"
 #include "startup/title_screen.h"
 
@@ -44,16 +45,8 @@ double contrast(Rgb a, Rgb b) {
 class ShotGeometryRender : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    home = std::filesystem::temp_directory_path() / "geometry-render-XXXXXX";
-    std::string pattern = home.string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home = pattern;
-    setenv("HOME", pattern.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+    home = sdl2::testing::useHeadlessHome("geometry-render");
+    ASSERT_FALSE(home.empty());
     backend = new sdl2::Backend(sdl2::Options{}, {startup::configure, nullptr});
     ASSERT_TRUE(backend->ok());
   }
