@@ -79,7 +79,7 @@ void buildGrid(Board& b) {
   o->name = "gridImage";
   o->x = b.cx;
   o->y = b.cy;
-  o->alpha = 0.2;
+  o->alpha() = 0.2;
   o->visible = false;
 }
 
@@ -90,14 +90,14 @@ void buildAimIndicator(Board& b) {
   aim->name = "aimImage";
   aim->x = b.cx + 180;
   aim->y = b.cy + 140;
-  aim->alpha = 0.5;
+  aim->alpha() = 0.5;
 
   b.aimingDot = d.newPicture(b.aimLayer, "images/aimingDot.png", 56, 56);
   core::Object* dot = b.obj(b.aimingDot);
   dot->name = "aimingDot";
   dot->x = b.cx + 180;
   dot->y = b.cy + 145;
-  dot->alpha = 0.8;
+  dot->alpha() = 0.8;
   dot->tint() = {0, 0, 0, 1};  // black, keeping the picture's transparency
 
   b.aimingDotRecord = Draggable{};
@@ -105,13 +105,13 @@ void buildAimIndicator(Board& b) {
   b.aimingDotRecord.id = kAimingDotId;
   b.aimingDotRecord.src = "images/aimingDot.png";
   b.aimingDotRecord.isPositionLegal = true;
-  dot->touch = [&b](core::TouchEvent& e) { return dragBall(b, e); };
+  dot->touch() = [&b](core::TouchEvent& e) { return dragBall(b, e); };
 }
 
 void attachBallListeners(Board& b) {
   for (Draggable& ball : b.balls) {
     if (core::Object* o = b.obj(ball.obj)) {
-      o->touch = [&b](core::TouchEvent& e) { return dragBall(b, e); };
+      o->touch() = [&b](core::TouchEvent& e) { return dragBall(b, e); };
     }
   }
 }

@@ -35,7 +35,7 @@ struct BallDrag : BoardFixture {
   void zoomTo(double panX, double panY) {
     b().state.zoomLevel = 2;
     core::Object* layer = obj(b().tableLayer);
-    layer->xScale = layer->yScale = 2;
+    layer->xScale() = layer->yScale() = 2;
     layer->x = panX;
     layer->y = panY;
   }
@@ -43,8 +43,8 @@ struct BallDrag : BoardFixture {
   // listener, which still runs as before.
   int passed = 0;
   void countPassed() {
-    core::TouchListener pan = obj(b().tableLayer)->touch;
-    obj(b().tableLayer)->touch = [this, pan](core::TouchEvent& e) {
+    core::TouchListener pan = obj(b().tableLayer)->touch();
+    obj(b().tableLayer)->touch() = [this, pan](core::TouchEvent& e) {
       ++passed;
       return pan(e);
     };
@@ -64,7 +64,7 @@ TEST_F(BallDrag, GuidesAndAimIndicatorAsMade) {
   EXPECT_EQ(grid->height, 1250);
   EXPECT_EQ(grid->x, b().cx);
   EXPECT_EQ(grid->y, b().cy);
-  EXPECT_EQ(grid->alpha, 0.2);
+  EXPECT_EQ(grid->alpha(), 0.2);
   EXPECT_FALSE(grid->visible);
 
   EXPECT_EQ(childNames(b().aimLayer), (std::vector<std::string>{"aimImage", "aimingDot"}));
@@ -73,13 +73,13 @@ TEST_F(BallDrag, GuidesAndAimIndicatorAsMade) {
   EXPECT_EQ(aim->path(), "images/aim-1a.png");
   EXPECT_EQ(aim->x, b().cx + 180);
   EXPECT_EQ(aim->y, b().cy + 140);
-  EXPECT_EQ(aim->alpha, 0.5);
-  EXPECT_FALSE(aim->touch);
+  EXPECT_EQ(aim->alpha(), 0.5);
+  EXPECT_FALSE(aim->touch());
   EXPECT_EQ(dot->path(), "images/aimingDot.png");
   EXPECT_EQ(dot->width, 56);
   EXPECT_EQ(dot->x, b().cx + 180);
   EXPECT_EQ(dot->y, b().cy + 145);  // inside its box: the clamp leaves it there
-  EXPECT_EQ(dot->alpha, 0.8);
+  EXPECT_EQ(dot->alpha(), 0.8);
   EXPECT_EQ(dot->tint(), core::kBlack);
   EXPECT_EQ(b().aimingDotRecord.id, "aimingDotID");
   EXPECT_FALSE(b().aimingDotRecord.validX);
@@ -197,7 +197,7 @@ TEST_F(BallDrag, ABallLetGoOffTheScreenGoesBackToItsLastPlaceOnIt) {
       b().state.zoomLevel = 1;
       core::Object* layer = obj(b().tableLayer);
       layer->x = layer->y = 0;
-      layer->xScale = layer->yScale = 1;
+      layer->xScale() = layer->yScale() = 1;
     }
     const core::Point start = onScreen(ball), via{220, 150};
     down(start.x, start.y);

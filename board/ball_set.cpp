@@ -86,7 +86,7 @@ Handle makeBall(Board& b, int slot, const char* name, const char* type, const ch
   o->name = name;
   o->x = at.x;
   o->y = at.y;
-  o->alpha = ghost ? kGhostAlpha : 1;
+  o->alpha() = ghost ? kGhostAlpha : 1;
 
   Draggable& d = b.balls[slot];
   d = Draggable{};

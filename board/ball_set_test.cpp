@@ -113,7 +113,7 @@ TEST_F(BallSet, CatalogueRecords) {
     core::Point at = rackPlace(b(), d.rackIndex);
     EXPECT_EQ(o->x, at.x) << o->name;
     EXPECT_EQ(o->y, 290) << o->name;
-    EXPECT_EQ(o->alpha, d.ghost ? 0.5 : 1) << o->name;
+    EXPECT_EQ(o->alpha(), d.ghost ? 0.5 : 1) << o->name;
     EXPECT_TRUE(d.isPositionLegal) << o->name;
     EXPECT_EQ(d.validX, 100) << o->name;
     EXPECT_EQ(d.validY, 100) << o->name;
@@ -129,7 +129,7 @@ TEST_F(BallSet, CatalogueRecords) {
     EXPECT_EQ(o->font(), core::FontFace::Bold);
     EXPECT_EQ(o->fontSize(), 12);
     EXPECT_EQ(o->textColor(), (core::Color{1, 0, 0.5, 1}));
-    EXPECT_FALSE(o->touch) << "a label takes no touches";
+    EXPECT_FALSE(o->touch()) << "a label takes no touches";
   }
 }
 

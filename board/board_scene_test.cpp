@@ -23,7 +23,7 @@ TEST(BoardSceneCreation, LayersBeforeTheFirstTickAndAfter) {
   EXPECT_EQ(names(b.view), (Names{"backdrop", "noteLabel", "tableLayer", "aimLayer", "panelLayer",
                                   "toolbarLayer"}));
   Handle firstLabel = b.noteLabel;
-  EXPECT_EQ(rt.display.get(firstLabel)->alpha, 0);
+  EXPECT_EQ(rt.display.get(firstLabel)->alpha(), 0);
   EXPECT_EQ(rt.display.get(firstLabel)->y, b.cy - 40);
   // The show phase flipped the panel that creation left shown.
   EXPECT_FALSE(b.state.panelShown);
@@ -73,7 +73,7 @@ TEST_F(BoardScene, BackdropAndStageOverlay) {
   EXPECT_TRUE(bd->gradient());
   EXPECT_EQ(bd->fill, (core::Color{0, 0, 0, 1}));
   EXPECT_EQ(bd->fill2(), (core::Color{0.8, 0.8, 0.8, 1}));
-  EXPECT_FALSE(bd->touch);
+  EXPECT_FALSE(bd->touch());
 
   // Above the scenes, in the order made.
   Names stage = childNames(rt.display.stage());

@@ -117,7 +117,7 @@ Handle figureText(Board& b, Handle parent, const char* name, const std::string& 
 }
 
 void setTextScale(core::Object& text, double zoom) {
-  text.xScale = text.yScale = 1 / zoom;
+  text.xScale() = text.yScale() = 1 / zoom;
 }
 
 // How far a text's centre lies from a ball's centre along the unit direction w,

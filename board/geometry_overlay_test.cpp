@@ -188,9 +188,9 @@ std::string describe(core::Display& d, Handle h, Handle skipA, Handle skipB) {
   const core::Object* o = d.get(h);
   std::ostringstream s;
   s << static_cast<int>(o->kind) << ' ' << o->name.str() << ' ' << o->x << ',' << o->y << ' '
-    << o->xScale << ',' << o->yScale << ' ' << o->rotation << ' ' << o->alpha << ' ' << o->visible
-    << ' ' << o->touchable << ' ' << o->width << 'x' << o->height << ' ' << o->strokeWidth << ' '
-    << o->radius << ' ' << o->text() << ' ' << bool(o->touch) << " [";
+    << o->xScale() << ',' << o->yScale() << ' ' << o->rotation() << ' ' << o->alpha() << ' '
+    << o->visible << ' ' << o->touchable << ' ' << o->width << 'x' << o->height << ' '
+    << o->strokeWidth << ' ' << o->radius << ' ' << o->text() << ' ' << bool(o->touch()) << " [";
   for (const Point& p : o->points) s << p.x << ',' << p.y << ' ';
   for (Handle c : o->children) {
     if (c == skipA || c == skipB) continue;
@@ -328,7 +328,7 @@ TEST_F(Geometry, AnIdleFrameRedrawsNothing) {
   frame();
   ASSERT_EQ(figures().size(), 1u);
   EXPECT_NE(figures()[0], before) << "redrawn for the zoomed text size";
-  EXPECT_EQ(obj(part(figures()[0], "cutAngle"))->xScale, 0.5);
+  EXPECT_EQ(obj(part(figures()[0], "cutAngle"))->xScale(), 0.5);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ void buildNoteBox(Board& b) {
   box.setInputListener([&b](const core::NoteInputEvent& e) { onNoteInput(b, e); });
 
   b.noteLabel = b.display().newText(Handle{}, {"", core::FontFace::Regular, 8, 0}, b.cx, b.cy - 40);
-  b.obj(b.noteLabel)->alpha = 0;
+  b.obj(b.noteLabel)->alpha() = 0;
   b.obj(b.noteLabel)->name = "noteLabel";
 }
 

@@ -21,7 +21,7 @@ struct Panel : BoardFixture {
   }
   void zoomTo(int level) {
     b().state.zoomLevel = level;
-    obj(b().tableLayer)->xScale = obj(b().tableLayer)->yScale = level;
+    obj(b().tableLayer)->xScale() = obj(b().tableLayer)->yScale() = level;
   }
 };
 

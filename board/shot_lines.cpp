@@ -20,7 +20,7 @@ void moveTarget(Board& b, core::Point p) {
 // The spin of the target while a line is drawn. Its rotation is never reset,
 // so each line's spin goes on from where the previous one stopped.
 void spinTarget(Board& b) {
-  if (core::Object* o = b.obj(b.targetSpin)) o->rotation += kSpinPerFrame;
+  if (core::Object* o = b.obj(b.targetSpin)) o->rotation() += kSpinPerFrame;
 }
 
 void endShot(Board& b);
@@ -89,13 +89,13 @@ void makeTargetSpin(Board& b) {
   // The rack place of the solid cue ball.
   o->x = b.cx + 130;
   o->y = b.cy + 130;
-  o->alpha = 0;
-  o->rotation = 0;
+  o->alpha() = 0;
+  o->rotation() = 0;
 }
 
 void registerCueShot(Board& b) {
   core::Display& d = b.display();
-  d.get(d.stage())->touch = [&b](core::TouchEvent& e) { return cueShot(b, e); };
+  d.get(d.stage())->touch() = [&b](core::TouchEvent& e) { return cueShot(b, e); };
 }
 
 bool cueShot(Board& b, core::TouchEvent& e) {

@@ -54,8 +54,8 @@ TEST_F(ShotLines, TargetMadeHiddenAtTheCueBallsRackPlace) {
             *rt.services.pictures.naturalSize("images/target.png"));
   EXPECT_EQ((core::Point{t->x, t->y}), (core::Point{obj(b().cueballs)->x, obj(b().cueballs)->y}));
   EXPECT_EQ((core::Point{t->x, t->y}), (core::Point{b().cx + 130, b().cy + 130}));
-  EXPECT_EQ(t->alpha, 0);
-  EXPECT_EQ(t->rotation, 0);
+  EXPECT_EQ(t->alpha(), 0);
+  EXPECT_EQ(t->rotation(), 0);
   EXPECT_EQ(indexIn(b().targetSpin), indexIn(b().cueballs2) + 1);
 }
 
@@ -67,8 +67,8 @@ TEST_F(ShotLines, ADragCommitsOneLineFromTheBeginToTheLastMove) {
   rt.advance(100);
   core::Object* t = obj(b().targetSpin);
   EXPECT_EQ((core::Point{t->x, t->y}), (core::Point{100, 100}));
-  EXPECT_GT(t->alpha, 0.1);
-  EXPECT_LT(t->alpha, 0.4) << "fading in over 200 ms";
+  EXPECT_GT(t->alpha(), 0.1);
+  EXPECT_LT(t->alpha(), 0.4) << "fading in over 200 ms";
 
   move(150, 120);
   Handle first = b().myLine;
@@ -86,7 +86,7 @@ TEST_F(ShotLines, ADragCommitsOneLineFromTheBeginToTheLastMove) {
   EXPECT_EQ((core::Point{t->x, t->y}), (core::Point{200, 140}));
   EXPECT_TRUE(lines().empty());
   rt.advance(200);
-  EXPECT_EQ(t->alpha, 0.4);
+  EXPECT_EQ(t->alpha(), 0.4);
 
   up(210, 145);  // the line ends at the last move
   EXPECT_EQ(lines(), std::vector<Handle>{temp});
@@ -96,9 +96,9 @@ TEST_F(ShotLines, ADragCommitsOneLineFromTheBeginToTheLastMove) {
   EXPECT_EQ(ends(temp), (Ends{{100, 100}, {200, 140}})) << "same place on the board";
   expectIdle("after the end");
   rt.advance(200);
-  EXPECT_EQ(t->alpha, 0);
-  EXPECT_EQ(t->xScale, 1);
-  EXPECT_EQ(t->yScale, 1);
+  EXPECT_EQ(t->alpha(), 0);
+  EXPECT_EQ(t->xScale(), 1);
+  EXPECT_EQ(t->yScale(), 1);
 }
 
 TEST_F(ShotLines, ATapAddsNoLineAndUndoThenRemovesThePreviousOne) {
@@ -109,10 +109,10 @@ TEST_F(ShotLines, ATapAddsNoLineAndUndoThenRemovesThePreviousOne) {
   down(300, 200);
   rt.advance(50);
   EXPECT_EQ((core::Point{obj(b().targetSpin)->x, obj(b().targetSpin)->y}), (core::Point{300, 200}));
-  EXPECT_GT(obj(b().targetSpin)->alpha, 0);
+  EXPECT_GT(obj(b().targetSpin)->alpha(), 0);
   up(300, 200);
   rt.advance(200);
-  EXPECT_EQ(obj(b().targetSpin)->alpha, 0);
+  EXPECT_EQ(obj(b().targetSpin)->alpha(), 0);
   EXPECT_EQ(lines(), std::vector<Handle>{previous});
   EXPECT_FALSE(b().myLine);
   expectIdle("after the tap");
@@ -134,7 +134,7 @@ TEST_F(ShotLines, ACancelCommitsLikeAnEnd) {
     EXPECT_EQ(ends(lines().back()), (Ends{{100, 100}, {180, 60}}));
     expectIdle("after the end");
     rt.advance(200);
-    EXPECT_EQ(obj(b().targetSpin)->alpha, 0);
+    EXPECT_EQ(obj(b().targetSpin)->alpha(), 0);
   }
 }
 
@@ -172,19 +172,19 @@ TEST_F(ShotLines, TheSpinGoesOnFromWhereTheLastOneStopped) {
   EXPECT_TRUE(rt.frames.has(b().startRotation));
   for (int i = 1; i <= 5; ++i) {
     frame();
-    EXPECT_EQ(t->rotation, 4 * i);
+    EXPECT_EQ(t->rotation(), 4 * i);
   }
   move(150, 150);
   up(150, 150);
   frame();
   frame();
-  EXPECT_EQ(t->rotation, 20) << "the spin stops at the end";
+  EXPECT_EQ(t->rotation(), 20) << "the spin stops at the end";
 
   down(200, 100);
   frame();
-  EXPECT_EQ(t->rotation, 24);
+  EXPECT_EQ(t->rotation(), 24);
   up(200, 100);
-  EXPECT_EQ(t->rotation, 24) << "never reset";
+  EXPECT_EQ(t->rotation(), 24) << "never reset";
 }
 
 TEST_F(ShotLines, TheAimingDotAndTheButtonsLayNoLine) {
@@ -256,13 +256,13 @@ TEST_F(ShotLines, AnInterruptedLineEndsInOrder) {
   EXPECT_TRUE(obj(lines().back())->settled);
   EXPECT_EQ(ends(lines().back()), (Ends{{4, 100}, {8, 40}}));
   rt.advance(200);
-  EXPECT_EQ(obj(b().targetSpin)->alpha, 0) << "faded out";
-  const double angle = obj(b().targetSpin)->rotation;
+  EXPECT_EQ(obj(b().targetSpin)->alpha(), 0) << "faded out";
+  const double angle = obj(b().targetSpin)->rotation();
   move(10, 30);
   up(10, 30);
   frame();
   EXPECT_EQ(lines().size(), 1u);
-  EXPECT_EQ(obj(b().targetSpin)->rotation, angle);
+  EXPECT_EQ(obj(b().targetSpin)->rotation(), angle);
   press(b().magnifierButton);
   tick();
 
@@ -277,7 +277,7 @@ TEST_F(ShotLines, AnInterruptedLineEndsInOrder) {
   EXPECT_EQ(loose(), 0);
   up(150, 100);
   rt.advance(200);
-  EXPECT_EQ(obj(b().targetSpin)->alpha, 0);
+  EXPECT_EQ(obj(b().targetSpin)->alpha(), 0);
 }
 
 }  // namespace

@@ -12,21 +12,21 @@ void toggleZoom(Board& b) {
     b.state.zoomLevel = 2;
     // About the layer's own origin: it stays at (0, 0), so the upper left quarter
     // of the normal view fills the screen.
-    layer->xScale *= 2;
-    layer->yScale *= 2;
+    layer->xScale() *= 2;
+    layer->yScale() *= 2;
     if (draw) draw->visible = false;
   } else {
     b.state.zoomLevel = 1;
     layer->x = 0;
     layer->y = 0;
-    layer->xScale *= 0.5;
-    layer->yScale *= 0.5;
+    layer->xScale() *= 0.5;
+    layer->yScale() *= 0.5;
     if (draw) draw->visible = true;
   }
 }
 
 void attachPanListener(Board& b) {
-  b.obj(b.tableLayer)->touch = [&b](core::TouchEvent& e) { return tableTouch(b, e); };
+  b.obj(b.tableLayer)->touch() = [&b](core::TouchEvent& e) { return tableTouch(b, e); };
 }
 
 core::Point centroidOf(const Board& b, const std::vector<Handle>& points) {
@@ -83,10 +83,10 @@ Handle newTrackDot(Board& b, core::TouchEvent& e) {
   Handle dot = d.newCircle(Handle{}, e.x, e.y, 50);
   core::Object* o = d.get(dot);
   o->name = "trackDot";
-  o->alpha = 0;
+  o->alpha() = 0;
   const Handle layer = e.target;
   auto hasFocus = std::make_shared<bool>(false);
-  o->touch = [&b, dot, layer, hasFocus](core::TouchEvent& ev) {
+  o->touch() = [&b, dot, layer, hasFocus](core::TouchEvent& ev) {
     ev.parent = layer;
     switch (ev.phase) {
       case core::Phase::Began:
@@ -117,7 +117,7 @@ Handle newTrackDot(Board& b, core::TouchEvent& e) {
   };
   // The point holds the touch before it is returned.
   core::TouchEvent begin = e;
-  core::TouchListener listener = o->touch;
+  core::TouchListener listener = o->touch();
   listener(begin);
   return dot;
 }

@@ -25,8 +25,8 @@ TEST_F(ZoomPan, ZoomInStandsAtOriginZoomOutReturnsFromAnyPan) {
   EXPECT_EQ(b().state.zoomLevel, 2);
   EXPECT_EQ(layer()->x, 0);
   EXPECT_EQ(layer()->y, 0);
-  EXPECT_EQ(layer()->xScale, 2);
-  EXPECT_EQ(layer()->yScale, 2);
+  EXPECT_EQ(layer()->xScale(), 2);
+  EXPECT_EQ(layer()->yScale(), 2);
   EXPECT_FALSE(obj(b().drawButton)->visible);
   EXPECT_TRUE(visible(b().zoomHint));
   down(200, 200);
@@ -37,7 +37,7 @@ TEST_F(ZoomPan, ZoomInStandsAtOriginZoomOutReturnsFromAnyPan) {
   EXPECT_EQ(b().state.zoomLevel, 1);
   EXPECT_EQ(layer()->x, 0);
   EXPECT_EQ(layer()->y, 0);
-  EXPECT_EQ(layer()->xScale, 1);
+  EXPECT_EQ(layer()->xScale(), 1);
   EXPECT_TRUE(obj(b().drawButton)->visible);
 }
 
@@ -127,7 +127,7 @@ TEST_F(ZoomPan, TrackingPointHoldsTheTouchAndACancelEndsThePan) {
   ASSERT_TRUE(dot);
   EXPECT_EQ(b().dots, std::vector<Handle>{dot});
   EXPECT_EQ(obj(dot)->radius, 50);
-  EXPECT_EQ(obj(dot)->alpha, 0);
+  EXPECT_EQ(obj(dot)->alpha(), 0);
   EXPECT_EQ(rt.router.focusOf(0), dot);
   move(290, 200);
   EXPECT_EQ(obj(dot)->x, 290);
@@ -151,7 +151,7 @@ TEST_F(ZoomPan, TableLayerContentKeepsItsPositionsThroughZoomsAndPans) {
   EXPECT_EQ(obj(mark)->x, 123);
   EXPECT_EQ(obj(mark)->y, 45);
   EXPECT_EQ(layer()->x, 0);
-  EXPECT_EQ(layer()->xScale, 1);
+  EXPECT_EQ(layer()->xScale(), 1);
 }
 
 }  // namespace

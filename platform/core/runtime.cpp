@@ -30,7 +30,7 @@ void Runtime::reset() {
   for (Handle h : onStage) {
     if (h != scenes.sceneLayer()) display.remove(h);
   }
-  display.get(stage)->touch = nullptr;
+  display.get(stage)->touch() = nullptr;
   router.reset();
   timers.cancelAll();
   frames.removeAll();

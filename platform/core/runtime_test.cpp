@@ -21,9 +21,9 @@ TEST(RuntimeReset, DropsEverythingButServicesContentAndClock) {
   rt.scenes.add("s", scene);
   rt.scenes.gotoScene("s");
   core::Handle dot = rt.display.newCircle(core::Handle{}, 100, 100, 20);
-  rt.display.get(dot)->touch = [&](core::TouchEvent&) { return ++touches, true; };
+  rt.display.get(dot)->touch() = [&](core::TouchEvent&) { return ++touches, true; };
   rt.router.addGlobalListener([&](core::TouchEvent&) { return ++touches, true; });
-  rt.display.get(rt.display.stage())->touch = [&](core::TouchEvent&) { return ++touches, true; };
+  rt.display.get(rt.display.stage())->touch() = [&](core::TouchEvent&) { return ++touches, true; };
   rt.every(10, [&] { ++fired; });
   rt.frames.add([&] { ++framesRun; });
   rt.tweenTo(dot, 500, {.alpha = 0});

@@ -28,7 +28,7 @@ bool samePaint(const core::Color& c, bool& have, SDL_Color& colour) {
 // Whether everything `o` draws is of one colour (`colour`, set by the first paint
 // found when `have` is false).
 bool oneColour(const core::Display& d, const core::Object& o, bool& have, SDL_Color& colour) {
-  if (!o.visible || !(o.alpha > 0)) return true;
+  if (!o.visible || !(o.alpha() > 0)) return true;
   switch (o.kind) {
     case core::Kind::Group:
       for (const core::Handle& h : o.children) {
@@ -118,7 +118,7 @@ void DrawCache::clear() {
 
 void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double alpha) {
   if (!o.visible) return;
-  alpha *= std::clamp(o.alpha, 0.0, 1.0);
+  alpha *= std::clamp(o.alpha(), 0.0, 1.0);
   if (!(alpha > 0)) return;
   const core::Affine world = toDevice * o.local();
   if (o.kind != core::Kind::Group) {

@@ -213,17 +213,17 @@ TEST_F(DrawCacheTest, CachedFramesMatchDirectDrawingThroughEveryChange) {
        [](DrawCacheTest& t) {
          t.o(t.table).tint() = {0.8, 0.8, 1, 1};
        }},
-      {"zoomed in", [](DrawCacheTest& t) { t.o(t.layer).xScale = t.o(t.layer).yScale = 2; }},
+      {"zoomed in", [](DrawCacheTest& t) { t.o(t.layer).xScale() = t.o(t.layer).yScale() = 2; }},
       {"panned by whole pixels", [](DrawCacheTest& t) { t.o(t.layer).x -= 20; }},
       {"panned on beyond the rasters' reach", [](DrawCacheTest& t) { t.o(t.layer).x -= 90; }},
       {"and back", [](DrawCacheTest& t) { t.o(t.layer).x += 100; }},
       {"panned by a fraction", [](DrawCacheTest& t) { t.o(t.layer).y -= 7.3; }},
       {"zoomed out",
        [](DrawCacheTest& t) {
-         t.o(t.layer).xScale = t.o(t.layer).yScale = 1;
+         t.o(t.layer).xScale() = t.o(t.layer).yScale() = 1;
          t.o(t.layer).x = t.o(t.layer).y = 0;
        }},
-      {"the lines fade", [](DrawCacheTest& t) { t.o(t.lines).alpha = 0.5; }},
+      {"the lines fade", [](DrawCacheTest& t) { t.o(t.lines).alpha() = 0.5; }},
       {"the layer is hidden", [](DrawCacheTest& t) { t.o(t.layer).visible = false; }},
       {"and shown", [](DrawCacheTest& t) { t.o(t.layer).visible = true; }},
       {"reset: every stroke and line goes",

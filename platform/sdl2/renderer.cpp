@@ -87,7 +87,7 @@ void Renderer::drawTree(const core::Display& display, const core::Letterbox& box
 void Renderer::drawObject(const core::Display& display, const core::Object& o,
                           const core::Affine& toDevice, double alpha) {
   if (!o.visible) return;
-  alpha *= std::clamp(o.alpha, 0.0, 1.0);
+  alpha *= std::clamp(o.alpha(), 0.0, 1.0);
   if (!(alpha > 0)) return;
   drawPlaced(display, o, toDevice * o.local(), alpha);
 }

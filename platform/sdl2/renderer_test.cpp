@@ -155,7 +155,7 @@ TEST_F(RenderTest, PictureIsTintedAndFaded) {
   core::Object& faded = obj(display->newPicture(stage(), "images/grey.png", 40, 40));
   faded.x = 150;
   faded.y = 50;
-  faded.alpha = 0.5;
+  faded.alpha() = 0.5;
   render(core::kBlack);
   EXPECT_TRUE(near(px(50, 50), {200, 100, 0, 255}, 4));
   EXPECT_TRUE(near(px(150, 50), {100, 100, 100, 255}, 4));
@@ -172,7 +172,7 @@ TEST_F(RenderTest, RotatedPictureKeepsItsCornersInPlace) {
   core::Object& p = obj(display->newPicture(stage(), "images/quad.png", 100, 40));
   p.x = 200;
   p.y = 200;
-  p.rotation = 90;  // clockwise: the top left corner goes to the top right
+  p.rotation() = 90;  // clockwise: the top left corner goes to the top right
   render();
   EXPECT_TRUE(near(px(215, 155), kRedPx));    // near the rotated top-left corner
   EXPECT_TRUE(near(px(215, 245), kGreenPx));  // the old top-right corner is at the bottom right
@@ -199,9 +199,9 @@ TEST_F(RenderTest, MirroredAndUpsideDownPicturesAreFlipped) {
     core::Object& p = obj(display->newPicture(stage(), "images/quad.png", 100, 40));
     p.x = 100;
     p.y = 50;
-    p.xScale = c.xScale;
-    p.yScale = c.yScale;
-    p.rotation = c.rotation;
+    p.xScale() = c.xScale;
+    p.yScale() = c.yScale;
+    p.rotation() = c.rotation;
     render();
     EXPECT_TRUE(near(px(55, 35), c.topLeft)) << c.xScale << " " << c.yScale << " " << c.rotation;
     EXPECT_TRUE(near(px(145, 65), c.bottomRight))
@@ -272,8 +272,8 @@ TEST_F(RenderTest, GroupsComposeTransformsAndOpacityAndHideChildren) {
   core::Handle g = display->newGroup(stage());
   obj(g).x = 100;
   obj(g).y = 100;
-  obj(g).xScale = obj(g).yScale = 2;
-  obj(g).alpha = 0.5;
+  obj(g).xScale() = obj(g).yScale() = 2;
+  obj(g).alpha() = 0.5;
   core::Object& inner = obj(display->newRect(g, 10, 0, 10, 10));  // at (120, 100), 20 wide
   inner.fill = {0, 0, 0, 1};
   core::Handle hidden = display->newGroup(g);

@@ -59,10 +59,10 @@ void feed(Fingerprint& h, const core::Display& d, const core::Object& o) {
   if (!o.visible) return;  // nothing inside a hidden object is drawn
   h.num(o.x);
   h.num(o.y);
-  h.num(o.xScale);
-  h.num(o.yScale);
-  h.num(o.rotation);
-  h.num(o.alpha);
+  h.num(o.xScale());
+  h.num(o.yScale());
+  h.num(o.rotation());
+  h.num(o.alpha());
   if (o.settled) {
     // Finished work never changes inside: which object it is and which
     // children it holds say all.

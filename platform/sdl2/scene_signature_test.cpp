@@ -34,7 +34,7 @@ struct Scene {
 TEST(SceneSignature, EachDrawnChangeChangesIt) {
   const std::vector<std::pair<const char*, std::function<void(Scene&)>>> changes = {
       {"group moves", [](Scene& s) { s.o(s.group).x += 1; }},
-      {"group fades", [](Scene& s) { s.o(s.group).alpha = 0.5; }},
+      {"group fades", [](Scene& s) { s.o(s.group).alpha() = 0.5; }},
       {"group hides", [](Scene& s) { s.o(s.group).visible = false; }},
       {"hidden group shows", [](Scene& s) { s.o(s.hidden).visible = true; }},
       {"picture path", [](Scene& s) { s.o(s.picture).path() = "images/b.png"; }},
@@ -42,8 +42,8 @@ TEST(SceneSignature, EachDrawnChangeChangesIt) {
        [](Scene& s) {
          s.o(s.picture).tint() = {1, 0, 0, 1};
        }},
-      {"picture scale", [](Scene& s) { s.o(s.picture).xScale = 2; }},
-      {"picture rotation", [](Scene& s) { s.o(s.picture).rotation = 10; }},
+      {"picture scale", [](Scene& s) { s.o(s.picture).xScale() = 2; }},
+      {"picture rotation", [](Scene& s) { s.o(s.picture).rotation() = 10; }},
       {"rect fill",
        [](Scene& s) {
          s.o(s.rect).fill = {0, 0, 1, 1};
@@ -98,7 +98,7 @@ TEST(SceneSignature, UndrawnChangesLeaveItAlone) {
   s.o(s.hiddenChild).fill = {1, 0, 0, 1};  // inside a hidden group
   s.o(s.hiddenChild).x = 99;
   s.o(s.rect).name = "renamed";
-  s.o(s.rect).touch = [](core::TouchEvent&) { return true; };
+  s.o(s.rect).touch() = [](core::TouchEvent&) { return true; };
   s.o(s.rect).fill2() = {0, 1, 0, 1};  // no gradient: the second colour is unused
   EXPECT_EQ(s.signature(), before);
 }
@@ -114,11 +114,11 @@ TEST(SceneSignature, SettledObjectsCountByWhichTheyAreAndWhereTheyStand) {
 
   const std::vector<std::pair<const char*, std::function<void(Scene&)>>> changes = {
       {"settled group moves", [](Scene& s) { s.o(s.group).x += 1; }},
-      {"settled group fades", [](Scene& s) { s.o(s.group).alpha = 0.5; }},
+      {"settled group fades", [](Scene& s) { s.o(s.group).alpha() = 0.5; }},
       {"settled group hides", [](Scene& s) { s.o(s.group).visible = false; }},
       {"a child removed from it", [](Scene& s) { s.d.remove(s.rect); }},
       {"a child added to it", [](Scene& s) { s.d.newCircle(s.group, 1, 1, 1); }},
-      {"settled line scaled", [](Scene& s) { s.o(s.line).xScale = 2; }},
+      {"settled line scaled", [](Scene& s) { s.o(s.line).xScale() = 2; }},
       {"settled line restacked", [](Scene& s) { s.d.lower(s.line); }},
       {"settled line replaced by an equal one",
        [](Scene& s) {

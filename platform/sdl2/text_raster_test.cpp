@@ -213,7 +213,7 @@ TEST_F(TextRaster, ATextMatchesItsDirectRasterAtTheSizeItIsShown) {
   for (const Case& c : cases) {
     open(c.w, c.h, c.w * 10 > c.h * 17 ? 570 : 512, 320);
     core::Handle layer = display->newGroup(display->stage());
-    display->get(layer)->xScale = display->get(layer)->yScale = c.zoom;
+    display->get(layer)->xScale() = display->get(layer)->yScale() = c.zoom;
     core::Handle text = display->newText(layer, c.style, 61.3, 37.9);
     core::Object& o = *display->get(text);
     o.textColor() = core::kWhite;
@@ -241,7 +241,7 @@ TEST_F(TextRaster, ATallZoomedNoteIsRasterisedOnlyWhereItMeetsTheScreen) {
   while (note.size() < 100000) note += "bank the eight ";
   const core::TextStyle style{note, core::FontFace::Regular, 24, 320};
   core::Handle layer = display->newGroup(display->stage());
-  display->get(layer)->xScale = display->get(layer)->yScale = 2;
+  display->get(layer)->xScale() = display->get(layer)->yScale() = 2;
   core::Handle text = display->newText(layer, style, 128, 0);
   core::Object& o = *display->get(text);
   o.textColor() = core::kWhite;

@@ -17,7 +17,7 @@ Display::~Display() = default;
 Object* Display::get(Handle h) {
   if (h.slot == 0 || h.slot >= m_slotCount) return nullptr;
   Slot& s = slotAt(h.slot);
-  return (s.gen == h.gen && s.live) ? &s.obj : nullptr;
+  return s.self == h ? &s : nullptr;
 }
 
 const Object* Display::get(Handle h) const {
@@ -34,11 +34,10 @@ Handle Display::make(Kind kind, Handle parent) {
     if (slot / kBlock >= m_blocks.size()) m_blocks.push_back(std::make_unique<Slot[]>(kBlock));
   }
   Slot& s = slotAt(slot);
-  s.live = true;
-  s.obj.kind = kind;
-  s.obj.self = Handle{slot, s.gen};
+  s.kind = kind;
+  s.self = Handle{slot, s.self.gen == 0 ? 1 : s.self.gen};
   ++m_live;
-  Handle h = s.obj.self;
+  Handle h = s.self;
   if (m_stage) insert(alive(parent) ? parent : m_stage, h);
   return h;
 }
@@ -160,9 +159,9 @@ void Display::release(Handle h) {
   for (Handle c : o->children) release(c);
   m_settledBoxes.erase(h.slot);
   Slot& s = slotAt(h.slot);
-  ++s.gen;
-  if (s.gen == 0) s.gen = 1;
-  s.live = false;
+  // Every handle to it looks up as null from now on; the object itself stays
+  // as it is until collect().
+  s.self = Handle{0, h.gen + 1 == 0 ? 1 : h.gen + 1};
   m_graveyard.push_back(h.slot);
   --m_live;
   for (auto& fn : m_observers) fn(h);
@@ -195,7 +194,10 @@ void Display::collect() {
   // released with it. Slots return to the free list only now, so that within the
   // frame a removed slot is never handed to a new object.
   for (std::uint32_t slot : m_graveyard) {
-    slotAt(slot).obj = Object{};
+    Slot& s = slotAt(slot);
+    const std::uint32_t gen = s.self.gen;
+    s = Object{};
+    s.self.gen = gen;
     m_free.push_back(slot);
   }
   m_graveyard.clear();

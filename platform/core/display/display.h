@@ -89,12 +89,10 @@ class Display {
 
  private:
   // Objects live in their slots, in blocks that never move (a pointer to an
-  // object stays good however many are made), without an allocation each.
-  struct Slot {
-    std::uint32_t gen = 1;
-    bool live = false;
-    Object obj;
-  };
+  // object stays good however many are made), without an allocation each. A
+  // slot is its object: a live object's `self` names its slot and generation;
+  // a free slot's `self` has slot 0 and the generation its next object gets.
+  using Slot = Object;
   static constexpr std::uint32_t kBlock = 1024;
   Slot& slotAt(std::uint32_t i) { return m_blocks[i / kBlock][i % kBlock]; }
   const Slot& slotAt(std::uint32_t i) const { return m_blocks[i / kBlock][i % kBlock]; }

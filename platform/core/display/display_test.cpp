@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -62,6 +64,62 @@ TEST(Display, StaleHandlesAfterRemovalAndSlotReuse) {
   EXPECT_EQ(d.get(n1)->parent, d.stage());
 }
 
+TEST(Display, AReusedSlotStartsAFreshObject) {
+  // What an object keeps out of line (opacity, scale, rotation, listener, text)
+  // goes with it: the next object in its slot reads every default.
+  Display d;
+  Handle old = d.newText(d.stage(), {"old", core::FontFace::Bold, 20, 0}, 5, 5);
+  core::Object* o = d.get(old);
+  o->alpha() = 0.25;
+  o->xScale() = 2;
+  o->yScale() = 3;
+  o->rotation() = 30;
+  o->touch() = [](core::TouchEvent&) { return true; };
+  o->visible = false;
+  d.remove(old);
+  EXPECT_EQ(d.get(old), nullptr) << "stale before the slot is freed";
+  d.collect();
+  Handle h = d.newRect(d.stage(), 1, 2, 3, 4);
+  ASSERT_EQ(h.slot, old.slot);
+  EXPECT_NE(h.gen, old.gen);
+  EXPECT_EQ(d.get(old), nullptr);
+  const core::Object& n = *d.get(h);
+  EXPECT_EQ(n.self, h);
+  EXPECT_EQ(n.kind, core::Kind::Rect);
+  EXPECT_TRUE(n.visible);
+  EXPECT_EQ(n.alpha(), 1);
+  EXPECT_EQ(n.xScale(), 1);
+  EXPECT_EQ(n.yScale(), 1);
+  EXPECT_EQ(n.rotation(), 0);
+  EXPECT_FALSE(n.touch());
+  EXPECT_EQ(n.text(), "");
+  EXPECT_EQ(n.font(), core::FontFace::Regular);
+  EXPECT_EQ(n.x, 1);
+  EXPECT_EQ(n.width, 3);
+}
+
+TEST(Display, LocalTransformWithAndWithoutTheOutOfLinePart) {
+  // An object that never had a scale, rotation or opacity set places itself by
+  // translation only, with the same values as placing it unrotated and unscaled.
+  Display d;
+  struct Case {
+    double rotation, xScale, yScale;
+  };
+  for (const Case& c : {Case{0, 1, 1}, Case{90, 1, 1}, Case{0, 2, 0.5}, Case{-30, -1, 3}}) {
+    Handle h = d.newCircle(d.stage(), 7, -3, 2);
+    const core::Affine before = std::as_const(*d.get(h)).local();
+    const core::Affine place = core::Affine::place(7, -3, 0, 1, 1);
+    EXPECT_EQ(std::memcmp(&before, &place, sizeof before), 0) << "without a part";
+    core::Object* o = d.get(h);
+    o->rotation() = c.rotation;
+    o->xScale() = c.xScale;
+    o->yScale() = c.yScale;
+    const core::Affine after = o->local();
+    const core::Affine want = core::Affine::place(7, -3, c.rotation, c.xScale, c.yScale);
+    EXPECT_EQ(std::memcmp(&after, &want, sizeof after), 0) << c.rotation << " " << c.xScale;
+  }
+}
+
 TEST(Display, RemovedSlotIsNotReusedWithinTheFrame) {
   Display d;
   Handle a = named(d, d.stage(), "a");
@@ -97,7 +155,7 @@ TEST(Display, WorldTransformOfNestedScaledGroups) {
   Handle layer = d.newGroup(d.stage());
   d.get(layer)->x = -50;
   d.get(layer)->y = 20;
-  d.get(layer)->xScale = d.get(layer)->yScale = 2;
+  d.get(layer)->xScale() = d.get(layer)->yScale() = 2;
   Handle ball = d.newCircle(layer, 100, 100, 9);
   core::Point p = d.worldTransform(ball).apply({0, 0});
   EXPECT_DOUBLE_EQ(p.x, 150);
@@ -108,7 +166,7 @@ TEST(Display, WorldTransformOfNestedScaledGroups) {
   EXPECT_DOUBLE_EQ(local.y, 100);
   EXPECT_TRUE(d.hitsShape(ball, {150 + 17, 220}));  // radius 9 doubled
   EXPECT_FALSE(d.hitsShape(ball, {150 + 19, 220}));
-  d.get(layer)->xScale = 0;  // degenerate: nothing hits, no crash
+  d.get(layer)->xScale() = 0;  // degenerate: nothing hits, no crash
   EXPECT_FALSE(d.hitsShape(ball, {150, 220}));
   EXPECT_FALSE(d.toLocal(layer, {0, 0}, local));
 }
@@ -184,7 +242,7 @@ TEST(Display, SettledGroupIsHitWhereItsChildrenAre) {
               3)
         << "round " << round << ": the probes reach the stroke";
     if (round == 0) {  // the layer zooms in
-      d.get(layer)->xScale = d.get(layer)->yScale = 2;
+      d.get(layer)->xScale() = d.get(layer)->yScale() = 2;
       d.get(layer)->x = -30;
     } else {  // a child more, beyond the old box
       d.newCircle(stroke, 120 + 10 * round, 60, 3);

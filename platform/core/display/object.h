@@ -3,11 +3,14 @@
 // plain data that handlers read and write directly.
 //
 // What every object has, and what the shapes of a sketch (dots, segments) have,
-// are fields. What only pictures, texts and rectangles with a gradient or round
-// corners have lives in a part of its own, made on first use and reached through
-// methods of the same names (`o->textColor() = ...`; read on a const object,
-// an object without the part answers the default). This keeps a dot or a segment
-// small: a sketch holds tens of thousands of them.
+// are fields. What only some objects have — a scale, a rotation or an opacity
+// other than the default, a touch listener, and what only pictures, texts and
+// rectangles with a gradient or round corners have — lives in a part of its
+// own, made on first use and reached through methods of the same names
+// (`o->alpha() = ...`; read on a const object, an object without the part
+// answers the default). This keeps a dot or a segment small: a sketch holds
+// tens of thousands of them. Reading through a non-const object makes the part,
+// so code that only reads takes the object as const.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +28,17 @@ enum class Kind : std::uint8_t { Group, Picture, Rect, Circle, Line, Text };
 
 enum class FontFace : std::uint8_t { Regular, Bold };
 
-// The properties of the kinds that few objects are.
+// The properties that few objects have.
 struct ObjectPart {
+  // Placement beyond the position, and opacity (see Object).
+  double xScale = 1;
+  double yScale = 1;
+  double rotation = 0;  // degrees, clockwise on screen (y grows downward)
+  double alpha = 1;
+
+  // Listener of the object; the stage's listener is the stage object's.
+  Listener touch;
+
   // Picture: the asset path the app named ("images/ball.png"); tint multiplies
   // the picture's colours. An empty path is a screen capture (draws nothing).
   std::string path;
@@ -69,14 +81,10 @@ struct Object {
 
   // Placement. For every kind but Group and Line, (x, y) is the centre of the box;
   // a group's children are placed in the group's coordinates; a line's (x, y) is
-  // its first point and `points` are relative to it. Scale and rotation act about
-  // (x, y), the object's own origin.
+  // its first point and `points` are relative to it. Scale and rotation (in the
+  // part, below) act about (x, y), the object's own origin.
   double x = 0;
   double y = 0;
-  double xScale = 1;
-  double yScale = 1;
-  double rotation = 0;  // degrees, clockwise on screen (y grows downward)
-  double alpha = 1;
 
   // Box size in the object's own units (pictures, rectangles, text). A text's box
   // starts at its measured size; setting it stretches the glyphs.
@@ -97,8 +105,18 @@ struct Object {
   // Group: the children, first drawn first, and the count of their changes.
   ChildList children;
 
-  // Listener of this object; the stage's listener is the stage object's.
-  Listener touch;
+  // Placement and opacity beyond the position; see ObjectPart.
+  double& xScale() { return part().xScale; }
+  double xScale() const { return partOrDefault().xScale; }
+  double& yScale() { return part().yScale; }
+  double yScale() const { return partOrDefault().yScale; }
+  double& rotation() { return part().rotation; }
+  double rotation() const { return partOrDefault().rotation; }
+  double& alpha() { return part().alpha; }
+  double alpha() const { return partOrDefault().alpha; }
+  // Touch listener.
+  Listener& touch() { return part().touch; }
+  const Listener& touch() const { return partOrDefault().touch; }
 
   // Picture.
   std::string& path() { return part().path; }
@@ -126,8 +144,13 @@ struct Object {
   Size& measured() { return part().measured; }
   const Size& measured() const { return partOrDefault().measured; }
 
-  // The local transform: translate(x, y) · rotate · scale.
-  Affine local() const { return Affine::place(x, y, rotation, xScale, yScale); }
+  // The local transform: translate(x, y) · rotate · scale. Without a part it is
+  // the translation, with the same values that placing it unrotated and
+  // unscaled gives.
+  Affine local() const {
+    if (!m_part) return {1, 0, -0.0, 1, x, y};
+    return Affine::place(x, y, m_part->rotation, m_part->xScale, m_part->yScale);
+  }
 
  private:
   ObjectPart& part() {

@@ -61,9 +61,9 @@ Handle Router::focusOf(int touchId) const {
 }
 
 bool Router::deliver(Handle h, TouchEvent& e) {
-  Object* o = m_display.get(h);
-  if (!o || !o->touch) return false;
-  Listener fn = o->touch;  // the listener may replace itself or remove its object
+  const Object* o = m_display.get(h);  // const: reading makes no part
+  if (!o || !o->touch()) return false;
+  Listener fn = o->touch();  // the listener may replace itself or remove its object
   e.target = h;
   return fn(e);
 }

@@ -37,7 +37,7 @@ struct RouterFixture : ::testing::Test {
               bool withListener = true) {
     Handle r = d.newRect(parent, cx, cy, w, h);
     d.get(r)->name = name;
-    if (withListener) d.get(r)->touch = listener(name);
+    if (withListener) d.get(r)->touch() = listener(name);
     return r;
   }
 
@@ -45,15 +45,15 @@ struct RouterFixture : ::testing::Test {
     group = d.newGroup(d.stage());
     d.get(group)->name = "group";
     d.get(group)->x = 100;
-    d.get(group)->xScale = d.get(group)->yScale = 2;
-    d.get(group)->touch = listener("group");
+    d.get(group)->xScale() = d.get(group)->yScale() = 2;
+    d.get(group)->touch() = listener("group");
     low = rect(group, "low", 10, 10, 20, 20);  // stage x 100..140, y 0..40
     plain = rect(group, "plain", 15, 15, 10, 10, false);
     mid = rect(group, "mid", 20, 20, 20, 20);       // stage x 120..160, y 20..60
     top = rect(d.stage(), "top", 140, 40, 20, 20);  // stage x 130..150, y 30..50
     hidden = rect(d.stage(), "hidden", 130, 30, 200, 200);
     d.get(hidden)->visible = false;
-    d.get(d.stage())->touch = listener("stage");
+    d.get(d.stage())->touch() = listener("stage");
     rt.router.addGlobalListener(listener("global"));
   }
 
@@ -99,7 +99,7 @@ TEST_F(RouterFixture, HiddenObjectsAndHiddenGroupsReceiveNothing) {
 TEST_F(RouterFixture, RotatedAndScaledHitTest) {
   // `top` rotated 45 degrees: its corner region at (148, 48) is no longer covered,
   // while (140, 27) (above its old top edge) now is.
-  d.get(top)->rotation = 45;
+  d.get(top)->rotation() = 45;
   EXPECT_FALSE(d.hitsShape(top, {148, 48}));
   EXPECT_TRUE(d.hitsShape(top, {140, 27}));
   // The group's scale doubles its children: low (local 0..20) covers stage 100..140.
@@ -110,7 +110,7 @@ TEST_F(RouterFixture, RotatedAndScaledHitTest) {
 TEST_F(RouterFixture, FocusPerTouchAndForAll) {
   handles = {"low", "mid", "top"};
   // low takes the focus of touch 0 at its begin; moves anywhere go to it only
-  d.get(low)->touch = [this](TouchEvent& e) {
+  d.get(low)->touch() = [this](TouchEvent& e) {
     log.push_back("low");
     if (e.phase == Phase::Began) rt.router.setFocus(e.target, e.id);
     if (core::isEnd(e.phase)) rt.router.setFocus(Handle{}, e.id);
@@ -150,7 +150,7 @@ TEST_F(RouterFixture, SecondFingerIgnoredWhileOneIsDown) {
 
 TEST_F(RouterFixture, RemovingDuringDispatch) {
   // `top` removes `mid` (next in line) and itself: the snapshot skips the dead.
-  d.get(top)->touch = [this](TouchEvent& e) {
+  d.get(top)->touch() = [this](TouchEvent& e) {
     log.push_back("top");
     d.remove(mid);
     d.remove(e.target);
@@ -161,7 +161,7 @@ TEST_F(RouterFixture, RemovingDuringDispatch) {
   EXPECT_FALSE(d.alive(mid));
 
   // A focus holder removed mid-touch: later events are routed by hit test again.
-  d.get(low)->touch = [this](TouchEvent& e) {
+  d.get(low)->touch() = [this](TouchEvent& e) {
     log.push_back("low");
     if (e.phase == Phase::Began) rt.router.setFocus(e.target, e.id);
     return true;
@@ -177,7 +177,7 @@ TEST_F(RouterFixture, RemovingDuringDispatch) {
 
 TEST_F(RouterFixture, ImpossibleCoordinatesAreDroppedButStillEndTheTouch) {
   std::vector<Phase> phases;
-  d.get(top)->touch = [&](TouchEvent& e) {
+  d.get(top)->touch() = [&](TouchEvent& e) {
     phases.push_back(e.phase);
     if (e.phase == Phase::Began) rt.router.setFocus(e.target, e.id);
     if (core::isEnd(e.phase)) rt.router.setFocus(Handle{}, e.id);

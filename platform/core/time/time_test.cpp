@@ -74,15 +74,15 @@ TEST(Tweens, LandExactlyOnEndValuesAfterALargeStep) {
   nullsvc::Backend backend;
   core::Runtime rt(backend.services);
   core::Handle h = rt.display.newRect(rt.display.stage(), 0, 0, 1, 1);
-  rt.display.get(h)->alpha = 0.1;
+  rt.display.get(h)->alpha() = 0.1;
   rt.tweenTo(h, 200, {.alpha = 0.4, .xScale = 3, .yScale = {}});
   rt.frame(100);
-  EXPECT_NEAR(rt.display.get(h)->alpha, 0.25, 1e-12);
-  EXPECT_NEAR(rt.display.get(h)->xScale, 2, 1e-12);
+  EXPECT_NEAR(rt.display.get(h)->alpha(), 0.25, 1e-12);
+  EXPECT_NEAR(rt.display.get(h)->xScale(), 2, 1e-12);
   rt.frame(100000);
-  EXPECT_EQ(rt.display.get(h)->alpha, 0.4);
-  EXPECT_EQ(rt.display.get(h)->xScale, 3);
-  EXPECT_EQ(rt.display.get(h)->yScale, 1);
+  EXPECT_EQ(rt.display.get(h)->alpha(), 0.4);
+  EXPECT_EQ(rt.display.get(h)->xScale(), 3);
+  EXPECT_EQ(rt.display.get(h)->yScale(), 1);
   EXPECT_EQ(rt.tweens.count(), 0u);
 }
 
@@ -92,7 +92,7 @@ TEST(Tweens, RemovedTargetCancelsItsTweensAndLaterTweenWins) {
   core::Display& d = rt.display;
   core::Handle a = d.newRect(d.stage(), 0, 0, 1, 1);
   core::Handle b = d.newRect(d.stage(), 0, 0, 1, 1);
-  d.get(b)->alpha = 0;
+  d.get(b)->alpha() = 0;
   rt.tweenTo(a, 200, {.alpha = 0});
   rt.tweenTo(b, 200, {.alpha = 0.4});
   rt.frame(50);
@@ -100,9 +100,9 @@ TEST(Tweens, RemovedTargetCancelsItsTweensAndLaterTweenWins) {
   d.remove(a);
   EXPECT_EQ(rt.tweens.count(), 2u);
   rt.frame(300);
-  EXPECT_EQ(d.get(b)->alpha, 0);
+  EXPECT_EQ(d.get(b)->alpha(), 0);
   rt.frame(400);
-  EXPECT_EQ(d.get(b)->alpha, 0);
+  EXPECT_EQ(d.get(b)->alpha(), 0);
   EXPECT_EQ(rt.tweens.count(), 0u);
 }
 

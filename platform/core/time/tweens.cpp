@@ -16,7 +16,7 @@ Tweens::Tweens(Display& display) : m_display(display) {
 TweenId Tweens::to(Handle target, double durationMs, double nowMs, const TweenTo& end) {
   Object* o = m_display.get(target);
   if (!o) return 0;
-  TweenTo from{o->alpha, o->xScale, o->yScale};
+  TweenTo from{o->alpha(), o->xScale(), o->yScale()};
   m_tweens.push_back({m_next, target, nowMs, std::max(0.0, durationMs), from, end});
   return m_next++;
 }
@@ -31,9 +31,9 @@ void Tweens::step(double nowMs) {
     Object* o = m_display.get(t.target);
     if (!o) continue;
     double f = t.duration > 0 ? std::clamp((nowMs - t.start) / t.duration, 0.0, 1.0) : 1.0;
-    if (t.end.alpha) o->alpha = lerp(*t.from.alpha, *t.end.alpha, f);
-    if (t.end.xScale) o->xScale = lerp(*t.from.xScale, *t.end.xScale, f);
-    if (t.end.yScale) o->yScale = lerp(*t.from.yScale, *t.end.yScale, f);
+    if (t.end.alpha) o->alpha() = lerp(*t.from.alpha, *t.end.alpha, f);
+    if (t.end.xScale) o->xScale() = lerp(*t.from.xScale, *t.end.xScale, f);
+    if (t.end.yScale) o->yScale() = lerp(*t.from.yScale, *t.end.yScale, f);
     if (f >= 1) t.duration = -1;  // done
   }
   std::erase_if(m_tweens,

@@ -70,7 +70,7 @@ Handle newImageButton(Runtime& rt, Handle parent, const ImageButtonOptions& opti
       n->tint() = pressed ? Color{0.7, 0.7, 0.7, 1} : kWhite;
     }
   };
-  d.get(group)->touch = buttonListener(rt, group, setPressed, options.onRelease, options.onEvent);
+  d.get(group)->touch() = buttonListener(rt, group, setPressed, options.onRelease, options.onEvent);
   return group;
 }
 
@@ -96,7 +96,7 @@ Handle newRoundedButton(Runtime& rt, Handle parent, const RoundedButtonOptions& 
     if (Object* t = d.get(label))
       t->textColor() = pressed ? options.labelColorOver : options.labelColor;
   };
-  d.get(group)->touch = buttonListener(rt, group, setPressed, options.onRelease, options.onEvent);
+  d.get(group)->touch() = buttonListener(rt, group, setPressed, options.onRelease, options.onEvent);
   return group;
 }
 
