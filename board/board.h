@@ -140,7 +140,8 @@ struct Board {
   Handle shotGeometryLayer;
   Handle diamondLayer;
   Handle diamondLabel;
-  std::uint64_t shotGeometryDrawn = 0;  // fingerprint of the figures now drawn
+  std::uint64_t shotGeometryDrawn = 0;   // fingerprint of the figures now drawn
+  std::uint64_t shotGeometryInputs = 0;  // fingerprint of what they were worked out from
 
   // Notes.
   Handle noteLabel;

@@ -57,9 +57,8 @@ double zoomOf(const Board& b) {
 // Calls fn(figure) for each shot line that has one: the finished lines oldest
 // first, then the line being laid.
 template <typename Fn>
-void forEachFigure(Board& b, Fn&& fn) {
+void forEachFigure(Board& b, const BallPlaces& balls, Fn&& fn) {
   const PlayingArea area = playingArea(b.cx, b.cy);
-  const BallPlaces balls = ballPlaces(b);
   auto visit = [&](Handle h) {
     const core::Object* line = b.obj(h);
     if (!line || !line->visible || line->kind != core::Kind::Line || line->points.size() < 2) {
@@ -157,12 +156,48 @@ void drawFigure(Board& b, const ShotFigure& f) {
   t->y = f.ghost.y + f.labelDirection.y * distance;
 }
 
+// What the figures are worked out from: the zoom, the balls, which lines the
+// finished lines' layer holds (a finished line never changes) and the line
+// being laid. While it stays the same so do the figures, and a frame does not
+// work them out again for each of the lines.
+std::uint64_t figureInputs(Board& b, const BallPlaces& balls) {
+  Fingerprint in;
+  in.add(zoomOf(b));
+  in.add(Point{b.cx, b.cy});
+  in.add(static_cast<double>(balls.cueCount));
+  for (const Point& p : balls.cueBalls()) in.add(p);
+  in.add(static_cast<double>(balls.objectCount));
+  for (const Point& p : balls.objectBalls()) in.add(p);
+  const core::Object* layer = b.obj(b.shotLineLayer);
+  in.add(layer ? static_cast<double>(b.shotLineLayer.slot) : -1.0);
+  in.add(layer ? static_cast<double>(b.shotLineLayer.gen) : -1.0);
+  in.add(layer ? static_cast<double>(layer->children.revision()) : -1.0);
+  const core::Object* line = b.obj(b.myLine);
+  if (line && line->parent != b.shotLineLayer) {
+    in.add(static_cast<double>(b.myLine.slot));
+    in.add(static_cast<double>(b.myLine.gen));
+    in.add(static_cast<double>(line->kind));
+    in.add(line->visible ? 1.0 : 0.0);
+    const core::Affine place = line->local();
+    for (double v : {place.a, place.b, place.c, place.d, place.tx, place.ty}) in.add(v);
+    in.add(static_cast<double>(line->points.size()));
+    for (const Point& p : line->points) in.add(p);
+  } else {
+    in.add(-1.0);
+  }
+  return in.value;
+}
+
 void refreshFigures(Board& b) {
   core::Object* layer = b.obj(b.shotGeometryLayer);
   if (!layer) return;
+  const BallPlaces balls = ballPlaces(b);
+  const std::uint64_t inputs = figureInputs(b, balls);
+  if (inputs == b.shotGeometryInputs) return;  // the same figures
+  b.shotGeometryInputs = inputs;
   Fingerprint shown;
   shown.add(zoomOf(b));
-  forEachFigure(b, [&shown](const ShotFigure& f) {
+  forEachFigure(b, balls, [&shown](const ShotFigure& f) {
     shown.add(f.ghost);
     shown.add(f.objectBall);
     shown.add(f.objectEnd);
@@ -173,7 +208,7 @@ void refreshFigures(Board& b) {
   if (shown.value == b.shotGeometryDrawn) return;  // what is drawn is still right
   b.shotGeometryDrawn = shown.value;
   while (!layer->children.empty()) b.display().removeLastChild(b.shotGeometryLayer);
-  forEachFigure(b, [&b](const ShotFigure& f) { drawFigure(b, f); });
+  forEachFigure(b, balls, [&b](const ShotFigure& f) { drawFigure(b, f); });
 }
 
 void refreshDiamondLabel(Board& b) {
