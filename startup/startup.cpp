@@ -18,7 +18,10 @@ std::string fileName(const std::string& path) {
 }  // namespace
 
 core::ContentArea configure(const core::DeviceService& device) {
-  return core::chooseContentArea(device.model(), device.pixelWidth(), device.pixelHeight());
+  core::ContentArea area =
+      core::chooseContentArea(device.model(), device.pixelWidth(), device.pixelHeight());
+  area.firstPictures = {kTitlePicture};
+  return area;
 }
 
 void Session::start(core::Runtime& rt) {

@@ -18,7 +18,8 @@ namespace startup {
 
 struct TitleScreen;
 
-// The content area for this device (landscape: width is the long side).
+// The content area for this device (landscape: width is the long side), naming
+// the title picture as the first screen's picture.
 core::ContentArea configure(const core::DeviceService& device);
 
 // One run of the app on a runtime: what shows (the title screen, the board) and

@@ -13,7 +13,7 @@ std::shared_ptr<TitleScreen> showTitle(core::Runtime& rt) {
   rt.services.device.hideStatusBar();
   rt.services.device.setBackground(core::kWhite);
 
-  title->titlePicture = d.newPicture(core::Handle{}, "images/tableiconlrg.jpg", 800, 800);
+  title->titlePicture = d.newPicture(core::Handle{}, kTitlePicture, 800, 800);
   d.get(title->titlePicture)->x = cx + 100;
   d.get(title->titlePicture)->y = cy + 80;
   d.get(title->titlePicture)->name = "titlePicture";

@@ -16,6 +16,9 @@ inline constexpr double kPlateWidth = 250;
 inline constexpr double kPlateHeight = 64;
 inline constexpr double kContinueBelow = 125;  // from cy; "Create New" is at cy + 50
 
+// The title picture, which start-up configuration names as a first picture.
+inline constexpr const char* kTitlePicture = "images/tableiconlrg.jpg";
+
 struct TitleScreen {
   core::Handle titlePicture;
   core::Handle createNewButton;

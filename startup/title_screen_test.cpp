@@ -59,6 +59,9 @@ TEST_F(TitleFixture, ShowsPictureButtonAndLoadsTheSound) {
   EXPECT_EQ(rt.display.get(pic)->x, 340);
   EXPECT_EQ(rt.display.get(pic)->y, 240);
   EXPECT_EQ(rt.display.get(pic)->width, 800);
+  // Start-up configuration names the picture, so that its decode starts early.
+  EXPECT_EQ(startup::configure(backend.device).firstPictures,
+            std::vector<std::string>{rt.display.get(pic)->path()});
   EXPECT_GT(rt.display.indexInParent(button), rt.display.indexInParent(pic));
   EXPECT_EQ(rt.display.get(button)->x, 240);
   EXPECT_EQ(rt.display.get(button)->y, 210);

@@ -11,6 +11,9 @@ struct ContentArea {
   int shortSide = 320;
   int longSide = 512;
   std::vector<std::string> notificationTypes;
+  // Pictures the first screen shows (asset paths): the platform may start
+  // decoding them while it opens the window, before the app's code runs.
+  std::vector<std::string> firstPictures;
   // The board is laid out in landscape: the width is the long side.
   int width() const { return longSide; }
   int height() const { return shortSide; }

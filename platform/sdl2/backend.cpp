@@ -60,16 +60,18 @@ std::string noWindowReason(const char* sdlError) {
 // SDL's large blocks (texture pixels, the frame, decoded pictures) asked for
 // in whole huge pages where the kernel offers them: a fresh 10 MB picture
 // otherwise costs 2,500 page faults the first time it is written, which at
-// start-up took longer than decoding it. Every block is still the C library's,
-// so free and realloc treat all blocks alike.
+// start-up took longer than decoding it. Only the whole huge pages inside a
+// block are marked, so a block's tail never takes a huge page it would not
+// fill. Every block is still the C library's, so free and realloc treat all
+// blocks alike.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kHugeFrom = std::size_t{2} * kHugePage;
+constexpr std::size_t kHugeFrom = kHugePage;
 
 void* allocate(std::size_t size) {
   if (size < kHugeFrom) return std::malloc(size);
   void* p = nullptr;
   if (posix_memalign(&p, kHugePage, size) != 0) return nullptr;
-  madvise(p, size, MADV_HUGEPAGE);
+  madvise(p, size / kHugePage * kHugePage, MADV_HUGEPAGE);
   return p;
 }
 
@@ -156,7 +158,11 @@ struct Backend::Parts {
         renderer(r),
         root(assetRoot()),
         device(deviceFor(options)),
+        content(app.configure ? app.configure(device)
+                              : core::chooseContentArea(device.model(), device.pixelWidth(),
+                                                        device.pixelHeight())),
         pictures(r, root),
+        picturesStarted(startFirstPictures()),
         fonts(r, root + "fonts/DejaVuSans.ttf", root + "fonts/DejaVuSans-Bold.ttf"),
         audio(root),
         noteBox(w),
@@ -185,9 +191,7 @@ struct Backend::Parts {
                  pictureSketches},
         runtime(services),
         draw(r, pictures, fonts) {
-    runtime.content = app.configure ? app.configure(device)
-                                    : core::chooseContentArea(device.model(), device.pixelWidth(),
-                                                              device.pixelHeight());
+    runtime.content = content;
     contentW = runtime.content.width();
     contentH = runtime.content.height();
     alert.setContentSize(contentW, contentH);
@@ -209,6 +213,16 @@ struct Backend::Parts {
     for (const Touch& t : touches) runtime.touch(t.phase, t.x, t.y, t.id);
   }
 
+  // The first screen's pictures decode on threads while the rest of the
+  // backend is made and the app starts, at the scale the first frame draws
+  // them at.
+  bool startFirstPictures() {
+    const Viewport first =
+        viewportOf(window.get(), renderer.get(), content.width(), content.height());
+    for (const std::string& path : content.firstPictures) pictures.prefetch(path, first.box.scale);
+    return !content.firstPictures.empty();
+  }
+
   Device deviceFor(const Options& options) {
     int drawableW = 0, drawableH = 0;
     SDL_GetRendererOutputSize(renderer.get(), &drawableW, &drawableH);
@@ -222,7 +236,9 @@ struct Backend::Parts {
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
   std::string root;
   Device device;
+  core::ContentArea content;  // what app.configure chose
   Pictures pictures;
+  bool picturesStarted = false;
   Fonts fonts;
   Audio audio;
   NoteBox noteBox;

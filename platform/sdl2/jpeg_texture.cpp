@@ -5,10 +5,12 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include "picture_header.h"
 #include "safe_file.h"
 
 namespace sdl2 {
@@ -30,20 +32,9 @@ void onMessage(j_common_ptr info, int level) {
   if (level < 0) fail(info);
 }
 
-bool isJpeg(const std::uint8_t* data, std::size_t size) {
-  return size > 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
-}
-
-// What a decode made; it lives in the caller's memory, so that a jump out of
-// libjpeg loses nothing.
-struct Result {
-  SDL_Texture* tex = nullptr;
-  bool ok = false;
-};
-
-// Decodes into a texture it makes and locks. Holds nothing that needs
-// destroying when libjpeg jumps out: the texture is the caller's.
-bool decode(jpeg_decompress_struct& info, SDL_Renderer* renderer, SDL_Texture*& tex) {
+// Decodes into `pixels`, which the caller holds. Holds nothing that needs
+// destroying when libjpeg jumps out.
+bool decode(jpeg_decompress_struct& info, void* pixels, int pitch, int width, int height) {
   jpeg_read_header(&info, TRUE);
   if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr &&
       info.jpeg_color_space != JCS_RGB) {
@@ -52,17 +43,15 @@ bool decode(jpeg_decompress_struct& info, SDL_Renderer* renderer, SDL_Texture*& 
   // XRGB8888 in memory on a little-endian machine is B, G, R, X.
   info.out_color_space = SDL_BYTEORDER == SDL_LIL_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
   jpeg_start_decompress(&info);
-  const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
-  tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!tex || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) return false;
+  if (static_cast<int>(info.output_width) != width ||
+      static_cast<int>(info.output_height) != height) {
+    return false;
+  }
   while (info.output_scanline < info.output_height) {
     JSAMPROW row =
         static_cast<JSAMPROW>(pixels) + static_cast<std::ptrdiff_t>(info.output_scanline) * pitch;
     jpeg_read_scanlines(&info, &row, 1);
   }
-  SDL_UnlockTexture(tex);
   jpeg_finish_decompress(&info);
   return true;
 }
@@ -74,26 +63,46 @@ SDL_Texture* loadJpegTexture(SDL_Renderer* renderer, const std::string& file) {
   return read.ok ? loadJpegTexture(renderer, read.data.data(), read.data.size()) : nullptr;
 }
 
-SDL_Texture* loadJpegTexture(SDL_Renderer* renderer, const std::uint8_t* data, std::size_t size) {
-  if (!data || !isJpeg(data, size)) return nullptr;
+bool isJpeg(const std::uint8_t* data, std::size_t size) {
+  return data && size > 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
 
+bool decodeJpeg(const std::uint8_t* data, std::size_t size, void* pixels, int pitch, int width,
+                int height) {
+  if (!data || !pixels || !isJpeg(data, size)) return false;
   jpeg_decompress_struct info{};
   Failure failure{};
   info.err = jpeg_std_error(&failure.mgr);
   failure.mgr.error_exit = fail;
   failure.mgr.emit_message = onMessage;
-  Result result;
+  // Volatile: set between setjmp and a jump back to it.
+  volatile bool ok = false;
   if (setjmp(failure.jump) == 0) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    result.ok = decode(info, renderer, result.tex);
+    ok = decode(info, pixels, pitch, width, height);
   }
   jpeg_destroy_decompress(&info);
-  if (!result.ok && result.tex) {
-    SDL_DestroyTexture(result.tex);
-    result.tex = nullptr;
+  return ok;
+}
+
+SDL_Texture* loadJpegTexture(SDL_Renderer* renderer, const std::uint8_t* data, std::size_t size) {
+  if (!data || !isJpeg(data, size)) return nullptr;
+  const std::optional<PixelSize> px = pictureHeaderSize(data, size);
+  if (!px) return nullptr;
+  SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, px->width, px->height);
+  if (!tex) return nullptr;
+  void* pixels = nullptr;
+  int pitch = 0;
+  bool ok = SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0;
+  if (ok) {
+    ok = decodeJpeg(data, size, pixels, pitch, px->width, px->height);
+    SDL_UnlockTexture(tex);
   }
-  return result.tex;
+  if (ok) return tex;
+  SDL_DestroyTexture(tex);
+  return nullptr;
 }
 
 }  // namespace sdl2

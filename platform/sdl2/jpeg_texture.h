@@ -16,6 +16,9 @@
 
 namespace sdl2 {
 
+// Whether `data` begins as a JPEG file does.
+bool isJpeg(const std::uint8_t* data, std::size_t size);
+
 // A streaming texture of `renderer` holding the JPEG in `file`, or null when the
 // file is not a JPEG this can decode, or is not a regular file of at most
 // kMaxJpegBytes.
@@ -23,5 +26,12 @@ constexpr std::size_t kMaxJpegBytes = 64u << 20;
 SDL_Texture* loadJpegTexture(SDL_Renderer* renderer, const std::string& file);
 // The same from the bytes of a file in memory (`size` bytes at `data`).
 SDL_Texture* loadJpegTexture(SDL_Renderer* renderer, const std::uint8_t* data, std::size_t size);
+
+// Decodes the JPEG of `size` bytes at `data` into `pixels`: `height` rows of
+// `width` XRGB8888 words, `pitch` bytes apart. False (the pixels then hold
+// anything) when the data is not a JPEG this can decode or its picture is not of
+// that size. Touches no SDL state, so it may run on any thread.
+bool decodeJpeg(const std::uint8_t* data, std::size_t size, void* pixels, int pitch, int width,
+                int height);
 
 }  // namespace sdl2

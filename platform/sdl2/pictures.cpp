@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "content_area.h"
 #include "jpeg_texture.h"
@@ -27,7 +28,14 @@ int variantIndex(double scale) {
 Pictures::Pictures(SDL_Renderer* renderer, std::string root)
     : m_renderer(renderer), m_root(std::move(root)) {}
 
+Pictures::Pending::~Pending() {
+  if (worker.joinable()) worker.join();
+  if (locked) SDL_UnlockTexture(texture);
+  if (texture) SDL_DestroyTexture(texture);
+}
+
 Pictures::~Pictures() {
+  m_pending.clear();
   for (auto& [file, tex] : m_files) {
     if (tex) SDL_DestroyTexture(tex);
   }
@@ -89,7 +97,13 @@ SDL_Texture* Pictures::load(const std::string& file) {
   if (it != m_files.end()) return it->second;
   SDL_Texture* tex = nullptr;
   try {
-    tex = decodeFile(file);
+    if (auto pending = m_pending.find(file); pending != m_pending.end()) {
+      const std::unique_ptr<Pending> p = std::move(pending->second);
+      m_pending.erase(pending);
+      tex = finish(file, *p);
+    } else {
+      tex = decodeFile(file);
+    }
   } catch (const std::exception& e) {
     // Nothing a picture can hold may end the app: a failed allocation on the
     // way gives the placeholder like any other bad file.
@@ -105,11 +119,11 @@ SDL_Texture* Pictures::load(const std::string& file) {
   return tex;
 }
 
-SDL_Texture* Pictures::decodeFile(const std::string& file) {
-  const FileRead read = readRegularFile(m_root + file, kMaxFileBytes);
+std::optional<std::vector<std::uint8_t>> Pictures::readChecked(const std::string& file) {
+  FileRead read = readRegularFile(m_root + file, kMaxFileBytes);
   if (!read.ok) {
     m_failures[file] = read.error;
-    return nullptr;
+    return std::nullopt;
   }
   // Refused before decoding: a picture larger than the pixel cap or than a
   // texture may be.
@@ -121,13 +135,21 @@ SDL_Texture* Pictures::decodeFile(const std::string& file) {
     if (static_cast<long long>(px->width) * px->height > kMaxPixels || tooWide || tooTall) {
       m_failures[file] = "it is " + std::to_string(px->width) + " x " + std::to_string(px->height) +
                          " pixels, more than a picture may have";
-      return nullptr;
+      return std::nullopt;
     }
   }
-  if (SDL_Texture* tex = loadJpegTexture(m_renderer, read.data.data(), read.data.size())) {
-    return tex;
-  }
-  SDL_Surface* s = decode(read.data);
+  return std::move(read.data);
+}
+
+SDL_Texture* Pictures::decodeFile(const std::string& file) {
+  const std::optional<std::vector<std::uint8_t>> data = readChecked(file);
+  if (!data) return nullptr;
+  if (SDL_Texture* tex = loadJpegTexture(m_renderer, data->data(), data->size())) return tex;
+  return decodeOther(file, *data);
+}
+
+SDL_Texture* Pictures::decodeOther(const std::string& file, const std::vector<std::uint8_t>& data) {
+  SDL_Surface* s = decode(data);
   if (!s) {
     m_failures[file] = IMG_GetError();
     return nullptr;
@@ -136,6 +158,60 @@ SDL_Texture* Pictures::decodeFile(const std::string& file) {
   SDL_FreeSurface(s);
   if (!tex) m_failures[file] = SDL_GetError();
   return tex;
+}
+
+void Pictures::prefetch(const std::string& path, double scale) {
+#if SHOTBOARD_NO_THREADS
+  (void)path;
+  (void)scale;
+#else
+  if (path.empty()) return;
+  try {
+    prefetchFile(resolve(path, scale));
+  } catch (const std::exception&) {
+    // Only a head start is lost: the picture is decoded when first drawn.
+  }
+#endif
+}
+
+#if !SHOTBOARD_NO_THREADS
+void Pictures::prefetchFile(const std::string& file) {
+  if (m_files.count(file) || m_pending.count(file)) return;
+  std::optional<std::vector<std::uint8_t>> data = readChecked(file);
+  if (!data) {
+    m_failures.erase(file);  // texture() reads it again and says why
+    return;
+  }
+  const std::optional<PixelSize> px = pictureHeaderSize(data->data(), data->size());
+  if (!px || !isJpeg(data->data(), data->size())) return;  // decoded when first drawn
+  auto p = std::make_unique<Pending>();
+  p->data = std::move(*data);
+  p->width = px->width;
+  p->height = px->height;
+  p->texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 p->width, p->height);
+  if (!p->texture) return;
+  p->locked = SDL_LockTexture(p->texture, nullptr, &p->pixels, &p->pitch) == 0;
+  if (!p->locked) return;
+  Pending& pending = *m_pending.emplace(file, std::move(p)).first->second;
+  try {
+    pending.worker = std::thread([&pending] {
+      pending.decoded = decodeJpeg(pending.data.data(), pending.data.size(), pending.pixels,
+                                   pending.pitch, pending.width, pending.height);
+    });
+  } catch (const std::system_error&) {
+    m_pending.erase(file);  // no thread to be had: the picture is decoded when first drawn
+  }
+}
+#endif
+
+SDL_Texture* Pictures::finish(const std::string& file, Pending& p) {
+  p.worker.join();
+  SDL_UnlockTexture(p.texture);
+  p.locked = false;
+  if (p.decoded) return std::exchange(p.texture, nullptr);
+  // As a decode on this thread goes on when libjpeg gives up: SDL_image's turn.
+  return decodeOther(file, p.data);
 }
 
 namespace {

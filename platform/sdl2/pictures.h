@@ -8,6 +8,12 @@
 // and one of more than kMaxPixels pixels (or larger than a texture of the
 // renderer may be) is refused before it is decoded.
 //
+// prefetch() starts decoding a picture on a thread of its own, so that the
+// first frame that shows it finds it done; the texture is made beforehand on
+// the caller's thread, the worker only writes its pixels, and the first
+// texture() for the picture (or the destructor) joins the worker. A picture that
+// fails there is reported exactly as one decoded when first drawn.
+//
 // Limits: a missing, odd, oversized or undecodable file is reported once on
 // stderr and drawn as a magenta and grey checker of the picture's size; nothing
 // is retried later, except that refresh() looks again for variants that were
@@ -18,8 +24,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -51,6 +59,12 @@ class Pictures : public core::PictureService {
   };
   Drawn texture(const std::string& path, double scale);
 
+  // Starts decoding the file that texture(path, scale) would read, on a thread;
+  // the first texture() that needs it waits for it. Does nothing for a file
+  // already read or started, one that cannot be read or is refused for its
+  // size (texture() then reports it as always), or in a build without threads.
+  void prefetch(const std::string& path, double scale);
+
   const std::string& root() const { return m_root; }
 
   // Looks again for the files found missing so far: a picture drawn from a
@@ -70,8 +84,33 @@ class Pictures : public core::PictureService {
     std::array<std::string, 3> files;  // per variant: the file resolved for it
     std::array<double, 3> scales{};    // per variant: the scale it was asked at
   };
+  // A JPEG being decoded on a thread into a texture made and locked before the
+  // thread starts: the worker calls nothing of SDL's, and nothing else touches
+  // the texture until the join.
+  struct Pending {
+    Pending() = default;
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    ~Pending();  // joins the worker; destroys the texture unless handed out
+    std::thread worker;
+    std::vector<std::uint8_t> data;
+    SDL_Texture* texture = nullptr;
+    void* pixels = nullptr;
+    int pitch = 0, width = 0, height = 0;
+    bool locked = false;
+    bool decoded = false;  // the texture holds the picture; written by the worker
+  };
   bool exists(const std::string& path);
   SDL_Texture* load(const std::string& file);
+  // The file's bytes, or nullopt with the reason in m_failures when it cannot be
+  // read or is refused for its size before decoding.
+  std::optional<std::vector<std::uint8_t>> readChecked(const std::string& file);
+  // Joins the worker: its texture, or, when its decode failed, what the other
+  // decoders make of the bytes (null with the reason in m_failures).
+  SDL_Texture* finish(const std::string& file, Pending& p);
+  void prefetchFile(const std::string& file);
+  // SDL_image's decode of a file's bytes, as a texture.
+  SDL_Texture* decodeOther(const std::string& file, const std::vector<std::uint8_t>& data);
   // The texture of `file`, or null with the reason in m_failures; may throw
   // std::bad_alloc, which load() catches.
   SDL_Texture* decodeFile(const std::string& file);
@@ -89,6 +128,7 @@ class Pictures : public core::PictureService {
   std::unordered_set<std::string> m_reported;
   std::unordered_map<std::string, std::string> m_failures;  // per file: why it gave no texture
   SDL_Texture* m_placeholder = nullptr;
+  std::unordered_map<std::string, std::unique_ptr<Pending>> m_pending;  // per file
 };
 
 }  // namespace sdl2
