@@ -1,0 +1,178 @@
+// A picture decoded ahead on a thread gives what the same picture decoded when
+// first drawn gives: the same pixels, or the same placeholder and report.
+#include "pictures.h"
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "test_support.h"
+
+namespace sdl2 {
+namespace {
+
+using testing::SurfaceRenderer;
+using testing::TempDir;
+
+class PicturesAhead : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::useHeadlessDrivers();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  }
+  static void TearDownTestSuite() {
+    IMG_Quit();
+    SDL_Quit();
+  }
+};
+
+std::string titleBytes(const char* name = "images/tableiconlrg.jpg") {
+  std::ifstream in(std::string(SHOTBOARD_SOURCE_ASSETS) + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write(const std::string& file, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The texture's pixels, read back through a target; empty for no texture.
+std::vector<Uint32> readBack(SDL_Renderer* r, SDL_Texture* t) {
+  int w = 0, h = 0;
+  if (!t || SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) return {};
+  SDL_Texture* target =
+      SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  SDL_SetRenderTarget(r, target);
+  SDL_BlendMode mode{};
+  SDL_GetTextureBlendMode(t, &mode);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(r, t, nullptr, nullptr);
+  SDL_SetTextureBlendMode(t, mode);
+  std::vector<Uint32> px(static_cast<std::size_t>(w) * h);
+  SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+  SDL_SetRenderTarget(r, nullptr);
+  SDL_DestroyTexture(target);
+  return px;
+}
+
+struct Outcome {
+  bool placeholder = false;
+  std::vector<Uint32> pixels;
+  std::string report;  // what stderr got
+};
+
+// Draws `path` at `scale` from a fresh Pictures, decoded ahead first or not.
+Outcome drawn(SurfaceRenderer& out, const std::string& root, const std::string& path, double scale,
+              bool ahead) {
+  Outcome o;
+  ::testing::internal::CaptureStderr();
+  {
+    Pictures pictures(out.renderer, root);
+    if (ahead) pictures.prefetch(path, scale);
+    const Pictures::Drawn d = pictures.texture(path, scale);
+    o.placeholder = d.placeholder;
+    if (!d.placeholder) o.pixels = readBack(out.renderer, d.texture);
+    pictures.texture(path, scale);  // a second draw reports nothing more
+  }
+  o.report = ::testing::internal::GetCapturedStderr();
+  return o;
+}
+
+TEST_F(PicturesAhead, GiveWhatADecodeWhenFirstDrawnGives) {
+  const std::string title = titleBytes();
+  ASSERT_GT(title.size(), 4000u);
+  std::string flipped = title;  // entropy-coded data damaged in the middle
+  for (std::size_t i = flipped.size() / 2; i < flipped.size() / 2 + 64; ++i) flipped[i] ^= 0x5A;
+  // A baseline JPEG header (SOI, SOF0) of 20000 x 20000 pixels and nothing else.
+  const std::string huge(
+      "\xFF\xD8\xFF\xC0\x00\x11\x08\x4E\x20\x4E\x20\x03"
+      "\x01\x22\x00\x02\x11\x01\x03\x11\x01",
+      21);
+  struct Row {
+    const char* name;
+    std::function<void(const std::string& root)> make;  // writes images/p.jpg and variants
+    double scale;
+    bool placeholder;  // what both ways show
+    const char* why;   // in the one stderr line, if any
+  };
+  const Row rows[] = {
+      {"the title picture", [&](const std::string& r) { write(r + "images/p.jpg", title); }, 1,
+       false, nullptr},
+      {"its @2x variant",
+       [&](const std::string& r) {
+         write(r + "images/p.jpg", title);
+         write(r + "images/p@2x.jpg", titleBytes("images/tableiconlrg@2x.jpg"));
+       },
+       2, false, nullptr},
+      {"a broken @2x variant over a good plain file",
+       [&](const std::string& r) {
+         write(r + "images/p.jpg", title);
+         write(r + "images/p@2x.jpg", title.substr(0, 300));
+       },
+       2, false, nullptr},
+      {"a JPEG cut short",
+       [&](const std::string& r) { write(r + "images/p.jpg", title.substr(0, 600)); }, 1, false,
+       nullptr},
+      {"a JPEG damaged in the middle",
+       [&](const std::string& r) { write(r + "images/p.jpg", flipped); }, 1, false, nullptr},
+      {"a header alone",
+       [&](const std::string& r) { write(r + "images/p.jpg", title.substr(0, 3)); }, 1, true,
+       "images/p.jpg"},
+      {"text named .jpg", [&](const std::string& r) { write(r + "images/p.jpg", "not a picture"); },
+       1, true, "images/p.jpg"},
+      {"a JPEG of 20000 x 20000 pixels",
+       [&](const std::string& r) { write(r + "images/p.jpg", huge); }, 1, true,
+       "20000 x 20000 pixels, more than a picture may have"},
+      {"a missing file", [](const std::string&) {}, 1, true, "images/p.jpg"},
+  };
+  SurfaceRenderer out(8, 8);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    row.make(dir.path);
+    const Outcome later = drawn(out, dir.path, "images/p.jpg", row.scale, false);
+    const Outcome ahead = drawn(out, dir.path, "images/p.jpg", row.scale, true);
+    EXPECT_EQ(ahead.placeholder, row.placeholder);
+    EXPECT_EQ(later.placeholder, row.placeholder);
+    EXPECT_TRUE(ahead.pixels == later.pixels);
+    EXPECT_EQ(ahead.report, later.report);
+    if (row.why) {
+      EXPECT_EQ(std::count(ahead.report.begin(), ahead.report.end(), '\n'), 1) << ahead.report;
+      EXPECT_NE(ahead.report.find(row.why), std::string::npos) << ahead.report;
+    } else {
+      EXPECT_EQ(ahead.report, "");
+      EXPECT_FALSE(ahead.pixels.empty());
+    }
+  }
+}
+
+// A picture decoded ahead is read at once: its first draw needs the file no
+// more. One never drawn is waited for and freed with its Pictures, and one
+// asked for twice is decoded once.
+TEST_F(PicturesAhead, AreReadAtOnceAndWaitedForWhenNeverDrawn) {
+  TempDir dir;
+  write(dir.path + "images/p.jpg", titleBytes());
+  SurfaceRenderer out(8, 8);
+  {
+    Pictures pictures(out.renderer, dir.path);
+    pictures.prefetch("images/p.jpg", 1);
+    pictures.prefetch("images/p.jpg", 1);
+  }
+  Pictures pictures(out.renderer, dir.path);
+  pictures.prefetch("images/p.jpg", 1);
+  std::filesystem::remove(dir.path + "images/p.jpg");
+  const Pictures::Drawn d = pictures.texture("images/p.jpg", 1);
+  EXPECT_FALSE(d.placeholder);
+  int w = 0, h = 0;
+  SDL_QueryTexture(d.texture, nullptr, nullptr, &w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 800);
+}
+
+}  // namespace
+}  // namespace sdl2
