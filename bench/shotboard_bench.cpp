@@ -272,9 +272,10 @@ std::size_t sketchObjects(App& a) {
   board::Board& b = a.b();
   std::size_t n = 0;
   for (core::Handle s : b.state.strokes) {
-    if (const core::Object* o = a.rt().display.get(s)) n += 1 + o->children.size();
+    if (const core::Object* o = a.rt().display.get(s)) n += 1 + o->children().size();
   }
-  if (const core::Object* lines = a.rt().display.get(b.shotLineLayer)) n += lines->children.size();
+  if (const core::Object* lines = a.rt().display.get(b.shotLineLayer))
+    n += lines->children().size();
   return n;
 }
 
@@ -296,7 +297,7 @@ void sketch(App& a, std::size_t n) {
   const std::size_t strokes = (n - lines) / kObjectsPerStroke;
   while (b.state.strokes.size() > strokes) board::undoDraw(b);
   const core::Object* lineLayer = rt.display.get(b.shotLineLayer);
-  while (lineLayer->children.size() > lines) board::undoLines(b);
+  while (lineLayer->children().size() > lines) board::undoLines(b);
 
   setMode(b, true, false);
   std::uniform_real_distribution<double> step(-6, 6);
@@ -312,7 +313,7 @@ void sketch(App& a, std::size_t n) {
     if (s % 64 == 63) rt.display.collect();
   }
   setMode(b, false, true);
-  for (std::size_t l = lineLayer->children.size(); l < lines; ++l) {
+  for (std::size_t l = lineLayer->children().size(); l < lines; ++l) {
     const core::Point from = onTable(rng, b), to = onTable(rng, b);
     rt.touch(core::Phase::Began, from.x, from.y);
     rt.touch(core::Phase::Moved, to.x, to.y);

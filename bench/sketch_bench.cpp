@@ -68,7 +68,7 @@ std::unique_ptr<OpenBoard> sketchOf(int objects) {
 
 std::size_t tableObjects(OpenBoard& o) {
   std::size_t n = 0;
-  for (core::Handle s : o.board->state.strokes) n += 1 + o.rt.display.get(s)->children.size();
+  for (core::Handle s : o.board->state.strokes) n += 1 + o.rt.display.get(s)->children().size();
   return n;
 }
 

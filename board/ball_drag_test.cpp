@@ -12,7 +12,7 @@ struct BallDrag : BoardFixture {
   // Both ends of a guide line, in stage coordinates.
   std::pair<core::Point, core::Point> ends(Handle line) {
     core::Affine w = rt.display.worldTransform(line);
-    return {w.apply(obj(line)->points[0]), w.apply(obj(line)->points[1])};
+    return {w.apply(obj(line)->points()[0]), w.apply(obj(line)->points()[1])};
   }
   std::vector<Handle> guides() {
     return {b().guideHorizontal, b().guideVertical, b().line45, b().line135};
@@ -93,7 +93,7 @@ TEST_F(BallDrag, NormalViewDragFollowsWithTheGrabOffsetUnderCrossingGuides) {
   const double bx = obj(ball)->x, by = obj(ball)->y;
 
   down(bx + 3, by - 2);
-  EXPECT_EQ(obj(b().tableLayer)->children.back(), ball);
+  EXPECT_EQ(obj(b().tableLayer)->children().back(), ball);
   EXPECT_EQ(rt.router.focusOf(0), ball);
   EXPECT_TRUE(b().draggableOf(ball)->isFocus);
   for (Handle h : guides()) EXPECT_TRUE(obj(h)->visible);
@@ -114,7 +114,7 @@ TEST_F(BallDrag, NormalViewDragFollowsWithTheGrabOffsetUnderCrossingGuides) {
   EXPECT_FALSE(b().draggableOf(ball)->isFocus);
   EXPECT_FALSE(rt.router.anyFocus());
   for (Handle h : guides()) EXPECT_FALSE(obj(h)->visible);
-  EXPECT_EQ(obj(b().tableLayer)->children.back(), ball) << "the raise outlasts the drag";
+  EXPECT_EQ(obj(b().tableLayer)->children().back(), ball) << "the raise outlasts the drag";
   EXPECT_EQ(obj(ball)->width, 26);
   frame();
   EXPECT_EQ(obj(ball)->width, 18);
@@ -256,7 +256,7 @@ TEST_F(BallDrag, LockedBallsLetTheTouchPass) {
   EXPECT_EQ(passed, 3);
   EXPECT_EQ(obj(ball)->x, 200);
   EXPECT_EQ(obj(ball)->y, 150);
-  EXPECT_EQ(obj(b().tableLayer)->children.back(), above) << "a locked ball is not raised";
+  EXPECT_EQ(obj(b().tableLayer)->children().back(), above) << "a locked ball is not raised";
   EXPECT_FALSE(b().draggableOf(ball)->isFocus);
   for (Handle h : guides()) EXPECT_FALSE(obj(h)->visible);
 }
@@ -264,7 +264,7 @@ TEST_F(BallDrag, LockedBallsLetTheTouchPass) {
 TEST_F(BallDrag, EventsOfATouchThatBeganElsewhereChangeNothing) {
   Handle ball = b().eightballs;
   const double bx = obj(ball)->x, by = obj(ball)->y;
-  std::vector<Handle> stack = obj(b().tableLayer)->children.toVector();
+  std::vector<Handle> stack = obj(b().tableLayer)->children().toVector();
   countPassed();
   down(256, 160);  // on the bare table: nobody takes it in the move mode
   move(bx, by);
@@ -273,7 +273,7 @@ TEST_F(BallDrag, EventsOfATouchThatBeganElsewhereChangeNothing) {
   EXPECT_EQ(obj(ball)->x, bx);
   EXPECT_EQ(obj(ball)->y, by);
   EXPECT_EQ(b().draggableOf(ball)->validX, 100);
-  EXPECT_EQ(obj(b().tableLayer)->children, stack);
+  EXPECT_EQ(obj(b().tableLayer)->children(), stack);
   for (Handle h : guides()) EXPECT_FALSE(obj(h)->visible);
   EXPECT_FALSE(rt.router.anyFocus());
 }
@@ -301,7 +301,7 @@ TEST_F(BallDrag, AimingDotDragsInEveryModeAndHalvesAtZoomTwo) {
     const double x = obj(dot)->x, y = obj(dot)->y;
     rt.display.raise(b().aimImage);
     down(x + 2, y + 2);
-    EXPECT_EQ(obj(b().aimLayer)->children.back(), dot) << c.mode;
+    EXPECT_EQ(obj(b().aimLayer)->children().back(), dot) << c.mode;
     move(x + 22, y + 18);
     up(x + 22, y + 18);
     double k = c.zoom == 2 ? 0.5 : 1;

@@ -54,7 +54,7 @@ class BoardFixture : public ::testing::Test {
   // Names of a group's children, bottom to top.
   std::vector<std::string> childNames(Handle group) {
     std::vector<std::string> out;
-    for (Handle h : obj(group)->children) out.push_back(obj(h)->name);
+    for (Handle h : obj(group)->children()) out.push_back(obj(h)->name);
     return out;
   }
 };

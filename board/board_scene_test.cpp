@@ -17,7 +17,7 @@ TEST(BoardSceneCreation, LayersBeforeTheFirstTickAndAfter) {
   Board& b = *board;
   auto names = [&](Handle g) {
     Names out;
-    for (Handle h : rt.display.get(g)->children) out.push_back(rt.display.get(h)->name);
+    for (Handle h : rt.display.get(g)->children()) out.push_back(rt.display.get(h)->name);
     return out;
   };
   EXPECT_EQ(names(b.view), (Names{"backdrop", "noteLabel", "tableLayer", "aimLayer", "panelLayer",
@@ -113,7 +113,7 @@ TEST_F(BoardScene, OpeningStateAfterTheFirstTick) {
   EXPECT_EQ(b().state.zoomLevel, 1);
   EXPECT_FALSE(b().state.freehandEnabled || b().state.ballsLocked || b().state.shotLinesEnabled);
   EXPECT_TRUE(b().state.strokes.empty());
-  EXPECT_TRUE(obj(b().shotLineLayer)->children.empty());
+  EXPECT_TRUE(obj(b().shotLineLayer)->children().empty());
   EXPECT_EQ(backend.noteBox.text(), "");
   EXPECT_EQ(backend.noteBox.x(), -3450);
   for (Handle h : {b().magnifierButton, b().settingsButton, b().commentButton, b().saveButton}) {

@@ -28,11 +28,11 @@ struct Freehand : BoardFixture {
   // Both ends of a line, in stage coordinates.
   std::pair<core::Point, core::Point> ends(Handle line) {
     core::Affine w = rt.display.worldTransform(line);
-    return {w.apply(obj(line)->points[0]), w.apply(obj(line)->points[1])};
+    return {w.apply(obj(line)->points()[0]), w.apply(obj(line)->points()[1])};
   }
   core::Point onStage(Handle h) { return rt.display.worldTransform(h).apply({0, 0}); }
   Handle lastStroke() { return b().state.strokes.empty() ? Handle{} : b().state.strokes.back(); }
-  std::size_t parts(Handle stroke) { return obj(stroke)->children.size(); }
+  std::size_t parts(Handle stroke) { return obj(stroke)->children().size(); }
 };
 
 TEST_F(Freehand, ATapLeavesOnlyTheStartDotAndUndoRemovesIt) {
@@ -42,12 +42,12 @@ TEST_F(Freehand, ATapLeavesOnlyTheStartDotAndUndoRemovesIt) {
   ASSERT_EQ(b().state.strokes.size(), 1u);
   Handle stroke = lastStroke();
   EXPECT_EQ(obj(stroke)->parent, b().tableLayer);
-  EXPECT_EQ(obj(b().tableLayer)->children.back(), stroke) << "a new stroke lies on top";
+  EXPECT_EQ(obj(b().tableLayer)->children().back(), stroke) << "a new stroke lies on top";
   ASSERT_EQ(childNames(stroke), (Names{"dot"}));
-  core::Object* dot = obj(obj(stroke)->children[0]);
+  core::Object* dot = obj(obj(stroke)->children()[0]);
   EXPECT_EQ(dot->kind, core::Kind::Circle);
-  EXPECT_EQ(onStage(obj(stroke)->children[0]), (core::Point{200, 150}));
-  EXPECT_EQ(dot->radius, 2);
+  EXPECT_EQ(onStage(obj(stroke)->children()[0]), (core::Point{200, 150}));
+  EXPECT_EQ(dot->radius(), 2);
   EXPECT_EQ(dot->fill, core::kBlack);
   EXPECT_FALSE(b().currentStroke) << "no stroke is current between touches";
   EXPECT_FALSE(rt.router.anyFocus()) << "the end gives the focus back";
@@ -81,7 +81,7 @@ TEST_F(Freehand, EachAcceptedMoveAddsOneSegmentAndOneDot) {
     if (c.accepted) expected += 2;
     ASSERT_EQ(parts(stroke), expected) << c.what;
     if (!c.accepted) continue;
-    const auto& kids = obj(stroke)->children;
+    const auto& kids = obj(stroke)->children();
     core::Object* seg = obj(kids[kids.size() - 2]);
     core::Object* dot = obj(kids.back());
     EXPECT_EQ(seg->name, "segment") << c.what;
@@ -90,7 +90,7 @@ TEST_F(Freehand, EachAcceptedMoveAddsOneSegmentAndOneDot) {
     EXPECT_EQ(seg->strokeColor, core::kBlack) << c.what;
     EXPECT_EQ(dot->name, "dot") << c.what;
     EXPECT_EQ(onStage(kids.back()), c.to) << c.what << ": the joint dot sits on the segment's end";
-    EXPECT_EQ(dot->radius, 2) << c.what;
+    EXPECT_EQ(dot->radius(), 2) << c.what;
     last = c.to;
   }
   EXPECT_EQ(b().linePoints.size(), 5u);
@@ -115,7 +115,7 @@ TEST_F(Freehand, ATouchOnALockedBallDrawsAndTheBallStays) {
 
   ASSERT_EQ(b().state.strokes.size(), 1u);
   EXPECT_EQ(childNames(lastStroke()), (Names{"dot", "segment", "dot"}));
-  EXPECT_EQ(onStage(obj(lastStroke())->children[0]), at);
+  EXPECT_EQ(onStage(obj(lastStroke())->children()[0]), at);
   EXPECT_EQ((core::Point{ball->x, ball->y}), at) << "a locked ball does not move";
   EXPECT_FALSE(b().draggableOf(b().eightballs)->isFocus);
 }
@@ -220,7 +220,7 @@ TEST_F(Freehand, AnInterruptedStrokeEndsInOrder) {
   Handle stroke = lastStroke();
   ASSERT_TRUE(stroke);
   EXPECT_EQ(childNames(stroke), (Names{"dot"})) << "nothing is drawn while zoomed";
-  EXPECT_EQ(onStage(obj(stroke)->children[0]), (core::Point{5, 200})) << "under the finger";
+  EXPECT_EQ(onStage(obj(stroke)->children()[0]), (core::Point{5, 200})) << "under the finger";
   EXPECT_EQ(rt.router.focusOf(0), rt.display.stage());
 
   tick();  // forces the modes off while the finger is still down

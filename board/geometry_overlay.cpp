@@ -61,18 +61,18 @@ void forEachFigure(Board& b, const BallPlaces& balls, Fn&& fn) {
   const PlayingArea area = playingArea(b.cx, b.cy);
   auto visit = [&](Handle h) {
     const core::Object* line = b.obj(h);
-    if (!line || !line->visible || line->kind != core::Kind::Line || line->points.size() < 2) {
+    if (!line || !line->visible || line->kind != core::Kind::Line || line->points().size() < 2) {
       return;
     }
     const core::Affine place = line->local();
-    const Point from = place.apply(line->points.front());
-    const Point to = place.apply(line->points.back());
+    const Point from = place.apply(line->points().front());
+    const Point to = place.apply(line->points().back());
     if (auto f = shotFigure(area, kBallRadius, from, to, balls.cueBalls(), balls.objectBalls())) {
       fn(*f);
     }
   };
   if (const core::Object* layer = b.obj(b.shotLineLayer)) {
-    for (Handle h : layer->children) visit(h);
+    for (Handle h : layer->children()) visit(h);
   }
   // Until the finger lifts, the line being laid lies on top of tableLayer.
   if (const core::Object* line = b.obj(b.myLine); line && line->parent != b.shotLineLayer) {
@@ -171,7 +171,7 @@ std::uint64_t figureInputs(Board& b, const BallPlaces& balls) {
   const core::Object* layer = b.obj(b.shotLineLayer);
   in.add(layer ? static_cast<double>(b.shotLineLayer.slot) : -1.0);
   in.add(layer ? static_cast<double>(b.shotLineLayer.gen) : -1.0);
-  in.add(layer ? static_cast<double>(layer->children.revision()) : -1.0);
+  in.add(layer ? static_cast<double>(layer->children().revision()) : -1.0);
   const core::Object* line = b.obj(b.myLine);
   if (line && line->parent != b.shotLineLayer) {
     in.add(static_cast<double>(b.myLine.slot));
@@ -180,8 +180,8 @@ std::uint64_t figureInputs(Board& b, const BallPlaces& balls) {
     in.add(line->visible ? 1.0 : 0.0);
     const core::Affine place = line->local();
     for (double v : {place.a, place.b, place.c, place.d, place.tx, place.ty}) in.add(v);
-    in.add(static_cast<double>(line->points.size()));
-    for (const Point& p : line->points) in.add(p);
+    in.add(static_cast<double>(line->points().size()));
+    for (const Point& p : line->points()) in.add(p);
   } else {
     in.add(-1.0);
   }
@@ -207,7 +207,7 @@ void refreshFigures(Board& b) {
   });
   if (shown.value == b.shotGeometryDrawn) return;  // what is drawn is still right
   b.shotGeometryDrawn = shown.value;
-  while (!layer->children.empty()) b.display().removeLastChild(b.shotGeometryLayer);
+  while (!layer->children().empty()) b.display().removeLastChild(b.shotGeometryLayer);
   forEachFigure(b, balls, [&b](const ShotFigure& f) { drawFigure(b, f); });
 }
 

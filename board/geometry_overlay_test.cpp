@@ -51,17 +51,17 @@ struct Geometry : BoardFixture {
       frame();
     }
   }
-  std::vector<Handle> figures() { return obj(b().shotGeometryLayer)->children.toVector(); }
+  std::vector<Handle> figures() { return obj(b().shotGeometryLayer)->children().toVector(); }
   // A figure's part by name, or a null handle.
   Handle part(Handle figure, const char* name) {
-    for (Handle h : obj(figure)->children) {
+    for (Handle h : obj(figure)->children()) {
       if (obj(h)->name == name) return h;
     }
     return Handle{};
   }
   Point at(Handle h) { return {obj(h)->x, obj(h)->y}; }
   Point lineEnd(Handle line) {
-    return rt.display.worldTransform(line).apply(obj(line)->points.back());
+    return rt.display.worldTransform(line).apply(obj(line)->points().back());
   }
 };
 
@@ -79,8 +79,8 @@ TEST_F(Geometry, A30DegreeCutShowsWhileTheLineIsLaidAndAfter) {
   ASSERT_TRUE(ghost);
   EXPECT_NEAR(at(ghost).x, kGhost.x, 0.01);
   EXPECT_NEAR(at(ghost).y, kGhost.y, 0.01);
-  EXPECT_EQ(obj(ghost)->children.size(), 16u) << "dashes";
-  for (Handle dash : obj(ghost)->children) {
+  EXPECT_EQ(obj(ghost)->children().size(), 16u) << "dashes";
+  for (Handle dash : obj(ghost)->children()) {
     const Point p = rt.display.worldTransform(dash).apply({0, 0});
     EXPECT_NEAR(std::hypot(p.x - kGhost.x, p.y - kGhost.y), 9, 1e-9) << "the table ball size";
   }
@@ -190,9 +190,9 @@ std::string describe(core::Display& d, Handle h, Handle skipA, Handle skipB) {
   s << static_cast<int>(o->kind) << ' ' << o->name.str() << ' ' << o->x << ',' << o->y << ' '
     << o->xScale() << ',' << o->yScale() << ' ' << o->rotation() << ' ' << o->alpha() << ' '
     << o->visible << ' ' << o->touchable << ' ' << o->width << 'x' << o->height << ' '
-    << o->strokeWidth << ' ' << o->radius << ' ' << o->text() << ' ' << bool(o->touch()) << " [";
-  for (const Point& p : o->points) s << p.x << ',' << p.y << ' ';
-  for (Handle c : o->children) {
+    << o->strokeWidth << ' ' << o->radius() << ' ' << o->text() << ' ' << bool(o->touch()) << " [";
+  for (const Point& p : o->points()) s << p.x << ',' << p.y << ' ';
+  for (Handle c : o->children()) {
     if (c == skipA || c == skipB) continue;
     s << describe(d, c, skipA, skipB) << "; ";
   }
@@ -237,8 +237,8 @@ TEST_F(Geometry, TheBoardsOwnObjectsAndTouchesAreAsWithoutTheFeature) {
 
   // Touches on the figure and on the label find what they find without them.
   std::vector<Point> probes{at(b().diamondLabel), lineEnd(part(figures()[0], "objectPath"))};
-  for (Handle h : obj(figures()[0])->children) probes.push_back(at(h));
-  for (Handle dash : obj(part(figures()[0], "ghostBall"))->children) {
+  for (Handle h : obj(figures()[0])->children()) probes.push_back(at(h));
+  for (Handle dash : obj(part(figures()[0], "ghostBall"))->children()) {
     probes.push_back(rt.display.worldTransform(dash).apply({0, 0}));
   }
   auto hitNames = [](core::Display& d, Point p) {

@@ -20,7 +20,7 @@ bool undoNewest(Board& b) {
   if (!b.state.strokes.empty() && b.state.strokes.back() == newest) {
     undoDraw(b);
   } else if (const core::Object* lines = b.obj(b.shotLineLayer);
-             lines && !lines->children.empty() && lines->children.back() == newest) {
+             lines && !lines->children().empty() && lines->children().back() == newest) {
     undoLines(b);
   } else {
     return false;  // not reachable by the undo buttons' order; leave it

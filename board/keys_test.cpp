@@ -23,7 +23,7 @@ struct Keys : BoardFixture {
     move(x + 40, 170);
     up(x + 40, 170);
   }
-  std::size_t lines() { return obj(b().shotLineLayer)->children.size(); }
+  std::size_t lines() { return obj(b().shotLineLayer)->children().size(); }
 };
 
 TEST_F(Keys, UndoTakesBackWhicheverCameLastThenStops) {

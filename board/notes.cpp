@@ -86,7 +86,7 @@ void clearBoard(Board& b) {
   b.state.strokes.clear();
   b.currentStroke = {};
   core::Object* lines = b.obj(b.shotLineLayer);
-  std::size_t n = lines ? lines->children.size() : 0;
+  std::size_t n = lines ? lines->children().size() : 0;
   for (std::size_t i = 0; i < n; ++i) d.removeLastChild(b.shotLineLayer);
   b.rt.services.noteBox.setText("");
   showSettings(b);

@@ -9,7 +9,7 @@ namespace {
 
 struct Notes : BoardFixture {
   nullsvc::NoteBox& box() { return backend.noteBox; }
-  Handle topOfTable() { return obj(b().tableLayer)->children.back(); }
+  Handle topOfTable() { return obj(b().tableLayer)->children().back(); }
 };
 
 TEST_F(Notes, BoxMadeParkedEditableHalfTransparentEmpty) {
@@ -99,7 +99,7 @@ TEST_F(Notes, LabelShowsTheNoteWithinOneTickWrappedAndCentred) {
 TEST_F(Notes, EmptyNoteShowsNothingAndOneLabelAtATime) {
   for (int i = 0; i < 5; ++i) tick();
   int labels = 0;
-  for (Handle h : obj(b().tableLayer)->children) labels += obj(h)->name == "noteLabel";
+  for (Handle h : obj(b().tableLayer)->children()) labels += obj(h)->name == "noteLabel";
   EXPECT_EQ(labels, 1);
   EXPECT_EQ(obj(b().noteLabel)->text(), "");
   EXPECT_EQ(obj(b().noteLabel)->width, 0);
@@ -147,12 +147,12 @@ TEST_F(Notes, ResetClearsStrokesLinesAndNoteAndClosesThePanel) {
   pickTableA(b());
   press(b().resetButton);
   EXPECT_TRUE(b().state.strokes.empty());
-  EXPECT_TRUE(obj(b().shotLineLayer)->children.empty());
+  EXPECT_TRUE(obj(b().shotLineLayer)->children().empty());
   EXPECT_EQ(box().text(), "");
   EXPECT_FALSE(b().state.panelShown);
   // Mode, table style and zoom stay.
   EXPECT_TRUE(b().state.shotLinesEnabled && b().state.ballsLocked);
-  EXPECT_EQ(obj(b().tableLayer)->children[1], b().tableImageA);
+  EXPECT_EQ(obj(b().tableLayer)->children()[1], b().tableImageA);
   EXPECT_EQ(b().state.zoomLevel, 1);
   tick();
   EXPECT_EQ(obj(b().noteLabel)->text(), "");
@@ -168,20 +168,20 @@ TEST_F(Notes, ResetRacksTheBalls) {
   core::Point rack = rackPlace(b(), 7);
   EXPECT_EQ(obj(ball)->x, rack.x);
   EXPECT_EQ(obj(ball)->y, rack.y);
-  EXPECT_EQ(obj(b().tableLayer)->children.back(), b().cueballs);
+  EXPECT_EQ(obj(b().tableLayer)->children().back(), b().cueballs);
 }
 
 TEST_F(Notes, ResetOnAnEmptyBoardChangesOnlyTheNoteAndThePanel) {
   box().setText("x");
   std::size_t objects = rt.display.liveObjects();
-  std::vector<Handle> stack = obj(b().tableLayer)->children.toVector();
+  std::vector<Handle> stack = obj(b().tableLayer)->children().toVector();
   press(b().settingsButton);
   press(b().resetButton);
   frame();
   EXPECT_EQ(box().text(), "");
   EXPECT_FALSE(b().state.panelShown);
   EXPECT_EQ(rt.display.liveObjects(), objects);
-  EXPECT_EQ(obj(b().tableLayer)->children.size(), stack.size());
+  EXPECT_EQ(obj(b().tableLayer)->children().size(), stack.size());
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(Panel, UndoButtonsAndThumbnailsLeaveThePanelOpen) {
 
 TEST_F(Panel, PickingTablesAndTheTwoLowestPlaces) {
   auto lowest = [&] {
-    auto& c = obj(b().tableLayer)->children;
+    auto& c = obj(b().tableLayer)->children();
     return std::vector<Handle>{c[0], c[1]};
   };
   pickTableB(b());  // already showing: nothing changes

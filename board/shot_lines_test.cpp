@@ -25,14 +25,14 @@ struct ShotLines : BoardFixture {
   }
   Ends ends(Handle line) {
     core::Affine w = rt.display.worldTransform(line);
-    return {w.apply(obj(line)->points[0]), w.apply(obj(line)->points[1])};
+    return {w.apply(obj(line)->points()[0]), w.apply(obj(line)->points()[1])};
   }
   core::Point onStage(Handle h) { return rt.display.worldTransform(h).apply({0, 0}); }
-  std::vector<Handle> lines() { return obj(b().shotLineLayer)->children.toVector(); }
+  std::vector<Handle> lines() { return obj(b().shotLineLayer)->children().toVector(); }
   int indexIn(Handle h) { return rt.display.indexInParent(h); }
   // Lines anywhere in tableLayer outside shotLineLayer: the temporary one.
   int loose() {
-    const auto& kids = obj(b().tableLayer)->children;
+    const auto& kids = obj(b().tableLayer)->children();
     return static_cast<int>(std::count_if(kids.begin(), kids.end(),
                                           [&](Handle h) { return obj(h)->name == "shotLine"; }));
   }
@@ -78,7 +78,7 @@ TEST_F(ShotLines, ADragCommitsOneLineFromTheBeginToTheLastMove) {
   EXPECT_EQ(loose(), 1);
   Handle temp = b().myLine;
   core::Object* l = obj(temp);
-  EXPECT_EQ(obj(b().tableLayer)->children.back(), temp) << "on top of tableLayer";
+  EXPECT_EQ(obj(b().tableLayer)->children().back(), temp) << "on top of tableLayer";
   EXPECT_EQ(ends(temp), (Ends{{100, 100}, {200, 140}}));
   EXPECT_EQ(l->strokeWidth, 4);
   EXPECT_EQ(l->strokeColor, (core::Color{0, 0.3, 0.3, 50.0 / 255.0}));

@@ -48,12 +48,12 @@ Json strokeJson(Board& b, Handle stroke) {
   if (const core::Object* g = b.obj(stroke)) {
     // The start dot, then a segment and a dot per further point: the dots are
     // the points.
-    for (Handle h : g->children) {
+    for (Handle h : g->children()) {
       const core::Object* o = b.obj(h);
       if (!o || o->kind != core::Kind::Circle) continue;
       if (first) {
         color = o->fill;
-        width = 2 * o->radius;
+        width = 2 * o->radius();
         first = false;
       }
       points.push_back(clampCoordinate(o->x));
@@ -331,10 +331,10 @@ std::string writeSketch(Board& b) {
 
   Json lines = Json::array();
   if (const core::Object* layer = b.obj(b.shotLineLayer)) {
-    for (Handle h : layer->children) {
+    for (Handle h : layer->children()) {
       const core::Object* o = b.obj(h);
-      if (!o || o->kind != core::Kind::Line || o->points.size() < 2) continue;
-      const core::Point end = o->points[o->points.size() - 1];
+      if (!o || o->kind != core::Kind::Line || o->points().size() < 2) continue;
+      const core::Point end = o->points()[o->points().size() - 1];
       lines.push_back(
           {{"from", pointPair({o->x, o->y})}, {"to", pointPair({o->x + end.x, o->y + end.y})}});
     }
@@ -352,7 +352,7 @@ std::string writeSketch(Board& b) {
   names.emplace(b.targetSpin, "target");
   Json stack = Json::array();
   if (const core::Object* table = b.obj(b.tableLayer)) {
-    for (Handle h : table->children) {
+    for (Handle h : table->children()) {
       if (auto it = names.find(h); it != names.end()) {
         stack.push_back(it->second);
       } else if (auto st = strokeIndex.find(h); st != strokeIndex.end()) {

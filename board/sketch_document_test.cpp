@@ -61,15 +61,15 @@ void describe(OpenBoard& o, Handle h, std::ostringstream& out, int depth) {
   // The spin target shows only while a line is drawn, from under the finger: its
   // place between lines is nobody's to see.
   if (h != o.b().targetSpin) out << " at " << x->x << ',' << x->y;
-  out << " size " << x->width << 'x' << x->height << " r " << x->radius << " a " << x->alpha()
+  out << " size " << x->width << 'x' << x->height << " r " << x->radius() << " a " << x->alpha()
       << (x->visible ? " shown" : " hidden");
   if (x->kind == core::Kind::Line) {
-    for (const core::Point& p : x->points) out << " (" << p.x << ',' << p.y << ')';
+    for (const core::Point& p : x->points()) out << " (" << p.x << ',' << p.y << ')';
     out << " w " << x->strokeWidth;
   }
   if (x->kind == core::Kind::Text) out << " \"" << x->text() << '"';
   out << '\n';
-  for (Handle c : x->children) describe(o, c, out, depth + 1);
+  for (Handle c : x->children()) describe(o, c, out, depth + 1);
 }
 
 std::string tree(OpenBoard& o) {

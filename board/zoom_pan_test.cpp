@@ -13,7 +13,7 @@ struct ZoomPan : BoardFixture {
     tick();
   }
   Handle stageDots() {
-    for (Handle h : obj(rt.display.stage())->children) {
+    for (Handle h : obj(rt.display.stage())->children()) {
       if (obj(h)->name == "trackDot") return h;
     }
     return {};
@@ -126,7 +126,7 @@ TEST_F(ZoomPan, TrackingPointHoldsTheTouchAndACancelEndsThePan) {
   Handle dot = stageDots();
   ASSERT_TRUE(dot);
   EXPECT_EQ(b().dots, std::vector<Handle>{dot});
-  EXPECT_EQ(obj(dot)->radius, 50);
+  EXPECT_EQ(obj(dot)->radius(), 50);
   EXPECT_EQ(obj(dot)->alpha(), 0);
   EXPECT_EQ(rt.router.focusOf(0), dot);
   move(290, 200);

@@ -122,7 +122,7 @@ struct Harness {
     core::Display& d = rt.display;
     core::Object* table = obj(b().tableLayer);
     if (!table) return "tableLayer is gone";
-    const auto& kids = table->children;
+    const auto& kids = table->children();
     auto isPicture = [&](Handle h) { return h == b().tableImageA || h == b().tableImageB; };
     if (kids.size() < 2 || !isPicture(kids[0]) || !isPicture(kids[1]) || kids[0] == kids[1]) {
       return "the table pictures are not the two lowest objects of tableLayer";
@@ -169,7 +169,7 @@ struct Harness {
 
   std::string checkTree(Handle h) {
     core::Object* o = obj(h);
-    for (Handle c : o->children) {
+    for (Handle c : o->children()) {
       core::Object* co = obj(c);
       if (!co) return "a group holds a stale handle";
       if (co->parent != h) return "a child does not know its parent";

@@ -41,7 +41,7 @@ struct Start : ::testing::Test {
     startup::start(rt);
   }
   core::Object* find(const std::string& name) {
-    for (core::Handle h : rt.display.get(rt.display.stage())->children) {
+    for (core::Handle h : rt.display.get(rt.display.stage())->children()) {
       if (rt.display.get(h)->name == name) return rt.display.get(h);
     }
     return nullptr;
@@ -74,7 +74,7 @@ TEST_F(Start, AKeptSketchOffersContinueUnderCreateNewInTheSameStyle) {
   EXPECT_LE(cont->y + startup::kPlateHeight / 2, 320);
   // The same label as "Create New", in the same size and colour.
   auto label = [&](core::Object* button) -> core::Object* {
-    for (core::Handle h : button->children) {
+    for (core::Handle h : button->children()) {
       if (rt.display.get(h)->kind == core::Kind::Text) return rt.display.get(h);
     }
     return nullptr;
@@ -137,7 +137,7 @@ TEST_F(Start, AnUnusableKeptSketchIsSetAsideAndNotOffered) {
     EXPECT_EQ(be.sketches.log[0].rfind(std::string("setAsideBroken: ") + c.reasonStarts, 0), 0u)
         << c.name << ": " << be.sketches.log[0];
     bool offered = false;
-    for (core::Handle h : r.display.get(r.display.stage())->children) {
+    for (core::Handle h : r.display.get(r.display.stage())->children()) {
       offered |= r.display.get(h)->name == "continueButton";
     }
     EXPECT_FALSE(offered) << c.name;

@@ -41,7 +41,7 @@ struct TitleFixture : ::testing::Test {
     startup::start(rt);
   }
   core::Handle find(const std::string& name) {
-    for (core::Handle h : rt.display.get(rt.display.stage())->children) {
+    for (core::Handle h : rt.display.get(rt.display.stage())->children()) {
       if (rt.display.get(h)->name == name) return h;
     }
     return {};

@@ -25,8 +25,8 @@ void Runtime::touch(Phase phase, double x, double y, int id) {
 void Runtime::reset() {
   scenes.reset();
   const Handle stage = display.stage();
-  const std::vector<Handle> onStage(display.get(stage)->children.begin(),
-                                    display.get(stage)->children.end());
+  const std::vector<Handle> onStage(display.get(stage)->children().begin(),
+                                    display.get(stage)->children().end());
   for (Handle h : onStage) {
     if (h != scenes.sceneLayer()) display.remove(h);
   }

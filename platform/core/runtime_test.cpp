@@ -37,7 +37,7 @@ TEST(RuntimeReset, DropsEverythingButServicesContentAndClock) {
   EXPECT_EQ(rt.now(), before);
   EXPECT_EQ(rt.content.width(), 512);
   EXPECT_FALSE(rt.display.alive(dot));
-  ASSERT_EQ(rt.display.get(rt.display.stage())->children.size(), 1u);  // the scene layer
+  ASSERT_EQ(rt.display.get(rt.display.stage())->children().size(), 1u);  // the scene layer
   EXPECT_FALSE(rt.router.activeTouch());
   EXPECT_FALSE(rt.router.anyFocus());
   rt.advance(100);

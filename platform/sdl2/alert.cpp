@@ -93,7 +93,7 @@ void AlertSheet::choose(std::size_t index) {
 
 void AlertSheet::build() {
   for (const core::Object* stage = m_display.get(m_display.stage());
-       stage && !stage->children.empty(); stage = m_display.get(m_display.stage())) {
+       stage && !stage->children().empty(); stage = m_display.get(m_display.stage())) {
     m_display.removeLastChild(m_display.stage());
   }
   m_display.collect();
@@ -301,9 +301,9 @@ bool AlertSheet::handleEvent(const SDL_Event& e, const Viewport& vp) {
 void AlertSheet::render(const Viewport& vp) {
   if (!active()) return;
   const core::Object* stage = m_display.get(m_display.stage());
-  if (!stage || stage->children.empty()) return;
+  if (!stage || stage->children().empty()) return;
   // The dim: the whole drawable, bands included, in content units.
-  if (core::Object* dim = m_display.get(stage->children.front())) {
+  if (core::Object* dim = m_display.get(stage->children().front())) {
     const core::Letterbox& b = vp.box;
     dim->x = (vp.drawableWidth / 2.0 - b.offsetX) / b.scale;
     dim->y = (vp.drawableHeight / 2.0 - b.offsetY) / b.scale;

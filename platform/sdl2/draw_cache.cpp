@@ -31,13 +31,13 @@ bool oneColour(const core::Display& d, const core::Object& o, bool& have, SDL_Co
   if (!o.visible || !(o.alpha() > 0)) return true;
   switch (o.kind) {
     case core::Kind::Group:
-      for (const core::Handle& h : o.children) {
+      for (const core::Handle& h : o.children()) {
         const core::Object* c = d.get(h);
         if (c && !oneColour(d, *c, have, colour)) return false;
       }
       return true;
     case core::Kind::Circle:
-      return (!(o.radius > 0) || samePaint(o.fill, have, colour)) &&
+      return (!(o.radius() > 0) || samePaint(o.fill, have, colour)) &&
              (!(o.strokeWidth > 0) || samePaint(o.strokeColor, have, colour));
     case core::Kind::Line:
       return !(o.strokeWidth > 0) || samePaint(o.strokeColor, have, colour);
@@ -75,15 +75,15 @@ void cover(const core::Display& d, const core::Object& o, const core::Affine& to
   const double stroke = std::max(0.0, o.strokeWidth);
   switch (o.kind) {
     case core::Kind::Group:
-      for (const core::Handle& h : o.children) {
+      for (const core::Handle& h : o.children()) {
         if (const core::Object* c = d.get(h)) cover(d, *c, world, box);
       }
       return;
     case core::Kind::Circle:
-      add(0, 0, std::max(0.0, o.radius) + stroke / 2);
+      add(0, 0, std::max(0.0, o.radius()) + stroke / 2);
       return;
     case core::Kind::Line:
-      for (const core::Point& p : o.points) add(p.x, p.y, stroke / 2);
+      for (const core::Point& p : o.points()) add(p.x, p.y, stroke / 2);
       return;
     default:
       add(-o.width / 2, -o.height / 2, stroke / 2);
@@ -129,7 +129,7 @@ void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double
     m_items.push_back({&o, 0, 0, world, alpha, h.value()});
     return;
   }
-  const core::ChildList& children = o.children;
+  const core::ChildList& children = o.children();
   for (std::size_t i = 0; i < children.size();) {
     const core::Object* c = m_display->get(children[i]);
     if (!c) {
@@ -151,7 +151,7 @@ void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double
       const core::Object* m = m_display->get(children[j]);
       if (!m || !m->settled) break;
       h.handle(m->self);
-      h.num(m->children.revision());
+      h.num(m->children().revision());
     }
     h.num(static_cast<std::uint64_t>(j - i));
     m_items.push_back({&o, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i), world,
@@ -172,7 +172,7 @@ void DrawCache::assignRuns() {
       [this](std::size_t a, std::size_t b) { return m_items[a].count > m_items[b].count; });
   m_runItems.resize(n);
   bool claimed[kMaxRuns] = {};
-  auto firstMember = [](const Item& it) { return it.object->children[it.first]; };
+  auto firstMember = [](const Item& it) { return it.object->children()[it.first]; };
   // First the textures that already hold the same run (same group, same first
   // member), then the least recently used for the rest.
   for (std::size_t i : m_runItems) {
@@ -257,14 +257,14 @@ bool DrawCache::runMatches(const Run& run, const Item& item) const {
 bool DrawCache::prepareRun(Run& run, const Item& item) {
   run.lastUsed = m_frame;
   const core::Display& d = *m_display;
-  const core::ChildList& children = item.object->children;
+  const core::ChildList& children = item.object->children();
   const std::size_t count = item.count;
   const SDL_Rect output{0, 0, m_outW, m_outH};
   // How many of the members it holds are still the run's first members.
   bool same = runMatches(run, item) && run.members.size() <= count;
   for (std::size_t k = 0; same && k < run.members.size(); ++k) {
     const core::Handle h = children[item.first + k];
-    same = run.members[k] == h && run.revisions[k] == d.get(h)->children.revision();
+    same = run.members[k] == h && run.revisions[k] == d.get(h)->children().revision();
   }
   // Whole pixels the members moved since they were rasterised.
   run.dx = same ? static_cast<int>(std::lround(item.world.tx - run.world.tx)) : 0;
@@ -298,7 +298,7 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
   }
   for (std::size_t k = from; k < count; ++k) {
     run.members.push_back(children[item.first + k]);
-    run.revisions.push_back(d.get(children[item.first + k])->children.revision());
+    run.revisions.push_back(d.get(children[item.first + k])->children().revision());
   }
   if (!same) return rasterise(run, item);
   if (mixed) {
@@ -325,7 +325,7 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
 
 bool DrawCache::rasterise(Run& run, const Item& item) {
   const core::Display& d = *m_display;
-  const core::ChildList& children = item.object->children;
+  const core::ChildList& children = item.object->children();
   run.valid = true;
   run.group = item.object->self;
   run.world = item.world;
@@ -341,7 +341,7 @@ bool DrawCache::rasterise(Run& run, const Item& item) {
   for (std::size_t k = 0; k < item.count; ++k) {
     const core::Object& m = *d.get(children[item.first + k]);
     run.members.push_back(m.self);
-    run.revisions.push_back(m.children.revision());
+    run.revisions.push_back(m.children().revision());
     if (!run.mixed && !oneColour(d, m, run.haveColour, run.colour)) run.mixed = true;
     if (!run.mixed) cover(d, m, item.world, box);
   }
@@ -401,7 +401,7 @@ void DrawCache::drawRun(const Run& run) {
 }
 
 void DrawCache::drawMembers(const Item& item, std::size_t from, const core::Affine& world) {
-  const core::ChildList& children = item.object->children;
+  const core::ChildList& children = item.object->children();
   for (std::size_t k = from; k < item.count; ++k) {
     if (const core::Object* m = m_display->get(children[item.first + k])) {
       m_r.drawObject(*m_display, *m, world, item.alpha);

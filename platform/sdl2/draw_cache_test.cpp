@@ -137,7 +137,7 @@ class DrawCacheTest : public ::testing::Test {
   // the layer when none is.
   void growCurrent() {
     if (!display->alive(current)) current = display->newGroup(layer);
-    const double n = static_cast<double>(o(current).children.size());
+    const double n = static_cast<double>(o(current).children().size());
     segment(current, {40 + n, 100 + n / 2}, {42 + n, 99 + n / 2});
     dot(current, 42 + n, 99 + n / 2);
   }
@@ -230,7 +230,7 @@ TEST_F(DrawCacheTest, CachedFramesMatchDirectDrawingThroughEveryChange) {
        [](DrawCacheTest& t) {
          for (core::Handle s : t.strokes) t.display->remove(s);
          t.strokes.clear();
-         while (!t.o(t.lines).children.empty()) t.display->removeLastChild(t.lines);
+         while (!t.o(t.lines).children().empty()) t.display->removeLastChild(t.lines);
        }},
       {"drawing again after the reset", [](DrawCacheTest& t) { t.addStroke(100, 50, 5); }},
   };
@@ -319,7 +319,7 @@ TEST_F(DrawCacheTest, RunsOfSeveralColoursAndMoreRunsThanTexturesDrawCorrectly) 
   core::Handle words = display->newText(layer, {"fine", core::FontFace::Bold, 14, 0}, 60, 130);
   o(words).settled = true;
   core::Handle red = addStroke(20, 120, 3);
-  for (core::Handle h : o(red).children) o(h).fill = o(h).strokeColor = {1, 0, 0, 1};
+  for (core::Handle h : o(red).children()) o(h).fill = o(h).strokeColor = {1, 0, 0, 1};
   for (int i = 0; i < 6; ++i) {
     addStroke(15 + 25 * i, 20, 2);
     display->newRect(layer, 15 + 25 * i, 25, 3, 3);  // an unsettled object after each

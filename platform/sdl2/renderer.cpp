@@ -118,7 +118,7 @@ void Renderer::drawPlaced(const core::Display& display, const core::Object& o,
 
 void Renderer::drawGroup(const core::Display& display, const core::Object& g,
                          const core::Affine& world, double alpha) {
-  for (const core::Handle& h : g.children) {
+  for (const core::Handle& h : g.children()) {
     if (const core::Object* child = display.get(h)) drawObject(display, *child, world, alpha);
   }
 }
@@ -402,7 +402,7 @@ void Renderer::gradientRows(Vec top, Vec bottom, const std::function<SDL_Color(d
 }
 
 void Renderer::drawCircle(const core::Object& o, const core::Affine& world, double alpha) {
-  const double r = std::max(0.0, o.radius);
+  const double r = std::max(0.0, o.radius());
   const double unit = lengthScale(world);
   const double stroke = std::max(0.0, o.strokeWidth);
   const int segments = circleSegments(static_cast<float>((r + stroke / 2) * unit));
@@ -429,10 +429,11 @@ void Renderer::drawCircle(const core::Object& o, const core::Affine& world, doub
 }
 
 void Renderer::drawLine(const core::Object& o, const core::Affine& world, double alpha) {
-  if (o.points.empty() || !(o.strokeWidth > 0)) return;
+  if (o.points().empty() || !(o.strokeWidth > 0)) return;
   std::vector<Vec>& pts = m_outline;
-  pts.resize(o.points.size());
-  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = apply(world, o.points[i].x, o.points[i].y);
+  pts.resize(o.points().size());
+  for (std::size_t i = 0; i < pts.size(); ++i)
+    pts[i] = apply(world, o.points()[i].x, o.points()[i].y);
   const float width = static_cast<float>(o.strokeWidth * lengthScale(world));
   SDL_Color colour = toSdl(o.strokeColor, alpha);
   if (colour.a == 0) return;

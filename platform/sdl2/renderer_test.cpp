@@ -235,8 +235,8 @@ TEST_F(RenderTest, TranslucentLineHasAntialiasedEdges) {
 TEST_F(RenderTest, TranslucentBentLineKeepsOneToneAtTheBend) {
   open(300, 300, 300, 300);
   core::Object& line = obj(display->newLine(stage(), {50, 100}, {150, 100}));
-  line.points.push_back({100, 100});  // down to (150, 200)
-  line.points.push_back({50, 150});   // then down and left to (100, 250)
+  line.points().push_back({100, 100});  // down to (150, 200)
+  line.points().push_back({50, 150});   // then down and left to (100, 250)
   line.strokeWidth = 12;
   line.strokeColor = {0, 0, 1, 0.5};
   render();

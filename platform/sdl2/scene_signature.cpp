@@ -25,7 +25,7 @@ void feedShape(Fingerprint& h, const core::Object& o) {
       h.num(o.strokeWidth);
       return;
     case core::Kind::Circle:
-      h.num(o.radius);
+      h.num(o.radius());
       h.colour(o.fill);
       h.colour(o.strokeColor);
       h.num(o.strokeWidth);
@@ -33,8 +33,8 @@ void feedShape(Fingerprint& h, const core::Object& o) {
     case core::Kind::Line:
       h.colour(o.strokeColor);
       h.num(o.strokeWidth);
-      h.num(static_cast<std::uint64_t>(o.points.size()));
-      for (const core::Point& p : o.points) {
+      h.num(static_cast<std::uint64_t>(o.points().size()));
+      for (const core::Point& p : o.points()) {
         h.num(p.x);
         h.num(p.y);
       }
@@ -72,15 +72,15 @@ void feed(Fingerprint& h, const core::Display& d, const core::Object& o) {
     // Finished work never changes inside: which object it is and which
     // children it holds say all.
     h.handle(o.self);
-    h.num(o.children.revision());
+    h.num(o.children().revision());
     return;
   }
   if (o.kind != core::Kind::Group) {
     feedShape(h, o);
     return;
   }
-  h.num(static_cast<std::uint64_t>(o.children.size()));
-  for (const core::Handle& c : o.children) {
+  h.num(static_cast<std::uint64_t>(o.children().size()));
+  for (const core::Handle& c : o.children()) {
     if (const core::Object* child = d.get(c)) {
       feed(h, d, *child);
     } else {

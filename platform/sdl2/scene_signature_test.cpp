@@ -52,16 +52,16 @@ TEST(SceneSignature, EachDrawnChangeChangesIt) {
       {"rect corner", [](Scene& s) { s.o(s.rect).cornerRadius() = 3; }},
       {"rect border", [](Scene& s) { s.o(s.rect).strokeWidth = 2; }},
       {"rect size", [](Scene& s) { s.o(s.rect).height = 21; }},
-      {"circle radius", [](Scene& s) { s.o(s.circle).radius = 9; }},
+      {"circle radius", [](Scene& s) { s.o(s.circle).radius() = 9; }},
       {"circle fill",
        [](Scene& s) {
          s.o(s.circle).fill = {0, 1, 0, 1};
        }},
       {"line point added",
        [](Scene& s) {
-         s.o(s.line).points.push_back({50, 20});
+         s.o(s.line).points().push_back({50, 20});
        }},
-      {"line point moved", [](Scene& s) { s.o(s.line).points[1].y = 11; }},
+      {"line point moved", [](Scene& s) { s.o(s.line).points()[1].y = 11; }},
       {"line colour",
        [](Scene& s) {
          s.o(s.line).strokeColor = {1, 0, 0, 1};
@@ -109,7 +109,7 @@ TEST(SceneSignature, SettledObjectsCountByWhichTheyAreAndWhereTheyStand) {
   s.o(s.line).settled = true;
   const std::uint64_t before = s.signature();
   s.o(s.rect).fill = {0, 0, 1, 1};  // inside: a settled object promises not to change
-  s.o(s.line).points[1].y = 30;
+  s.o(s.line).points()[1].y = 30;
   EXPECT_EQ(s.signature(), before);
 
   const std::vector<std::pair<const char*, std::function<void(Scene&)>>> changes = {

@@ -124,7 +124,7 @@ TEST_F(ShotGeometryRender, TheFigureShowsWhereWorkedOutAndReadsOnBothCloths) {
   rt().touch(core::Phase::Moved, cue.x + 50 * d.x, cue.y + 50 * d.y);
   rt().touch(core::Phase::Ended, cue.x + 50 * d.x, cue.y + 50 * d.y);
   frames(20);  // the target has faded out
-  ASSERT_EQ(rt().display.get(b().shotGeometryLayer)->children.size(), 1u);
+  ASSERT_EQ(rt().display.get(b().shotGeometryLayer)->children().size(), 1u);
 
   const Point normal{-u.y, u.x};
   auto along = [](Point p, Point dir, double k) { return Point{p.x + dir.x * k, p.y + dir.y * k}; };
@@ -158,8 +158,8 @@ TEST_F(ShotGeometryRender, TheFigureShowsWhereWorkedOutAndReadsOnBothCloths) {
 
     // The cut angle's glyphs, against the cloth beside its box.
     const core::Object* text = nullptr;
-    core::Handle figure = rt().display.get(b().shotGeometryLayer)->children[0];
-    for (core::Handle h : rt().display.get(figure)->children) {
+    core::Handle figure = rt().display.get(b().shotGeometryLayer)->children()[0];
+    for (core::Handle h : rt().display.get(figure)->children()) {
       if (rt().display.get(h)->name == "cutAngle") text = rt().display.get(h);
     }
     ASSERT_TRUE(text);

@@ -70,7 +70,7 @@ struct Soak {
     mode(b().linesButton);
     for (int l = 0; l < 4; ++l) drag(cx + 130, cy + 130, cx - 100 + l * 30, cy - 50, 20);
     if (b().state.strokes.size() != 6) return "the strokes were not drawn";
-    if (rt.display.get(b().shotLineLayer)->children.size() != 4) return "the lines were not laid";
+    if (rt.display.get(b().shotLineLayer)->children().size() != 4) return "the lines were not laid";
     press(b().commentButton);
     backend.noteBox.type("round " + std::to_string(n) + ": bank it off the short rail");
     press(b().commentButton);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace core {
 
@@ -34,7 +35,7 @@ Handle Display::make(Kind kind, Handle parent) {
     if (slot / kBlock >= m_blocks.size()) m_blocks.push_back(std::make_unique<Slot[]>(kBlock));
   }
   Slot& s = slotAt(slot);
-  s.kind = kind;
+  s.reshape(kind);
   s.self = Handle{slot, s.self.gen == 0 ? 1 : s.self.gen};
   ++m_live;
   Handle h = s.self;
@@ -75,7 +76,7 @@ Handle Display::newCircle(Handle parent, double cx, double cy, double radius) {
   Object* o = get(h);
   o->x = cx;
   o->y = cy;
-  o->radius = radius;
+  o->radius() = radius;
   o->width = o->height = 2 * radius;
   return h;
 }
@@ -85,7 +86,7 @@ Handle Display::newLine(Handle parent, Point from, Point to) {
   Object* o = get(h);
   o->x = from.x;
   o->y = from.y;
-  o->points = {{0, 0}, {to.x - from.x, to.y - from.y}};
+  o->points() = {{0, 0}, {to.x - from.x, to.y - from.y}};
   o->strokeWidth = 1;
   return h;
 }
@@ -117,7 +118,7 @@ void Display::detach(Object& o) {
   if (p) {
     // From the top: what is removed is most often what was added last (a line
     // replaced at every move, the newest stroke undone).
-    std::vector<Handle>& kids = p->children.change();
+    std::vector<Handle>& kids = p->childList().change();
     auto it = std::find(kids.rbegin(), kids.rend(), o.self);
     if (it != kids.rend()) kids.erase(std::next(it).base());
   }
@@ -133,7 +134,7 @@ void Display::insert(Handle parent, Handle child) {
     if (a == child) return;
   }
   detach(*c);
-  p->children.change().push_back(child);
+  p->childList().change().push_back(child);
   c->parent = parent;
 }
 
@@ -148,7 +149,7 @@ void Display::lower(Handle h) {
   if (!o) return;
   Object* p = get(o->parent);
   if (!p) return;
-  std::vector<Handle>& kids = p->children.change();
+  std::vector<Handle>& kids = p->childList().change();
   auto it = std::find(kids.begin(), kids.end(), h);
   if (it != kids.end()) std::rotate(kids.begin(), it, it + 1);
 }
@@ -156,7 +157,7 @@ void Display::lower(Handle h) {
 void Display::release(Handle h) {
   Object* o = get(h);
   if (!o) return;
-  for (Handle c : o->children) release(c);
+  for (Handle c : o->children()) release(c);
   m_settledBoxes.erase(h.slot);
   Slot& s = slotAt(h.slot);
   // Every handle to it looks up as null from now on; the object itself stays
@@ -176,8 +177,8 @@ void Display::remove(Handle h) {
 
 void Display::removeLastChild(Handle group) {
   Object* g = get(group);
-  if (!g || g->children.empty()) return;
-  remove(g->children.back());
+  if (!g || g->children().empty()) return;
+  remove(g->children().back());
 }
 
 int Display::indexInParent(Handle h) const {
@@ -185,8 +186,8 @@ int Display::indexInParent(Handle h) const {
   if (!o) return -1;
   const Object* p = get(o->parent);
   if (!p) return -1;
-  auto it = std::find(p->children.begin(), p->children.end(), h);
-  return it == p->children.end() ? -1 : static_cast<int>(it - p->children.begin());
+  auto it = std::find(p->children().begin(), p->children().end(), h);
+  return it == p->children().end() ? -1 : static_cast<int>(it - p->children().begin());
 }
 
 void Display::collect() {
@@ -196,7 +197,8 @@ void Display::collect() {
   for (std::uint32_t slot : m_graveyard) {
     Slot& s = slotAt(slot);
     const std::uint32_t gen = s.self.gen;
-    s = Object{};
+    s.~Object();
+    new (&s) Object();
     s.self.gen = gen;
     m_free.push_back(slot);
   }
@@ -248,11 +250,11 @@ bool shapeContains(const Object& o, Point local) {
     case Kind::Text:
       return std::abs(local.x) <= o.width / 2 && std::abs(local.y) <= o.height / 2;
     case Kind::Circle:
-      return local.x * local.x + local.y * local.y <= o.radius * o.radius;
+      return local.x * local.x + local.y * local.y <= o.radius() * o.radius();
     case Kind::Line: {
       double reach = std::max(o.strokeWidth / 2, 0.5);
-      for (std::size_t i = 1; i < o.points.size(); ++i) {
-        if (distanceToSegment(local, o.points[i - 1], o.points[i]) <= reach) return true;
+      for (std::size_t i = 1; i < o.points().size(); ++i) {
+        if (distanceToSegment(local, o.points()[i - 1], o.points()[i]) <= reach) return true;
       }
       return false;
     }
@@ -290,7 +292,7 @@ void Display::cover(const Object& o, const Affine& toParent, Box& box) const {
   const Affine m = toParent * o.local();
   switch (o.kind) {
     case Kind::Group:
-      for (Handle h : o.children) {
+      for (Handle h : o.children()) {
         if (const Object* c = get(h)) cover(*c, m, box);
       }
       return;
@@ -300,11 +302,11 @@ void Display::cover(const Object& o, const Affine& toParent, Box& box) const {
       box.add(m, -o.width / 2, -o.height / 2, o.width / 2, o.height / 2);
       return;
     case Kind::Circle:
-      box.add(m, -o.radius, -o.radius, o.radius, o.radius);
+      box.add(m, -o.radius(), -o.radius(), o.radius(), o.radius());
       return;
     case Kind::Line: {
       const double reach = std::max(o.strokeWidth / 2, 0.5);
-      for (const Point& p : o.points)
+      for (const Point& p : o.points())
         box.add(m, p.x - reach, p.y - reach, p.x + reach, p.y + reach);
       return;
     }
@@ -313,11 +315,11 @@ void Display::cover(const Object& o, const Affine& toParent, Box& box) const {
 
 const Display::Box& Display::settledBox(const Object& group) const {
   SettledBox& s = m_settledBoxes[group.self.slot];
-  if (s.gen != group.self.gen || s.revision != group.children.revision()) {
+  if (s.gen != group.self.gen || s.revision != group.children().revision()) {
     s.gen = group.self.gen;
-    s.revision = group.children.revision();
+    s.revision = group.children().revision();
     s.box = Box{};
-    for (Handle h : group.children) {
+    for (Handle h : group.children()) {
       if (const Object* c = get(h)) cover(*c, Affine{}, s.box);
     }
   }
@@ -334,7 +336,7 @@ bool Display::hitRecursive(const Object& o, Point p, const Affine& parentWorld,
       if (!world.inverse(inv) || !settledBox(o).contains(inv.apply(p))) return false;
     }
     bool any = false;
-    for (auto it = o.children.rbegin(); it != o.children.rend(); ++it) {
+    for (auto it = o.children().rbegin(); it != o.children().rend(); ++it) {
       const Object* c = get(*it);
       if (c && hitRecursive(*c, p, world, out)) {
         any = true;
@@ -355,7 +357,7 @@ void Display::hitTest(Point p, std::vector<Handle>& out) const {
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
   const Object* stage = get(m_stage);
   if (!stage->visible) return;
-  for (auto it = stage->children.rbegin(); it != stage->children.rend(); ++it) {
+  for (auto it = stage->children().rbegin(); it != stage->children().rend(); ++it) {
     const Object* c = get(*it);
     if (c) hitRecursive(*c, p, stage->local(), &out);
   }

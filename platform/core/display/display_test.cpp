@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -13,7 +14,7 @@ using core::Handle;
 
 std::vector<std::string> names(Display& d, Handle group) {
   std::vector<std::string> out;
-  for (Handle h : d.get(group)->children) out.push_back(d.get(h)->name);
+  for (Handle h : d.get(group)->children()) out.push_back(d.get(h)->name);
   return out;
 }
 
@@ -38,7 +39,7 @@ TEST(Display, RaiseLowerRemoveLastChild) {
   EXPECT_EQ(names(d, g), (std::vector<std::string>{"b"}));
   d.removeLastChild(g);
   d.removeLastChild(g);  // empty: nothing happens
-  EXPECT_TRUE(d.get(g)->children.empty());
+  EXPECT_TRUE(d.get(g)->children().empty());
 }
 
 TEST(Display, StaleHandlesAfterRemovalAndSlotReuse) {
@@ -98,6 +99,55 @@ TEST(Display, AReusedSlotStartsAFreshObject) {
   EXPECT_EQ(n.width, 3);
 }
 
+TEST(Display, EveryKindKeepsARadiusAndPointsAndOnlyGroupsHaveChildren) {
+  // A circle keeps its radius and a line its points in the object itself, other
+  // kinds in their part; a slot reused by another kind starts with none of the
+  // old shape.
+  Display d;
+  using Make = Handle (*)(Display&);
+  const std::vector<std::pair<const char*, Make>> makers = {
+      {"group", [](Display& d) { return d.newGroup(d.stage()); }},
+      {"circle", [](Display& d) { return d.newCircle(d.stage(), 0, 0, 4); }},
+      {"line",
+       [](Display& d) {
+         return d.newLine(d.stage(), {0, 0}, {3, 4});
+       }},
+      {"rect", [](Display& d) { return d.newRect(d.stage(), 0, 0, 2, 2); }},
+      {"picture", [](Display& d) { return d.newPicture(d.stage(), "p.png", 2, 2); }},
+      {"text", [](Display& d) { return d.newText(d.stage(), {"t"}, 0, 0); }},
+  };
+  for (std::size_t round = 0; round < makers.size(); ++round) {
+    for (std::size_t i = 0; i < makers.size(); ++i) {
+      const auto& [what, make] = makers[(i + round) % makers.size()];
+      Handle h = make(d);
+      const core::Object& fresh = *d.get(h);
+      const double radius = fresh.kind == core::Kind::Circle ? 4 : 0;
+      EXPECT_EQ(fresh.radius(), radius) << what << " in round " << round;
+      EXPECT_EQ(fresh.points().size(), fresh.kind == core::Kind::Line ? 2u : 0u) << what;
+      EXPECT_TRUE(fresh.children().empty()) << what;
+      core::Object* o = d.get(h);
+      o->radius() = 7;
+      o->points() = {{0, 0}, {5, 6}, {7, 8}};
+      o->points().push_back({9, 9});
+      Handle child = d.newRect(h, 0, 0, 1, 1);
+      const core::Object& c = *d.get(h);
+      EXPECT_EQ(c.radius(), 7) << what;
+      ASSERT_EQ(c.points().size(), 4u) << what;
+      EXPECT_EQ(c.points()[3], (core::Point{9, 9})) << what;
+      if (c.kind == core::Kind::Group) {
+        EXPECT_EQ(c.children(), std::vector<Handle>{child}) << what;
+      } else {
+        EXPECT_TRUE(c.children().empty()) << what << ": only a group takes children";
+        EXPECT_FALSE(d.get(child)->parent) << what << ": made, but put nowhere";
+        d.remove(child);
+      }
+    }
+    // Everything goes; the next round makes each kind in a slot another kind had.
+    while (!d.get(d.stage())->children().empty()) d.removeLastChild(d.stage());
+    d.collect();
+  }
+}
+
 TEST(Display, LocalTransformWithAndWithoutTheOutOfLinePart) {
   // An object that never had a scale, rotation or opacity set places itself by
   // translation only, with the same values as placing it unrotated and unscaled.
@@ -145,7 +195,7 @@ TEST(Display, InsertMovesAndRefusesCycles) {
   Handle x = named(d, d.stage(), "x");
   d.insert(inner, x);
   EXPECT_EQ(d.get(x)->parent, inner);
-  EXPECT_TRUE(d.get(d.stage())->children.size() == 1);
+  EXPECT_TRUE(d.get(d.stage())->children().size() == 1);
   d.insert(inner, outer);  // would put a group inside itself
   EXPECT_EQ(d.get(outer)->parent, d.stage());
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "display/geometry.h"
@@ -39,6 +40,11 @@ struct ObjectPart {
   // Listener of the object; the stage's listener is the stage object's.
   Listener touch;
 
+  // A radius or points set on an object of another kind than a circle or a
+  // line (the shape of those two is kept in the object itself).
+  double radius = 0;
+  PointList points;
+
   // Picture: the asset path the app named ("images/ball.png"); tint multiplies
   // the picture's colours. An empty path is a screen capture (draws nothing).
   std::string path;
@@ -60,6 +66,13 @@ struct ObjectPart {
 };
 
 struct Object {
+  Object() { new (&m_shape.children) ChildList(); }
+  ~Object() { endShape(); }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  // Set by the Display when it makes the object, never changed afterwards: what
+  // the object keeps in itself for its shape follows its kind.
   Kind kind = Kind::Group;
   bool visible = true;
 
@@ -96,14 +109,19 @@ struct Object {
   Color strokeColor = kBlack;
   double strokeWidth = 0;
 
-  // Circle.
-  double radius = 0;
-
-  // Line: points relative to (x, y); the first is always (0, 0).
-  PointList points;
-
-  // Group: the children, first drawn first, and the count of their changes.
-  ChildList children;
+  // Circle: its radius. Line: its points, relative to (x, y); the first is
+  // always (0, 0). Group: its children, first drawn first, and the count of
+  // their changes (changed only by the Display). Each kind keeps its own in the
+  // object; any other kind reads none (children) or keeps them in its part.
+  double& radius() { return kind == Kind::Circle ? m_shape.radius : part().radius; }
+  double radius() const { return kind == Kind::Circle ? m_shape.radius : partOrDefault().radius; }
+  PointList& points() { return kind == Kind::Line ? m_shape.points : part().points; }
+  const PointList& points() const {
+    return kind == Kind::Line ? m_shape.points : partOrDefault().points;
+  }
+  const ChildList& children() const {
+    return kind == Kind::Group ? m_shape.children : noChildren();
+  }
 
   // Placement and opacity beyond the position; see ObjectPart.
   double& xScale() { return part().xScale; }
@@ -153,6 +171,55 @@ struct Object {
   }
 
  private:
+  friend class Display;
+
+  // What a circle, a line or a group keeps of its shape; which one is in use
+  // follows `kind`.
+  union Shape {
+    Shape() {}
+    ~Shape() {}
+    double radius;
+    PointList points;
+    ChildList children;
+  };
+
+  void endShape() {
+    switch (kind) {
+      case Kind::Line:
+        m_shape.points.~PointList();
+        break;
+      case Kind::Group:
+        m_shape.children.~ChildList();
+        break;
+      default:
+        break;
+    }
+  }
+  // Gives the object the kind `k`, with an empty shape of that kind.
+  void reshape(Kind k) {
+    endShape();
+    kind = k;
+    switch (k) {
+      case Kind::Circle:
+        m_shape.radius = 0;
+        break;
+      case Kind::Line:
+        new (&m_shape.points) PointList();
+        break;
+      case Kind::Group:
+        new (&m_shape.children) ChildList();
+        break;
+      default:
+        break;
+    }
+  }
+  // The children to change; only a group has any.
+  ChildList& childList() { return m_shape.children; }
+  static const ChildList& noChildren() {
+    static const ChildList none;
+    return none;
+  }
+
   ObjectPart& part() {
     if (!m_part) m_part = std::make_unique<ObjectPart>();
     return *m_part;
@@ -162,6 +229,7 @@ struct Object {
     return m_part ? *m_part : none;
   }
   std::unique_ptr<ObjectPart> m_part;
+  Shape m_shape;
 };
 
 }  // namespace core

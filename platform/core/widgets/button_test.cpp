@@ -26,7 +26,7 @@ TEST_F(ButtonFixture, ActsOnReleaseOverTheButtonOnly) {
   options.fillColorOver = {1, 0, 0, 1};
   options.onRelease = [&](core::TouchEvent&) { ++released; };
   core::Handle b = core::newRoundedButton(rt, rt.display.stage(), options);
-  core::Handle face = rt.display.get(b)->children[0];
+  core::Handle face = rt.display.get(b)->children()[0];
   EXPECT_EQ(rt.display.get(b)->x, 200);
   EXPECT_EQ(rt.display.get(b)->y, 120);
 
