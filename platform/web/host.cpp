@@ -33,23 +33,25 @@ struct WebHost {
 
 WebHost* g_host = nullptr;
 
-void step(void* arg) {
-  auto& h = *static_cast<WebHost*>(arg);
-  if (h.failed) return;
-  if (!h.backend) {
-    if (!web_js::picturesReady() || !web_js::stateReady()) return;
-    h.backend = std::make_unique<Backend>(h.options, h.app);
-    if (!h.backend->ok()) {
-      h.failed = true;
-      web_js::reportFailure("The app could not start in this browser (WebGL or audio missing).");
-      emscripten_cancel_main_loop();
-      return;
-    }
-    h.bridge.attach(h.backend.get());
-    h.backend->start();
+// Makes the backend once the title's pictures and the stored state are there;
+// false while they are not (or when the app cannot run here).
+bool started(WebHost& h) {
+  if (h.backend) return true;
+  if (h.failed || !web_js::picturesReady() || !web_js::stateReady()) return false;
+  h.backend = std::make_unique<Backend>(h.options, h.app);
+  if (!h.backend->ok()) {
+    h.failed = true;
+    web_js::reportFailure("The app could not start in this browser (WebGL or audio missing).");
+    emscripten_cancel_main_loop();
+    return false;
   }
-  // The desktop loop's step without its sleep: the browser calls this once per
-  // display refresh, and a frame is drawn only when one is due.
+  h.bridge.attach(h.backend.get());
+  h.backend->start();
+  return true;
+}
+
+// The desktop loop's step without its sleep: a frame is drawn only when one is due.
+void advance(WebHost& h) {
   h.backend->handleEvents();
   if (const int added = web_js::picturesAdded(); added != h.picturesAdded) {
     h.picturesAdded = added;
@@ -64,6 +66,12 @@ void step(void* arg) {
     }
   }
   h.bridge.sync();
+}
+
+// The browser calls this once per display refresh.
+void step(void* arg) {
+  auto& h = *static_cast<WebHost*>(arg);
+  if (started(h)) advance(h);
 }
 
 }  // namespace
@@ -107,6 +115,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_pump() {
   if (!g_host || !g_host->backend) return;
   g_host->backend->handleEvents();
   g_host->bridge.sync();
+}
+
+// Called by the page as soon as the title's pictures and the stored state are
+// there: the backend is made and the first frame drawn at once, without waiting
+// for the next display refresh (which a browser may hold back while the page
+// loads); the browser shows it with its next refresh.
+extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_ready() {
+  using sdl2::g_host;
+  if (!g_host || g_host->backend) return;
+  if (sdl2::started(*g_host)) sdl2::advance(*g_host);
 }
 
 // The test hook: a content point in CSS pixels of the canvas, through the
