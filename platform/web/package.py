@@ -2,18 +2,21 @@
 """Builds the web app's files around the compiled app.
 
   package.py stage SOURCE STAGE
-      Copies the assets that every page loads (fonts, sounds, the plain
-      pictures) into STAGE/assets, for the compiler's preload package, with
-      the PNGs recompressed losslessly and the fonts cut to size (see
-      FONT_CHARACTERS). The results are kept per content outside the clone.
+      Copies the assets that every page loads before the app starts (fonts,
+      sounds) into STAGE/assets, for the compiler's preload package, with the
+      fonts cut to size (see FONT_CHARACTERS). The results are kept per
+      content outside the clone.
   package.py finish SOURCE APP
       Writes into APP, beside index.html/.js/.wasm/.data: two picture packs
       per variant (the title screen's and the board's), the icons, the manifest and the service worker, then a gzip and
       (with Debian's brotli) a brotli copy of every file for the server.
 
-A picture pack holds pictures of one variant (@2x or @4x): the title pack those
-the title screen draws (TITLE_PICTURES), which the first frame waits for, the
-board pack all others, which the page fetches after the first frame. A pack is
+A picture pack holds pictures of one variant (the plain ones, "1x", or @2x or
+@4x): the title pack those the title screen draws (TITLE_PICTURES), which the
+first frame waits for, the board pack all others, which the page fetches after
+the first frame. A page that draws @2x or @4x also fetches the plain board
+pack then: those pictures stand in while the larger ones are still on their
+way, and answer for a picture without a larger variant. A pack is
 a 4-byte little-endian length, a JSON index [[name, size, [aliases]], ...] and the files.
 The aliases are the smaller variants' names that the file also answers for, so
 that a window smaller than the screen (a rotated phone) asks for nothing the
@@ -30,6 +33,8 @@ import subprocess
 import sys
 
 VARIANTS = ["@2x", "@4x"]
+# The packs' variants, by their names in the pack files.
+PACK_VARIANTS = [("1x", ""), ("2x", "@2x"), ("4x", "@4x")]
 
 # The pictures of the title screen, by name without variant and extension.
 TITLE_PICTURES = {"tableiconlrg", "transparent"}
@@ -158,9 +163,11 @@ def stage(source, out):
         # Source drawings and the desktop icon are not the app's.
         if rel.split(os.sep)[0] in ("src", "icon"):
             continue
+        # The pictures come in packs (finish), after the app has started.
+        if rel.split(os.sep)[0] == "images":
+            continue
         os.makedirs(os.path.join(dst, rel), exist_ok=True)
-        pairs += [(os.path.join(root, f), os.path.join(dst, rel, f)) for f in files
-                  if not variant_of(f)]
+        pairs += [(os.path.join(root, f), os.path.join(dst, rel, f)) for f in files]
     transformed(pairs)
 
 
@@ -173,27 +180,32 @@ def write_if_changed(path, data):
         f.write(data)
 
 
-def pack_of(name):
+def base_of(name):
+    """The picture's name without variant and extension."""
     stem = os.path.splitext(name)[0]
-    return "title" if stem[: -len(variant_of(name))] in TITLE_PICTURES else "board"
+    return stem[: len(stem) - len(variant_of(name))]
+
+
+def pack_of(name):
+    return "title" if base_of(name) in TITLE_PICTURES else "board"
 
 
 def pack(images, variant, which):
     names = sorted(n for n in os.listdir(images)
                    if variant_of(n) == variant and pack_of(n) == which)
     index, blobs = [], []
-    smaller = VARIANTS[: VARIANTS.index(variant)]
+    smaller = VARIANTS[: VARIANTS.index(variant)] if variant else []
     def load(n):
         d = read(os.path.join(images, n))
         if n.endswith(".png"):
             return smaller_png(d)
-        return smaller_jpeg(d) if n.endswith((".jpg", ".jpeg")) else d
+        return smaller_jpeg(d) if variant and n.endswith((".jpg", ".jpeg")) else d
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         datas = dict(zip(names, pool.map(load, names)))
     for n in names:
         data = datas[n]
-        stem, ext = os.path.splitext(n)
-        aliases = [stem[: -len(variant)] + v + ext for v in smaller]
+        ext = os.path.splitext(n)[1]
+        aliases = [base_of(n) + v + ext for v in smaller]
         index.append([n, len(data), aliases])
         blobs.append(data)
     head = json.dumps(index, separators=(",", ":")).encode()
@@ -203,9 +215,9 @@ def pack(images, variant, which):
 def finish(source, app):
     images = os.path.join(source, "assets", "images")
     packs = []
-    for v in VARIANTS:
+    for name, v in PACK_VARIANTS:
         for which in PACKS:
-            packs.append("pictures-%s-%s.pack" % (v[1:], which))
+            packs.append("pictures-%s-%s.pack" % (name, which))
             write_if_changed(os.path.join(app, packs[-1]), pack(images, v, which))
     for name in os.listdir(app):  # packs of an earlier layout
         if name.startswith("pictures-") and name.split(".")[0] + ".pack" not in packs:

@@ -685,7 +685,8 @@ function detail(shot, box) {
 async function laterPictures(t, content) {
   const [cx, cy] = [content[0] / 2, content[1] / 2];
   const held = [];
-  await t.cdp.send('Fetch.enable', { patterns: [{ urlPattern: '*pictures-*-board.pack*' }] });
+  // The phone's own variant; the plain pictures, fetched beside it, stand in.
+  await t.cdp.send('Fetch.enable', { patterns: [{ urlPattern: '*pictures-4x-board.pack*' }] });
   t.cdp.on('Fetch.requestPaused', (e) => held.push(e.requestId));
   await t.load();
   const plain = await titleAndBoard(t, content);
