@@ -9,7 +9,7 @@
 // to pixels through the app's own test hook (window.shotboardTest.toCss), so
 // the suite never recomputes the letterbox.
 //
-//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|tablet|rotate|load]
+//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|tablet|late|offline|rotate|load]
 //
 // Screenshots land in DIR (default APP_FOLDER/../web-tests/<device>/), one per
 // step. Prints the load figures as a table of targets. Exits 0 when every step
@@ -653,6 +653,49 @@ async function offlineReload(t, content) {
   await t.cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
 }
 
+// An offline start after one single visit: the picture packs of that visit came
+// before the service worker had the page, and must still be in its offline copy,
+// so that the title and the board are drawn as sharp as online.
+// The page has a server of its own here, stopped for the offline start: the
+// browser's offline mode does not cover the service worker's own fetches.
+async function offlineAfterOneVisit(t, content, server) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const table = [cx - 250, cy - 130, cx + 250, cy + 130];
+  // The title's picture above its buttons ('Continue' shows only after the visit).
+  const picture = [0, 0, content[0], cy + 35];
+  await t.load();
+  // The visit ends once the later packs are in and the service worker has the page.
+  const settled = await waitFor(() => t.page.evaluate(() =>
+    (window.shotboardTest.page.picturesAdded >= 2 && !!navigator.serviceWorker.controller) || null), 15000);
+  if (!settled) throw new StepFailed('the later picture packs or the service worker did not arrive within 15 s');
+  await sleep(1000);  // the offline copy is written in the background
+  const titleOnline = detail(await t.shoot('online-title'), picture);
+  const boardOnline = detail(await titleAndBoard(t, content), table);
+  // Only the offline copy answers: no server, no network, and not the browser's
+  // own cache.
+  await new Promise((resolve) => { server.child.on('exit', resolve); server.child.kill(); });
+  await t.cdp.send('Network.enable');
+  await t.cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await t.cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  try {
+    await t.page.reload({ waitUntil: 'load' });
+    await t.waitRunning(20000);
+    const as = (what, online, box) => [what, (shot) => {
+      const now = detail(shot, box);
+      return [Math.abs(now - online) <= 0.1 * online, `detail ${now.toFixed(1)}, online ${online.toFixed(1)}`];
+    }];
+    await t.expect('offline after one visit, the title is drawn as sharp as online', 'offline-title',
+      [as('the title screen with the detail it had online', titleOnline, picture)], 10000);
+    await t.tap(places(cx, cy).createNew);
+    await t.expect('offline after one visit, the board is drawn as sharp as online', 'offline-board',
+      [['the 8 ball, dark, at its rack place', ring(places(cx, cy).rack(7), 9, isDark)],
+        as('the table with the detail it had online', boardOnline, table)]);
+  } finally {
+    await t.cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await t.cdp.send('Network.setCacheDisabled', { cacheDisabled: false });
+  }
+}
+
 async function waitFor(fn, timeout) {
   const deadline = Date.now() + timeout;
   for (;;) {
@@ -793,6 +836,17 @@ async function main() {
       try {
         await laterPictures(t, DEVICES.phone.content);
       } finally { report.push(["phone, the board's pictures held back until the board shows", t]); await t.close(); }
+    },
+    offline: async () => {
+      const own = await startServer(app);
+      const t = await Session.open(browser, DEVICES.phone, path.join(out, 'offline'), own.url);
+      try {
+        await offlineAfterOneVisit(t, DEVICES.phone.content, own);
+      } finally {
+        report.push(['phone, offline after a single visit', t]);
+        await t.close();
+        if (own.child.exitCode === null) own.child.kill();
+      }
     },
     rotate: async () => {
       const d = DEVICES.phone;
