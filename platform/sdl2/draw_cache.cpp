@@ -57,10 +57,18 @@ bool oneColour(const core::Display& d, const core::Object& o, bool& have, SDL_Co
 
 // Grows `box` (device pixels, x0 y0 x1 y1) by what `o` may cover, fringes and
 // ends included.
+void coverPlaced(const core::Display& d, const core::Object& o, const core::Affine& world,
+                 double box[4]);
+
 void cover(const core::Display& d, const core::Object& o, const core::Affine& toDevice,
            double box[4]) {
   if (!o.visible) return;
-  const core::Affine world = toDevice * o.local();
+  coverPlaced(d, o, toDevice * o.local(), box);
+}
+
+// The same for an object whose device transform is `world`.
+void coverPlaced(const core::Display& d, const core::Object& o, const core::Affine& world,
+                 double box[4]) {
   auto add = [&](double x, double y, double pad) {
     for (double sx : {-pad, pad}) {
       for (double sy : {-pad, pad}) {
@@ -86,8 +94,11 @@ void cover(const core::Display& d, const core::Object& o, const core::Affine& to
       for (const core::Point& p : o.points()) add(p.x, p.y, stroke / 2);
       return;
     default:
+      // All four corners: a turned box reaches past the two of one diagonal.
       add(-o.width / 2, -o.height / 2, stroke / 2);
       add(o.width / 2, o.height / 2, stroke / 2);
+      add(-o.width / 2, o.height / 2, stroke / 2);
+      add(o.width / 2, -o.height / 2, stroke / 2);
       return;
   }
 }
@@ -111,9 +122,43 @@ void DrawCache::clear() {
   }
   if (m_base) SDL_DestroyTexture(m_base);
   m_base = nullptr;
+  if (m_comp.texture) SDL_DestroyTexture(m_comp.texture);
+  m_comp = Composite{};
+  m_seen.clear();
+  m_compRest = 0;
   m_baseW = m_baseH = 0;
   m_baseItems.clear();
   m_previous.clear();
+}
+
+namespace {
+
+// A translation as whole pixels and a fraction of a pixel in 1/4096ths (so
+// that a pan's rounding in the last bits does not count as another fraction).
+long long wholePart(double t, long long& fraction) {
+  const double limit = 1e12;
+  const long long q = std::llround(std::clamp(t, -limit, limit) * 4096);
+  const long long whole = q >= 0 ? q / 4096 : -((-q + 4095) / 4096);
+  fraction = q - whole * 4096;
+  return whole;
+}
+
+}  // namespace
+
+void DrawCache::relative(Item& item, Fingerprint& rel, core::Handle self) {
+  long long fx = 0, fy = 0;
+  item.ix = wholePart(item.world.tx, fx);
+  item.iy = wholePart(item.world.ty, fy);
+  rel.handle(self);
+  rel.word(item.first);
+  rel.num(item.world.a);
+  rel.num(item.world.b);
+  rel.num(item.world.c);
+  rel.num(item.world.d);
+  rel.word(static_cast<std::uint64_t>(fx));
+  rel.word(static_cast<std::uint64_t>(fy));
+  rel.num(item.alpha);
+  item.rel = rel.value();
 }
 
 void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double alpha) {
@@ -124,9 +169,12 @@ void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double
   if (o.kind != core::Kind::Group) {
     Fingerprint h;
     feedShape(h, o);
+    Fingerprint rel = h;
     h.affine(world);
     h.num(alpha);
-    m_items.push_back({&o, 0, 0, world, alpha, h.value()});
+    Item item{&o, 0, 0, world, alpha, h.value()};
+    relative(item, rel, o.self);
+    m_items.push_back(item);
     return;
   }
   const core::ChildList& children = o.children();
@@ -142,20 +190,24 @@ void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double
       continue;
     }
     // A run: this settled child and the settled ones right after it.
-    Fingerprint h;
-    h.word(0x72756e);
-    h.affine(world);
-    h.num(alpha);
+    Fingerprint members;
+    members.word(0x72756e);
     std::size_t j = i;
     for (; j < children.size(); ++j) {
       const core::Object* m = m_display->get(children[j]);
       if (!m || !m->settled) break;
-      h.handle(m->self);
-      h.num(m->children().revision());
+      members.handle(m->self);
+      members.num(m->children().revision());
     }
-    h.num(static_cast<std::uint64_t>(j - i));
-    m_items.push_back({&o, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i), world,
-                       alpha, h.value()});
+    members.num(static_cast<std::uint64_t>(j - i));
+    Fingerprint h = members;
+    h.affine(world);
+    h.num(alpha);
+    Item item{
+        &o,       static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i), world, alpha,
+        h.value()};
+    relative(item, members, o.self);
+    m_items.push_back(item);
     i = j;
   }
 }
@@ -259,7 +311,6 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
   const core::Display& d = *m_display;
   const core::ChildList& children = item.object->children();
   const std::size_t count = item.count;
-  const SDL_Rect output{0, 0, m_outW, m_outH};
   // How many of the members it holds are still the run's first members.
   bool same = runMatches(run, item) && run.members.size() <= count;
   for (std::size_t k = 0; same && k < run.members.size(); ++k) {
@@ -270,7 +321,7 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
   run.dx = same ? static_cast<int>(std::lround(item.world.tx - run.world.tx)) : 0;
   run.dy = same ? static_cast<int>(std::lround(item.world.ty - run.world.ty)) : 0;
   // What shows now, in the pixels of the raster: all of it must be in it.
-  const SDL_Rect seen = shifted(output, -run.dx, -run.dy);
+  const SDL_Rect seen = shifted(m_view, -run.dx, -run.dy);
   same = same && (run.mixed || inside(intersection(run.content, seen), run.area));
   std::size_t from = same ? run.members.size() : 0;
   if (same && from == count) return !run.mixed;
@@ -313,12 +364,12 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
   run.haveColour = have;
   SDL_Texture* target = SDL_GetRenderTarget(m_sdl);
   SDL_SetRenderTarget(m_sdl, run.texture);
+  SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
   drawMembers(
       item, from,
       core::Affine{1, 0, 0, 1, -static_cast<double>(run.area.x), -static_cast<double>(run.area.y)} *
           toRaster);
-  SDL_SetRenderTarget(m_sdl, target);
-  SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+  m_r.returnTo(target);
   ++stats.runsExtended;
   return true;
 }
@@ -381,20 +432,22 @@ bool DrawCache::rasterise(Run& run, const Item& item) {
       item, 0,
       core::Affine{1, 0, 0, 1, -static_cast<double>(run.area.x), -static_cast<double>(run.area.y)} *
           item.world);
-  SDL_SetRenderTarget(m_sdl, target);
-  SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+  m_r.returnTo(target);
   ++stats.runsRasterised;
   return true;
 }
 
 void DrawCache::drawRun(const Run& run) {
-  // What the members cover and the output shows, in the raster's pixels.
-  const SDL_Rect output{0, 0, m_outW, m_outH};
+  // What the members cover and the view shows, in the raster's pixels.
   SDL_Rect part =
-      intersection(intersection(run.content, shifted(output, -run.dx, -run.dy)), run.area);
+      intersection(intersection(run.content, shifted(m_view, -run.dx, -run.dy)), run.area);
+  // Within the clip only: the same pixels, and no work on the rest.
+  if (m_r.m_clipOn) {
+    part = intersection(part, shifted(m_r.m_clip, -run.dx - m_shiftX, -run.dy - m_shiftY));
+  }
   if (part.w <= 0 || part.h <= 0) return;
   const SDL_Rect src = shifted(part, -run.area.x, -run.area.y);
-  const SDL_Rect dst = shifted(part, run.dx, run.dy);
+  const SDL_Rect dst = shifted(part, run.dx + m_shiftX, run.dy + m_shiftY);
   SDL_SetTextureAlphaMod(run.texture, 255);
   SDL_SetTextureColorMod(run.texture, 255, 255, 255);
   SDL_RenderCopy(m_sdl, run.texture, &src, &dst);
@@ -429,6 +482,7 @@ void DrawCache::skipCovered() {
     return in.x >= out.x && in.y >= out.y && in.x + in.w <= out.x + out.w &&
            in.y + in.h <= out.y + out.h;
   };
+  if (!m_r.m_cuts) return;
   for (std::size_t a = 0; a < m_covers.size(); ++a) {
     for (std::size_t b = a + 1; b < m_covers.size(); ++b) {
       const SDL_FRect& under = m_covers[a].rect;
@@ -443,10 +497,13 @@ void DrawCache::skipCovered() {
 }
 
 void DrawCache::drawItem(const Item& item) {
-  if (item.covered) return;
+  if (item.covered && !m_drawCovered) return;
   ++stats.drawn;
+  const core::Affine world =
+      core::Affine{1, 0, 0, 1, static_cast<double>(m_shiftX), static_cast<double>(m_shiftY)} *
+      item.world;
   if (item.count == 0) {
-    m_r.drawPlaced(*m_display, *item.object, item.world, item.alpha);
+    m_r.drawPlaced(*m_display, *item.object, world, item.alpha);
     return;
   }
   if (item.run >= 0) {
@@ -456,7 +513,7 @@ void DrawCache::drawItem(const Item& item) {
       return;
     }
   }
-  drawMembers(item, 0, item.world);
+  drawMembers(item, 0, world);
 }
 
 bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::Color& background) {
@@ -504,6 +561,518 @@ bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::C
   return true;
 }
 
+bool DrawCache::isInside(const core::Object* o, core::Handle group) const {
+  for (int depth = 0; o && depth < 256; ++depth) {
+    if (o->self == group) return true;
+    o = m_display->get(o->parent);
+  }
+  return false;
+}
+
+SDL_Rect DrawCache::boxOf(const Item& item) const {
+  double box[4] = {1e300, 1e300, -1e300, -1e300};
+  if (item.count == 0) {
+    coverPlaced(*m_display, *item.object, item.world, box);
+  } else {
+    const core::ChildList& children = item.object->children();
+    for (std::size_t k = 0; k < item.count; ++k) {
+      if (const core::Object* m = m_display->get(children[item.first + k])) {
+        cover(*m_display, *m, item.world, box);
+      }
+    }
+  }
+  return pixelsOf(box);
+}
+
+void DrawCache::findChanges() {
+  // The last frame's items in order, matched to this frame's by object (and
+  // run start); a few removed or restacked ones are stepped over.
+  const std::size_t n = m_items.size();
+  m_changed.assign(n, true);
+  m_age.assign(n, 0);
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Item& it = m_items[i];
+    for (std::size_t k = j; k < m_seen.size() && k < j + 4; ++k) {
+      if (m_seen[k].self == it.object->self && m_seen[k].first == it.first) {
+        m_changed[i] = m_seen[k].hash != it.hash;
+        if (!m_changed[i]) m_age[i] = std::min(m_seen[k].age + 1, 1000);
+        j = k + 1;
+        break;
+      }
+    }
+  }
+}
+
+bool DrawCache::compositeFits(std::uint64_t key, int& dx, int& dy) {
+  // Every item the composite holds must still be there, in the same order and
+  // unchanged, but for the ones drawn over it each frame; items between them
+  // that are new are drawn over it too. Those below `from` must not have moved;
+  // those from it on may all have moved by the same whole pixels (a pan), when
+  // none of them is drawn over it.
+  const Composite& c = m_comp;
+  const std::size_t n = m_items.size();
+  m_slotOf.assign(n, -1);
+  dx = dy = 0;
+  if (!c.valid || !c.texture || c.key != key) return false;
+  std::size_t j = 0;
+  bool have = false, drawnOver = false;
+  long long mx = 0, my = 0;
+  m_compEnd = 0;
+  m_gone.clear();
+  m_drawnOver = 0;
+  auto matches = [&](const Item& it, const Slot& sl) {
+    return sl.self == it.object->self && sl.first == it.first;
+  };
+  for (std::size_t i = 0; j < c.slots.size();) {
+    const Slot& sl = c.slots[j];
+    if (i == n || !matches(m_items[i], sl)) {
+      // A new item (it is not among the next few it holds), or the ones it
+      // holds before that item are gone: either way drawn anew over the
+      // composite where they lie or lay.
+      bool held = false;
+      for (std::size_t k = j + 1; i < n && k < c.slots.size() && k < j + 8 && !held; ++k) {
+        held = matches(m_items[i], c.slots[k]);
+      }
+      if (i < n && !held) {
+        drawnOver = drawnOver || j >= c.from;
+        ++m_drawnOver;
+        ++i;
+      } else {
+        if (!sl.moving) m_gone.push_back(j);
+        ++m_drawnOver;
+        drawnOver = true;
+        ++j;
+      }
+      continue;
+    }
+    const Item& it = m_items[i];
+    m_slotOf[i] = static_cast<int>(j);
+    m_compEnd = i + 1;
+    if (sl.moving) ++m_drawnOver;
+    ++i;
+    ++j;
+    if (sl.moving) {
+      drawnOver = drawnOver || j > c.from;
+      continue;
+    }
+    if (sl.rel != it.rel) return false;
+    const long long ox = it.ix - sl.ix, oy = it.iy - sl.iy;
+    if (j <= c.from) {
+      if (ox != 0 || oy != 0) return false;
+      continue;
+    }
+    if (!have) {
+      mx = ox;
+      my = oy;
+      have = true;
+    } else if (ox != mx || oy != my) {
+      return false;
+    }
+  }
+  if (mx == 0 && my == 0) {
+    // Where what is drawn over it lies: each a small part of the output, or it
+    // is better drawn anew.
+    const SDL_Rect output{0, 0, m_outW, m_outH};
+    const long long outArea = static_cast<long long>(m_outW) * m_outH;
+    auto small = [&](const SDL_Rect& box) {
+      const SDL_Rect b = intersection(box, output);
+      return static_cast<long long>(b.w) * b.h * 4 < outArea;
+    };
+    m_boxes.assign(m_compEnd, SDL_Rect{});
+    for (std::size_t i = 0; i < m_compEnd; ++i) {
+      const int slot = m_slotOf[i];
+      if (slot >= 0 && !c.slots[static_cast<std::size_t>(slot)].moving) {
+        m_boxes[i] = c.slots[static_cast<std::size_t>(slot)].box;
+      } else if (!small(m_boxes[i] = boxOf(m_items[i]))) {
+        return false;
+      }
+    }
+    for (std::size_t g : m_gone) {
+      if (!small(c.slots[g].box)) return false;
+    }
+    return true;
+  }
+  if (drawnOver || c.from >= c.end || std::llabs(mx) > m_outW || std::llabs(my) > m_outH) {
+    return false;
+  }
+  dx = static_cast<int>(mx);
+  dy = static_cast<int>(my);
+  // Moved: only the part on the opaque picture is copied, and all of that
+  // part must be in the texture; what reaches past the picture is drawn
+  // beside it.
+  const SDL_Rect shown = shifted(SDL_Rect{0, 0, m_outW, m_outH}, -dx, -dy);
+  return inside(intersection(c.backRect, shown), c.area);
+}
+
+void DrawCache::planComposite(Plan& p) {
+  const std::size_t n = m_items.size();
+  const long long outArea = static_cast<long long>(m_outW) * m_outH;
+  const SDL_Rect output{0, 0, m_outW, m_outH};
+  // A pan: an opaque picture as large as a quarter of the output and the items
+  // of its group after it moved together by whole pixels since the last frame.
+  std::size_t backing = n;
+  for (const Cover& cv : m_covers) {
+    if (!m_items[cv.item].covered && static_cast<long long>(cv.rect.w) * cv.rect.h * 4 >= outArea) {
+      backing = cv.item;
+      break;
+    }
+  }
+  std::size_t moveEnd = backing, moveFrom = backing;
+  bool pan = false;
+  if (backing < n && m_seen.size() == n) {
+    // The items of its group in a row around it.
+    const core::Handle group = m_items[backing].object->parent;
+    moveEnd = backing + 1;
+    while (moveEnd < n && isInside(m_items[moveEnd].object, group)) ++moveEnd;
+    while (moveFrom > 0 && isInside(m_items[moveFrom - 1].object, group)) --moveFrom;
+    pan = true;
+    bool have = false;
+    long long mx = 0, my = 0;
+    for (std::size_t i = 0; pan && i < moveEnd; ++i) {
+      const Item& it = m_items[i];
+      const Seen& was = m_seen[i];
+      if (was.self != it.object->self || was.first != it.first || was.rel != it.rel) {
+        pan = false;
+        break;
+      }
+      const long long ox = it.ix - was.ix, oy = it.iy - was.iy;
+      if (i < moveFrom) {
+        pan = ox == 0 && oy == 0;
+      } else if (!have) {
+        mx = ox;
+        my = oy;
+        have = true;
+      } else {
+        pan = ox == mx && oy == my;
+      }
+    }
+    pan = pan && have && (mx != 0 || my != 0);
+  }
+  m_moving.assign(n, false);
+  std::size_t end = n, from = n;
+  p.pan = pan;
+  p.backing = backing;
+  if (pan) {
+    end = moveEnd;
+    from = moveFrom;
+  } else {
+    // What changed since the last frame is drawn over the composite where it
+    // lies, unless it is large or a run: the composite then ends below it.
+    std::size_t moving = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!m_changed[i]) continue;
+      const SDL_Rect b = intersection(m_items[i].count ? output : boxOf(m_items[i]), output);
+      if (m_items[i].count > 0 || static_cast<long long>(b.w) * b.h * 4 >= outArea ||
+          ++moving > kMaxMoving) {
+        end = i;
+        break;
+      }
+      m_moving[i] = true;
+    }
+    from = end;
+  }
+  p.end = end;
+  p.from = from;
+}
+
+bool DrawCache::rebuildComposite(std::uint64_t key, const Plan& p, const core::Color& background) {
+  if (m_compRest > 0) {
+    --m_compRest;
+    return false;
+  }
+  if (p.end == 0) return false;
+  if (!buildComposite(key, p.end, p.from, p.backing, m_moving, background)) {
+    m_compRest = 30;
+    return false;
+  }
+  return true;
+}
+
+bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t from,
+                               std::size_t backing, const std::vector<bool>& moving,
+                               const core::Color& background) {
+  Composite& c = m_comp;
+  c.valid = false;
+  const SDL_Rect output{0, 0, m_outW, m_outH};
+  SDL_Rect area = output;
+  c.backRect = SDL_Rect{};
+  if (from < end) {
+    // Moving: the part of the opaque picture within the reach of a pan of half
+    // the output each way.
+    for (const Cover& cv : m_covers) {
+      if (cv.item == backing) {
+        c.backRect = SDL_Rect{static_cast<int>(cv.rect.x), static_cast<int>(cv.rect.y),
+                              static_cast<int>(cv.rect.w), static_cast<int>(cv.rect.h)};
+      }
+    }
+    const SDL_Rect reach{-m_outW / 2, -m_outH / 2, 2 * m_outW, 2 * m_outH};
+    SDL_UnionRect(&area, &c.backRect, &area);
+    area = intersection(area, reach);
+  }
+  if (!c.texture || c.texW != area.w || c.texH != area.h) {
+    if (c.texture) SDL_DestroyTexture(c.texture);
+    c.texture = makeTarget(m_sdl, area.w, area.h);
+    c.texW = c.texture ? area.w : 0;
+    c.texH = c.texture ? area.h : 0;
+  }
+  if (!c.texture) return false;
+  c.area = area;
+  c.key = key;
+  c.end = end;
+  c.from = from;
+  c.slots.clear();
+  c.beyond.clear();
+  SDL_Texture* target = SDL_GetRenderTarget(m_sdl);
+  SDL_SetRenderTarget(m_sdl, c.texture);
+  const SDL_Color bg = toSdl(background);
+  SDL_SetRenderDrawColor(m_sdl, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(m_sdl);
+  SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+  m_view = area;
+  m_shiftX = -area.x;
+  m_shiftY = -area.y;
+  m_drawCovered = true;
+  m_r.m_partText = false;
+  for (std::size_t i = 0; i < end; ++i) {
+    const Item& it = m_items[i];
+    Slot sl{it.object->self, it.first, it.rel, it.ix, it.iy, moving[i], SDL_Rect{}};
+    if (!sl.moving) drawItem(it);
+    // Where it lies: a run drawn from its texture knows; anything else is
+    // measured (once, here).
+    bool known = false;
+    if (it.run >= 0) {
+      const Run& run = m_runs[it.run];
+      if (run.valid && run.texture && !run.mixed && run.group == it.object->self &&
+          run.members.size() == it.count) {
+        sl.box = shifted(run.content, run.dx, run.dy);
+        known = true;
+      }
+    }
+    if (!known) sl.box = boxOf(it);
+    for (const Cover& cv : m_covers) {
+      // An opaque upright picture covers exactly its rectangle.
+      if (cv.item == i) {
+        sl.box = SDL_Rect{static_cast<int>(cv.rect.x), static_cast<int>(cv.rect.y),
+                          static_cast<int>(cv.rect.w), static_cast<int>(cv.rect.h)};
+      }
+    }
+    if (i >= from && i != backing && !inside(sl.box, c.backRect))
+      c.beyond.push_back(c.slots.size());
+    c.slots.push_back(sl);
+  }
+  m_drawCovered = false;
+  m_view = output;
+  m_shiftX = m_shiftY = 0;
+  m_r.returnTo(target);
+  stats.compositeBuilt = true;
+  // A text too tall for the output is rasterised in the band on it: drawn
+  // elsewhere that band differs.
+  c.valid = !m_r.m_partText;
+  return c.valid;
+}
+
+void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color& background,
+                              std::uint64_t baseKey, std::size_t stable) {
+  Composite& c = m_comp;
+  const SDL_Rect output{0, 0, m_outW, m_outH};
+  SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureAlphaMod(c.texture, 255);
+  SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+  if (dx != 0 || dy != 0) {
+    // A pan: below the moving part as without the composite, then the part of
+    // the opaque picture that shows, moved.
+    std::size_t moving = 0;
+    while (moving < end && m_slotOf[moving] != static_cast<int>(c.from)) ++moving;
+    std::size_t from = 0;
+    if (prepareBase(baseKey, std::min(stable, moving), background)) from = stats.fromBase;
+    for (std::size_t i = from; i < moving; ++i) drawItem(m_items[i]);
+    const SDL_Rect part = intersection(c.backRect, shifted(output, -dx, -dy));
+    const SDL_Rect src = shifted(part, -c.area.x, -c.area.y);
+    const SDL_Rect dst = shifted(part, dx, dy);
+    SDL_RenderCopy(m_sdl, c.texture, &src, &dst);
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+    // Beside the picture, what of the moving items reaches past it, in order,
+    // clipped to each side of it.
+    const SDL_Rect back = shifted(c.backRect, dx, dy);
+    const int right = back.x + back.w, bottom = back.y + back.h;
+    const SDL_Rect sides[4] = {{0, 0, m_outW, back.y},
+                               {0, bottom, m_outW, m_outH - bottom},
+                               {0, back.y, back.x, back.h},
+                               {right, back.y, m_outW - right, back.h}};
+    for (const SDL_Rect& side : sides) {
+      const SDL_Rect clip = intersection(side, output);
+      if (clip.w <= 0 || clip.h <= 0) continue;
+      bool clipped = false;
+      for (std::size_t i = 0; i < end; ++i) {
+        const int slot = m_slotOf[i];
+        if (slot < 0 ||
+            !std::binary_search(c.beyond.begin(), c.beyond.end(), static_cast<std::size_t>(slot))) {
+          continue;
+        }
+        const SDL_Rect box = shifted(c.slots[static_cast<std::size_t>(slot)].box, dx, dy);
+        if (!SDL_HasIntersection(&box, &clip)) continue;
+        if (!clipped) m_r.setClip(&clip);
+        clipped = true;
+        drawItem(m_items[i]);
+      }
+      if (clipped) m_r.setClip(nullptr);
+    }
+    stats.panned = true;
+    stats.composited = end;
+    return;
+  }
+  const SDL_Rect src = shifted(output, -c.area.x, -c.area.y);
+  SDL_RenderCopy(m_sdl, c.texture, &src, &output);
+  SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+  stats.composited = end;
+  // The items it does not hold. One that nothing it holds above it overlaps is
+  // drawn on top of it as it comes (drawn in its place it would show the
+  // same); around the others, and where items it holds are gone, the output
+  // is drawn anew from the background up, clipped, one area for each group of
+  // them in a row.
+  auto over = [&](std::size_t i) {
+    const int slot = m_slotOf[i];
+    return slot < 0 || c.slots[static_cast<std::size_t>(slot)].moving;
+  };
+  auto heldAbove = [&](std::size_t i, const SDL_Rect& box) {
+    for (std::size_t j = i + 1; j < end; ++j) {
+      if (!over(j) && SDL_HasIntersection(&m_boxes[j], &box)) return true;
+    }
+    return false;
+  };
+  m_dirty.clear();
+  m_onTop.clear();
+  core::Handle group;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (!over(i)) continue;
+    const SDL_Rect b = intersection(m_boxes[i], output);
+    if (b.w <= 0 || b.h <= 0) continue;
+    if (!heldAbove(i, m_boxes[i])) {
+      m_onTop.push_back(i);
+      continue;
+    }
+    const core::Handle parent = m_items[i].object->parent;
+    if (!m_dirty.empty() && parent == group) {
+      SDL_UnionRect(&m_dirty.back(), &b, &m_dirty.back());
+    } else {
+      m_dirty.push_back(b);
+    }
+    group = parent;
+  }
+  for (std::size_t g : m_gone) m_dirty.push_back(intersection(c.slots[g].box, output));
+  // One on top that an area drawn anew reaches is drawn with it instead.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::size_t k = 0; k < m_onTop.size(); ++k) {
+      const SDL_Rect b = intersection(m_boxes[m_onTop[k]], output);
+      for (const SDL_Rect& d : m_dirty) {
+        if (SDL_HasIntersection(&b, &d)) {
+          m_dirty.push_back(b);
+          m_onTop.erase(m_onTop.begin() + static_cast<std::ptrdiff_t>(k));
+          grew = true;
+          break;
+        }
+      }
+      if (grew) break;
+    }
+  }
+  const SDL_Color bg = toSdl(background);
+  for (const SDL_Rect& d : m_dirty) {
+    if (d.w <= 0 || d.h <= 0) continue;
+    ++stats.dirty;
+    m_r.setClip(&d);
+    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_sdl, bg.r, bg.g, bg.b, 255);
+    SDL_RenderFillRect(m_sdl, &d);
+    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+    for (std::size_t i = 0; i < end; ++i) {
+      if (SDL_HasIntersection(&m_boxes[i], &d)) drawItem(m_items[i]);
+    }
+    m_r.setClip(nullptr);
+  }
+  m_lastDirty = stats.dirty;
+  for (std::size_t i : m_onTop) drawItem(m_items[i]);
+  absorb(background);
+}
+
+void DrawCache::absorb(const core::Color& background) {
+  Composite& c = m_comp;
+  const std::size_t end = m_boxes.size();
+  // What it holds now, before it changes.
+  m_held.assign(end, false);
+  for (std::size_t i = 0; i < end; ++i) {
+    const int slot = m_slotOf[i];
+    m_held[i] = slot >= 0 && !c.slots[static_cast<std::size_t>(slot)].moving;
+  }
+  m_goneSlots.clear();
+  for (std::size_t g : m_gone) m_goneSlots.push_back(c.slots[g]);
+  SDL_Texture* target = nullptr;
+  auto intoComposite = [&] {
+    if (target) return;
+    target = SDL_GetRenderTarget(m_sdl);
+    SDL_SetRenderTarget(m_sdl, c.texture);
+    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+    m_view = c.area;
+    m_shiftX = -c.area.x;
+    m_shiftY = -c.area.y;
+  };
+  // Those drawn on top that stayed unchanged for a while go into it, as if
+  // drawn in their place: nothing it holds above them overlaps them.
+  std::size_t inserted = 0;
+  for (std::size_t i : m_onTop) {
+    if (m_age[i] < 2) continue;  // not the ones just made, which may be gone again at once
+    intoComposite();
+    drawItem(m_items[i]);
+    m_held[i] = true;
+    const Item& it = m_items[i];
+    const Slot sl{it.object->self, it.first, it.rel, it.ix, it.iy, false, m_boxes[i]};
+    if (m_slotOf[i] >= 0) {
+      c.slots[static_cast<std::size_t>(m_slotOf[i]) + inserted] = sl;
+      continue;
+    }
+    // Its place: after the slot of the nearest item below it that has one.
+    std::size_t at = 0;
+    for (std::size_t k = i; k-- > 0;) {
+      if (m_slotOf[k] >= 0) {
+        at = static_cast<std::size_t>(m_slotOf[k]) + 1;
+        break;
+      }
+    }
+    c.slots.insert(c.slots.begin() + static_cast<std::ptrdiff_t>(at + inserted), sl);
+    ++inserted;
+  }
+  // Where items it holds are gone, it is drawn anew from what it still holds,
+  // and their slots go.
+  const SDL_Color bg = toSdl(background);
+  for (const Slot& was : m_goneSlots) {
+    const SDL_Rect clip = shifted(intersection(was.box, c.area), -c.area.x, -c.area.y);
+    if (clip.w > 0 && clip.h > 0) {
+      intoComposite();
+      m_r.setClip(&clip);
+      SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(m_sdl, bg.r, bg.g, bg.b, 255);
+      SDL_RenderFillRect(m_sdl, &clip);
+      SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+      for (std::size_t i = 0; i < end; ++i) {
+        if (m_held[i] && SDL_HasIntersection(&m_boxes[i], &was.box)) drawItem(m_items[i]);
+      }
+      m_r.setClip(nullptr);
+    }
+    for (std::size_t k = 0; k < c.slots.size(); ++k) {
+      if (c.slots[k].self == was.self && c.slots[k].first == was.first && !c.slots[k].moving) {
+        c.slots.erase(c.slots.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+      }
+    }
+  }
+  if (target) {
+    m_view = SDL_Rect{0, 0, m_outW, m_outH};
+    m_shiftX = m_shiftY = 0;
+    m_r.returnTo(target);
+  }
+}
+
 void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
                      const core::Color* background) {
   ++m_frame;
@@ -514,7 +1083,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   m_items.clear();
   if (const core::Object* stage = display.get(display.stage())) plan(*stage, toDevice, 1);
   stats.items = m_items.size();
-  if (m_r.m_cuts) skipCovered();
+  skipCovered();
   assignRuns();
 
   std::size_t stable = 0;
@@ -522,19 +1091,65 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
          m_items[stable].hash == m_previous[stable]) {
     ++stable;
   }
+  m_view = SDL_Rect{0, 0, m_outW, m_outH};
+  m_shiftX = m_shiftY = 0;
   std::size_t from = 0;
+  const std::size_t lastDirty = m_lastDirty;
+  m_lastDirty = 0;
   if (background) {
     Fingerprint key;
     key.num(static_cast<std::uint64_t>(m_outW));
     key.num(static_cast<std::uint64_t>(m_outH));
     key.affine(toDevice);
     key.colour(*background);
-    if (prepareBase(key.value(), stable, *background)) from = stats.fromBase;
+    bool composed = false;
+    if (m_r.m_composite) {
+      findChanges();
+      int dx = 0, dy = 0;
+      bool fits = compositeFits(key.value(), dx, dy);
+      // Once nothing changes, what it leaves to be drawn over or above it goes in.
+      Plan plan;
+      planComposite(plan);
+      bool settledDown =
+          fits && dx == 0 && dy == 0 &&
+          std::find(m_changed.begin(), m_changed.end(), true) == m_changed.end() &&
+          (m_compEnd < m_items.size() ||
+           std::find(m_slotOf.begin(), m_slotOf.begin() + static_cast<std::ptrdiff_t>(m_compEnd),
+                     -1) != m_slotOf.begin() + static_cast<std::ptrdiff_t>(m_compEnd) ||
+           std::any_of(m_comp.slots.begin(), m_comp.slots.end(),
+                       [](const Slot& sl) { return sl.moving; }));
+      // Drawn anew when it no longer fits, or when it would hold more: a pan
+      // began, or changes moved up.
+      // (Drawn over it: what is new, changed or gone since; a few dozen of
+      // them, as a stroke being drawn makes, cost less than drawing it anew.)
+      const bool better = plan.end > m_compEnd || (plan.pan && m_comp.from >= m_comp.end) ||
+                          m_drawnOver > 4 * kMaxMoving || lastDirty > 8;
+      if ((!fits || settledDown || better) && rebuildComposite(key.value(), plan, *background)) {
+        fits = compositeFits(key.value(), dx, dy);
+      }
+      if (fits) {
+        drawComposite(dx, dy, m_compEnd, *background, key.value(), stable);
+        from = m_compEnd;
+        composed = true;
+      }
+    }
+    if (!composed && prepareBase(key.value(), stable, *background)) from = stats.fromBase;
   }
   for (std::size_t i = from; i < m_items.size(); ++i) drawItem(m_items[i]);
 
   m_previous.resize(m_items.size());
   for (std::size_t i = 0; i < m_items.size(); ++i) m_previous[i] = m_items[i].hash;
+  m_seen.resize(m_items.size());
+  for (std::size_t i = 0; i < m_items.size(); ++i) {
+    const Item& it = m_items[i];
+    m_seen[i] = Seen{it.object->self,
+                     it.first,
+                     it.hash,
+                     it.rel,
+                     it.ix,
+                     it.iy,
+                     i < m_age.size() && m_r.m_composite ? m_age[i] : 0};
+  }
   stats.runTextures = 0;
   for (const Run& run : m_runs) stats.runTextures += run.texture ? 1 : 0;
 }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "scene_signature.h"
 
 namespace sdl2 {
 
@@ -54,6 +55,10 @@ class DrawCache {
     std::size_t runsExtended = 0;    // runs that had members added to their texture
     std::size_t runTextures = 0;     // run textures held after the frame
     std::size_t covered = 0;         // opaque pictures not drawn: one above covers them
+    std::size_t composited = 0;      // items shown by copying the composite texture
+    std::size_t dirty = 0;           // areas of the composite drawn anew over it
+    bool compositeBuilt = false;     // the composite was drawn anew this frame
+    bool panned = false;             // the composite was copied moved (a pan)
   };
   Stats stats;
 
@@ -80,7 +85,49 @@ class DrawCache {
     std::uint64_t hash = 0;
     int run = -1;          // the run texture that draws it, or -1
     bool covered = false;  // an opaque picture covers it whole: not drawn
+    // The fingerprint without the whole pixels of the translation, which are
+    // apart: the same `rel` and translation moved by (dx, dy) draws the same
+    // pixels moved by (dx, dy).
+    std::uint64_t rel = 0;
+    long long ix = 0;
+    long long iy = 0;
   };
+  // What the composite holds of one item.
+  struct Slot {
+    core::Handle self;
+    std::uint32_t first = 0;
+    std::uint64_t rel = 0;
+    long long ix = 0;
+    long long iy = 0;
+    bool moving = false;  // not in the texture: drawn over it where it lies each frame
+    SDL_Rect box{};       // the pixels it may touch when drawn in, device pixels
+  };
+  struct Composite {
+    SDL_Texture* texture = nullptr;
+    int texW = 0;
+    int texH = 0;
+    bool valid = false;
+    std::uint64_t key = 0;
+    SDL_Rect area{};       // device pixels when drawn; texture pixel (0, 0) is its corner
+    std::size_t end = 0;   // it holds the items below this one
+    std::size_t from = 0;  // items from here on may move together (a pan); `end` when none
+    SDL_Rect backRect{};   // the opaque picture at `from` that lies under them
+    std::vector<Slot> slots;
+    std::vector<std::size_t> beyond;  // slots of the items from `from` on that reach past backRect
+  };
+  // The previous frame's items, to see what changed and a pan.
+  struct Seen {
+    core::Handle self;
+    std::uint32_t first = 0;
+    std::uint64_t hash = 0;
+    std::uint64_t rel = 0;
+    long long ix = 0;
+    long long iy = 0;
+    int age = 0;  // frames it stayed unchanged
+  };
+  // Up to this many items that change from frame to frame are drawn over the
+  // composite where they lie; a frame with more draws them above it.
+  static constexpr std::size_t kMaxMoving = 16;
   struct Run {
     SDL_Texture* texture = nullptr;
     int texW = 0;
@@ -106,6 +153,7 @@ class DrawCache {
   };
 
   void plan(const core::Object& o, const core::Affine& toDevice, double alpha);
+  static void relative(Item& item, Fingerprint& rel, core::Handle self);
   void assignRuns();
   void skipCovered();
   void drawItem(const Item& item);
@@ -117,6 +165,35 @@ class DrawCache {
   void drawRun(const Run& run);
   void drawMembers(const Item& item, std::size_t from, const core::Affine& world);
   bool prepareBase(std::uint64_t key, std::size_t stable, const core::Color& background);
+  // The pixels an item may touch, device pixels.
+  SDL_Rect boxOf(const Item& item) const;
+  // Whether the composite stands in for the items below its end this frame;
+  // (dx, dy) is how far its moving part moved since it was drawn.
+  bool compositeFits(std::uint64_t key, int& dx, int& dy);
+  // Draws the composite anew; false when it cannot stand in for direct drawing.
+  bool buildComposite(std::uint64_t key, std::size_t end, std::size_t from, std::size_t backing,
+                      const std::vector<bool>& moving, const core::Color& background);
+  // What a composite drawn now would hold: the items below `end`, of which
+  // those from `from` on move together (a pan) and those in m_moving are drawn
+  // over it where they lie.
+  struct Plan {
+    std::size_t end = 0;
+    std::size_t from = 0;
+    std::size_t backing = 0;  // the opaque picture under the moving items
+    bool pan = false;
+  };
+  void planComposite(Plan& plan);
+  // Draws the composite anew as planned; false when the frame is drawn without it.
+  bool rebuildComposite(std::uint64_t key, const Plan& plan, const core::Color& background);
+  // Draws the frame's items below `end` (the composite's end this frame) from it.
+  void drawComposite(int dx, int dy, std::size_t end, const core::Color& background,
+                     std::uint64_t baseKey, std::size_t stable);
+  // Which of this frame's items are new or changed since the last frame.
+  void findChanges();
+  // Draws into the composite the items drawn on top of it this frame that did
+  // not change since the last.
+  void absorb(const core::Color& background);
+  bool isInside(const core::Object* o, core::Handle group) const;
 
   Renderer& m_r;
   SDL_Renderer* m_sdl = nullptr;
@@ -132,6 +209,28 @@ class DrawCache {
     SDL_FRect rect;
   };
   std::vector<Cover> m_covers;  // scratch of skipCovered()
+  Composite m_comp;
+  std::vector<Seen> m_seen;          // the last frame's items
+  std::vector<bool> m_changed;       // of this frame's items, which changed since the last
+  std::vector<int> m_age;            // of this frame's items, for how many frames they stayed
+  std::vector<int> m_slotOf;         // of this frame's items, its slot in the composite or -1
+  std::vector<bool> m_moving;        // scratch of rebuildComposite()
+  std::vector<SDL_Rect> m_dirty;     // scratch of drawComposite()
+  std::vector<std::size_t> m_gone;   // this frame: slots of the composite whose items are gone
+  std::vector<SDL_Rect> m_boxes;     // this frame: where each item below the composite's end lies
+  std::vector<std::size_t> m_onTop;  // scratch of drawComposite()
+  std::vector<bool> m_held;          // scratch of absorb()
+  std::vector<Slot> m_goneSlots;     // scratch of absorb()
+  std::size_t m_lastDirty = 0;       // areas drawn anew over the composite in the last frame
+  std::size_t m_drawnOver = 0;       // this frame: items drawn anew over the composite
+  std::size_t m_compEnd = 0;         // this frame: the items below it the composite stands in for
+  bool m_drawCovered = false;        // while drawing the composite: covered items are drawn too
+  int m_compRest = 0;                // frames to wait before trying a refused composite again
+  // While drawing into a cache: the view that must be drawn (device pixels)
+  // and the whole pixels added to every position.
+  SDL_Rect m_view{};
+  int m_shiftX = 0;
+  int m_shiftY = 0;
   Run m_runs[kMaxRuns];
 
   SDL_Texture* m_base = nullptr;

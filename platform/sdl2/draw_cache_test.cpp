@@ -279,6 +279,7 @@ TEST_F(DrawCacheTest, RunsAreRasterisedOnceAndOnlyGrowAtTheirEnd) {
 }
 
 TEST_F(DrawCacheTest, TheBaseHoldsWhatLiesBelowTheLowestChange) {
+  cached->setComposite(false);  // the base stands in for what the composite would
   drawCached();
   EXPECT_EQ(stats().fromBase, 0u) << "nothing is known to stay yet";
   const std::size_t items = stats().items;

@@ -67,10 +67,42 @@ void Renderer::setCuts(bool on) {
   if (!on) forgetScaled(true);
 }
 
+void Renderer::setComposite(bool on) {
+  m_composite = on;
+  if (!on) m_cache.clear();
+}
+
+void Renderer::setClip(const SDL_Rect* clip) {
+  m_clipOn = clip != nullptr;
+  if (clip) m_clip = *clip;
+  SDL_RenderSetClipRect(m_renderer, clip);
+}
+
+void Renderer::returnTo(SDL_Texture* target) {
+  SDL_SetRenderTarget(m_renderer, target);
+  // A switch of target drops the clip.
+  if (m_clipOn) SDL_RenderSetClipRect(m_renderer, &m_clip);
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+}
+
+SDL_FRect Renderer::uprightRect(const core::Affine& world, double w, double h) const {
+  const core::Point a = world.apply({-w / 2, -h / 2}), b = world.apply({w / 2, h / 2});
+  const double x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  const float fw = static_cast<float>(std::abs(b.x - a.x)),
+              fh = static_cast<float>(std::abs(b.y - a.y));
+  if (!m_software) return {static_cast<float>(x), static_cast<float>(y), fw, fh};
+  // That renderer cuts each value toward zero on its own: left of or above the
+  // output that would move the corner right or down by up to a pixel, and a
+  // raster drawn elsewhere and moved here would not match.
+  return {static_cast<float>(std::floor(static_cast<float>(x))),
+          static_cast<float>(std::floor(static_cast<float>(y))), std::trunc(fw), std::trunc(fh)};
+}
+
 void Renderer::drawTree(const core::Display& display, const core::Letterbox& box,
                         const core::Color* background) {
   m_scale = box.scale;
   m_triangles = 0;
+  SDL_GetRendererOutputSize(m_renderer, &m_screenW, &m_screenH);
   ++m_frame;
   forgetScaled(!m_cuts);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
@@ -125,6 +157,15 @@ void Renderer::drawGroup(const core::Display& display, const core::Object& g,
 
 void Renderer::flush(SDL_Texture* texture) {
   m_triangles += m_mesh.indices.size() / 3;
+  if (m_software) {
+    // That renderer cuts vertices to whole pixels toward zero; rounded down
+    // here, a shape moved by whole pixels lands exactly that much apart, left
+    // of and above the output as well (the caches rely on it).
+    for (SDL_Vertex& v : m_mesh.vertices) {
+      v.position.x = std::floor(v.position.x);
+      v.position.y = std::floor(v.position.y);
+    }
+  }
   m_mesh.draw(m_renderer, texture);
   m_mesh.clear();
 }
@@ -136,8 +177,7 @@ void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const co
   if (std::abs(world.b) <= tilt && std::abs(world.c) <= tilt) {
     // Upright (maybe mirrored): a plain copy, which every renderer does fastest
     // (the software one blits instead of rasterising triangles).
-    const Vec a = apply(world, -hw, -hh), b = apply(world, hw, hh);
-    SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+    const SDL_FRect dst = uprightRect(world, o.width, o.height);
     const int flip =
         (world.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (world.d < 0 ? SDL_FLIP_VERTICAL : 0);
     SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
@@ -180,7 +220,7 @@ bool Renderer::copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_C
   // Here the picture is scaled once, the same way, into a texture kept while
   // it is in use, and each frame copies only the part that shows, unscaled —
   // the same pixels, at the cost of one plain copy.
-  if (!m_software || !m_cuts) return false;
+  if (!m_software || (!m_cuts && !m_clipOn)) return false;
   // Where that renderer places the copy: each of the four values cut to a whole
   // number on its own.
   const SDL_Rect placed{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
@@ -188,7 +228,10 @@ bool Renderer::copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_C
   int outW = 0, outH = 0, texW = 0, texH = 0;
   SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
   if (SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH) != 0) return false;
-  const SDL_Rect output{0, 0, outW, outH};
+  SDL_Rect output{0, 0, outW, outH};
+  // A clip: a scaled copy that it cuts would be scaled from a part of the
+  // picture, which lands its pixels differently; it is scaled whole instead.
+  if (m_clipOn && !SDL_IntersectRect(&output, &m_clip, &output)) return true;
   SDL_Rect shown;
   if (placed.w <= 0 || placed.h <= 0) return false;
   if (!SDL_IntersectRect(&placed, &output, &shown)) return true;  // nothing lands on the output
@@ -196,7 +239,8 @@ bool Renderer::copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_C
   const bool scaled = placed.w != texW || placed.h != texH;
   // Small pictures crossing the edge cost little as they are.
   const long long area = static_cast<long long>(placed.w) * placed.h;
-  if (within || !scaled || area * 4 < static_cast<long long>(outW) * outH) return false;
+  if (within || !scaled) return false;
+  if (!m_clipOn && area * 4 < static_cast<long long>(outW) * outH) return false;
   SDL_Texture* whole = scaledPicture(texture, placed.w, placed.h);
   if (!whole) return false;
   SDL_SetTextureBlendMode(whole, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -241,8 +285,7 @@ SDL_Texture* Renderer::scaledPicture(SDL_Texture* texture, int w, int h) {
   SDL_SetTextureBlendMode(texture, blend);
   SDL_SetTextureColorMod(texture, r, g, b);
   SDL_SetTextureAlphaMod(texture, a);
-  SDL_SetRenderTarget(m_renderer, target);
-  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+  returnTo(target);
   *pick = Scaled{texture, scaled, w, h, m_frame};
   return scaled;
 }
@@ -271,9 +314,7 @@ bool Renderer::opaquePicture(const core::Object& o, const core::Affine& world, d
       SDL_ISPIXELFORMAT_ALPHA(format)) {
     return false;
   }
-  const Vec a = apply(world, -o.width / 2, -o.height / 2),
-            b = apply(world, o.width / 2, o.height / 2);
-  rect = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+  rect = uprightRect(world, o.width, o.height);
   return true;
 }
 
@@ -376,10 +417,12 @@ void Renderer::gradientRows(Vec top, Vec bottom, const std::function<SDL_Color(d
   SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
   const double x0 = std::min(top.x, bottom.x), x1 = std::max(top.x, bottom.x);
   const double y0 = std::min(top.y, bottom.y), y1 = std::max(top.y, bottom.y);
-  const int left = std::max(0, static_cast<int>(std::lround(x0)));
-  const int right = std::min(outW, static_cast<int>(std::lround(x1)));
-  const int first = std::max(0, static_cast<int>(std::lround(y0)));
-  const int last = std::min(outH, static_cast<int>(std::lround(y1)));
+  // Only the rows and columns the clip lets through, when one is set.
+  const SDL_Rect limit = m_clipOn ? m_clip : SDL_Rect{0, 0, outW, outH};
+  const int left = std::max({0, limit.x, static_cast<int>(std::lround(x0))});
+  const int right = std::min({outW, limit.x + limit.w, static_cast<int>(std::lround(x1))});
+  const int first = std::max({0, limit.y, static_cast<int>(std::lround(y0))});
+  const int last = std::min({outH, limit.y + limit.h, static_cast<int>(std::lround(y1))});
   if (right <= left || last <= first || top.y == bottom.y) return;
   auto rowColour = [&](int row) { return colourAt((row + 0.5 - top.y) / (bottom.y - top.y)); };
   int start = first;
@@ -463,8 +506,8 @@ void Renderer::drawText(const core::Object& o, const core::Affine& world, double
   const double shownW = o.width * axisX, shownH = o.height * axisY;
   double emX = o.fontSize() * (natural.width > 0 ? shownW / natural.width : axisX);
   double emY = o.fontSize() * (natural.height > 0 ? shownH / natural.height : axisY);
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+  // Limits against the frame's output, whatever target a cache draws into.
+  const int outW = m_screenW, outH = m_screenH;
   if (outW <= 0 || outH <= 0 || !(shownW > 0) || !(shownH > 0)) return;
   // No text is rasterised at more than the screen's pixels: a tall one only in
   // the lines on the screen (below), and one that would still take more pixels
@@ -499,6 +542,7 @@ void Renderer::drawText(const core::Object& o, const core::Affine& world, double
   Fonts::Raster r = m_fonts.raster(o.text(), o.font(), o.fontSize(), o.wrapWidth(), sizing);
   if (!r.texture) return;
   if (r.top > 0 || r.bottom < 1) {
+    m_partText = true;
     // Only a band of the box is rasterised: map the raster onto that band.
     const double y0 = o.height * (r.top - 0.5), y1 = o.height * (r.bottom - 0.5);
     const core::Affine band = world * core::Affine{1, 0, 0, (y1 - y0) / o.height, 0, (y0 + y1) / 2};
@@ -531,7 +575,7 @@ void Renderer::drawLayered(Uint8 alpha) {
     for (SDL_Vertex& v : m_mesh.vertices) {
       v.color.a = static_cast<Uint8>(v.color.a * alpha / 255);
     }
-    SDL_SetRenderTarget(m_renderer, target);
+    returnTo(target);
     flush();
     return;
   }
@@ -543,7 +587,7 @@ void Renderer::drawLayered(Uint8 alpha) {
   SDL_RenderFillRect(m_renderer, &box);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
   flush();
-  SDL_SetRenderTarget(m_renderer, target);
+  returnTo(target);
   SDL_SetTextureBlendMode(m_layer, SDL_BLENDMODE_BLEND);
   SDL_SetTextureAlphaMod(m_layer, alpha);
   SDL_RenderCopy(m_renderer, m_layer, &box, &box);

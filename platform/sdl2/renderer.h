@@ -70,6 +70,9 @@ class Renderer {
   // opaque picture that an opaque picture above it covers whole is not drawn.
   // Tests compare the two.
   void setCuts(bool on);
+  // The composite (draw_cache.h) on (the default) or off; off, frames are drawn
+  // as without it. Tests compare the two.
+  void setComposite(bool on);
   // What the caches did in the last draw().
   const DrawCache::Stats& cacheStats() const { return m_cache.stats; }
 
@@ -113,6 +116,17 @@ class Renderer {
   bool opaquePicture(const core::Object& o, const core::Affine& world, double alpha,
                      SDL_FRect& rect);
   void flush(SDL_Texture* texture = nullptr);
+  // Where an upright box of `w` × `h` units placed by `world` is copied, in the
+  // target's pixels. On the software renderer its corner is on whole pixels,
+  // rounded down, and its size cut to whole pixels as that renderer cuts it, so
+  // that a copy moved by whole pixels lands exactly that much apart.
+  SDL_FRect uprightRect(const core::Affine& world, double w, double h) const;
+  // Drawing limited to `clip` (target pixels), or not limited (nullptr). Kept
+  // over switches to other targets and back (returnTo).
+  void setClip(const SDL_Rect* clip);
+  // Makes `target` the render target again after drawing elsewhere, with the
+  // clip that was set for it.
+  void returnTo(SDL_Texture* target);
   // An upright vertical gradient as solid rows (the software renderer's fast
   // path); colourAt maps a fraction of the height (0 top, 1 bottom) to a colour.
   void gradientRows(Vec top, Vec bottom, const std::function<SDL_Color(double)>& colourAt);
@@ -133,6 +147,14 @@ class Renderer {
   int m_layerH = 0;
   bool m_caching = true;
   bool m_cuts = true;
+  bool m_composite = true;
+  bool m_partText = false;  // a text was rasterised only in the band on the output
+  bool m_clipOn = false;
+  SDL_Rect m_clip{};
+  // The frame's output in pixels: text raster limits are taken against it,
+  // whatever target a cache draws into.
+  int m_screenW = 0;
+  int m_screenH = 0;
   std::uint64_t m_frame = 0;
   // Pictures scaled whole for copyVisiblePart(), freed when not drawn for a while.
   struct Scaled {
@@ -142,7 +164,7 @@ class Renderer {
     std::uint64_t used = 0;
   };
   static constexpr std::uint64_t kForgetScaledFrames = 120;
-  Scaled m_scaled[2];
+  Scaled m_scaled[6];
   DrawCache m_cache;
 };
 

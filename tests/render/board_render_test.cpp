@@ -257,4 +257,122 @@ TEST_F(BoardRender, ZoomedFramesWithTheCutsEqualThoseWithout) {
   frames(3);
 }
 
+// The composite (the frame below the last change kept in one texture, a pan
+// copied from it moved, changed items drawn over it where they lie) shows what
+// the same frame drawn without it shows, to a level of a colour at most, while
+// it follows pans, drags and strokes, and after every change that must draw it
+// anew: a stroke added and undone, a ball moved, the note changed, zoom
+// toggled, a window resized. Each frame compared is the one the host drew.
+TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
+  const double cx = b().cx, cy = b().cy;
+  mode(true, false);
+  for (int i = 0; i < 5; ++i) drag(zigzag(cx - 160 + 60 * i, cy - 50 + 22 * i, 12));
+  mode(false, true);
+  for (int i = 0; i < 3; ++i) drag({{cx - 140, cy + 30 * i}, {cx + 160, cy - 25 * i}});
+  mode(false, false);
+  frames(8);
+  sdl2::Renderer& drawer = backend->drawer();
+  int checked = 0, panned = 0, drawnOver = 0;
+  // The frame the host drew last, against the same scene drawn afresh
+  // without the composite (with the run textures, which it holds too).
+  auto check = [&](const std::string& what) {
+    const std::vector<std::uint8_t> shown = read();
+    const sdl2::DrawCache::Stats used = drawer.cacheStats();
+    sdl2::Renderer reference(backend->renderer(), backend->pictures(), backend->fonts());
+    reference.setComposite(false);
+    backend->frameTarget().begin(backend->background());
+    reference.draw(rt().display, backend->letterbox(), backend->background());
+    backend->frameTarget().finish();
+    const std::vector<std::uint8_t> plain = read();
+    EXPECT_EQ(sdl2::testing::pixelsApart(shown, plain, backend->frameTarget().width(),
+                                         backend->frameTarget().height(), 1),
+              0)
+        << what;
+    checked += used.composited > 0;
+    panned += used.panned;
+    drawnOver += used.dirty > 0;
+  };
+  // A pan of whole device pixels (a real pointer's moves): `by` is in them.
+  auto panSteps = [&](const std::string& where, core::Point from, core::Point by, int steps) {
+    const double unit = backend->letterbox().scale;
+    by = {by.x / unit, by.y / unit};
+    touch(core::Phase::Began, from);
+    for (int i = 1; i <= steps; ++i) {
+      frames(1);
+      touch(core::Phase::Moved, {from.x + by.x * i, from.y + by.y * i});
+      frames(1);
+      check(where + ", pan step " + std::to_string(i));
+    }
+    touch(core::Phase::Ended, {from.x + by.x * steps, from.y + by.y * steps});
+    frames(2);
+    check(where + ", pan ended");
+  };
+  auto ballDrag = [&](const std::string& where, core::Handle ball, core::Point to, int steps) {
+    const core::Point at = rt().display.worldTransform(ball).apply({0, 0});
+    touch(core::Phase::Began, at);
+    for (int i = 1; i <= steps; ++i) {
+      frames(1);
+      touch(core::Phase::Moved,
+            {at.x + (to.x - at.x) * i / steps, at.y + (to.y - at.y) * i / steps});
+      frames(1);
+      check(where + ", drag step " + std::to_string(i));
+    }
+    touch(core::Phase::Ended, to);
+    frames(2);
+    check(where + ", drag ended");
+  };
+  auto strokeSteps = [&](const std::string& where, core::Point at, int steps) {
+    mode(true, false);
+    touch(core::Phase::Began, at);
+    for (int i = 1; i <= steps; ++i) {
+      frames(1);
+      touch(core::Phase::Moved, {at.x + 5.0 * i, at.y + (i % 2 ? 4 : -3)});
+      frames(1);
+      check(where + ", stroke step " + std::to_string(i));
+    }
+    touch(core::Phase::Ended, {at.x + 5.0 * steps, at.y});
+    frames(2);
+    check(where + ", stroke ended");
+    mode(false, false);
+    frames(8);
+  };
+
+  for (const auto& [w, h] : {std::pair{1024, 640}, std::pair{1100, 600}}) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    SDL_SetWindowSize(backend->window(), w, h);
+    backend->handleEvents();
+    frames(3);
+    check(size + ": resized");
+    ballDrag(size + ": the 8 ball over the strokes", b().eightballs, {cx - 30, cy - 15}, 6);
+    strokeSteps(size + ": a stroke over the table", {cx - 60, cy + 40}, 8);
+    board::undoDraw(b());
+    frames(2);
+    check(size + ": the stroke undone");
+    rt().services.noteBox.setText("a note over the sketch");
+    board::rebuildNoteLabel(b());
+    frames(2);
+    check(size + ": the note changed");
+    board::toggleZoom(b());
+    frames(8);
+    check(size + ": zoomed in");
+    panSteps(size + ": a small pan", {cx, cy}, {-6, -4}, 6);
+    panSteps(size + ": a pan beyond the kept part", {cx, cy}, {130, 75}, 4);
+    ballDrag(size + ": a ball dragged while zoomed", b().nineballs, {cx + 20, cy + 10}, 3);
+    panSteps(size + ": to a pan limit", {cx, cy}, {800, 600}, 2);
+    board::toggleZoom(b());
+    frames(8);
+    check(size + ": zoomed out");
+    rt().services.noteBox.setText("");
+    board::rebuildNoteLabel(b());
+    frames(2);
+  }
+  SDL_SetWindowSize(backend->window(), 1024, 640);
+  backend->handleEvents();
+  frames(3);
+  // The checks saw the composite at work in each of its ways.
+  EXPECT_GT(checked, 60);
+  EXPECT_GT(panned, 10);
+  EXPECT_GT(drawnOver, 10);
+}
+
 }  // namespace
