@@ -14,8 +14,8 @@ Handle makeGuide(Board& b, Handle parent, const char* name, core::Point reach) {
   Handle h = b.display().newLine(parent, {0, 0}, reach);
   core::Object* o = b.obj(h);
   o->name = name;
-  o->strokeColor = kGuideColor;
-  o->strokeWidth = 1;
+  o->strokeColor() = kGuideColor;
+  o->strokeWidth() = 1;
   o->visible = false;
   return h;
 }

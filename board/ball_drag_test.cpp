@@ -55,8 +55,8 @@ TEST_F(BallDrag, GuidesAndAimIndicatorAsMade) {
   for (Handle h : guides()) {
     core::Object* o = obj(h);
     EXPECT_FALSE(o->visible) << o->name;
-    EXPECT_EQ(o->strokeColor, (core::Color{0.8, 0.8, 0.8, 0.2})) << o->name;
-    EXPECT_EQ(o->strokeWidth, 1) << o->name;
+    EXPECT_EQ(o->strokeColor(), (core::Color{0.8, 0.8, 0.8, 0.2})) << o->name;
+    EXPECT_EQ(o->strokeWidth(), 1) << o->name;
   }
   core::Object* grid = obj(b().gridImage);
   EXPECT_EQ(grid->path(), "images/grid.png");

@@ -39,7 +39,7 @@ void makeBackdrop(Board& b) {
   core::Object* o = b.obj(b.backdrop);
   o->name = "backdrop";
   o->gradient() = true;
-  o->fill = {0, 0, 0, 1};
+  o->fill() = {0, 0, 0, 1};
   o->fill2() = {0.8, 0.8, 0.8, 1};
   fitBackdrop(b);
 }

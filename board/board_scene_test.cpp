@@ -71,7 +71,7 @@ TEST_F(BoardScene, BackdropAndStageOverlay) {
   EXPECT_EQ(bd->width, 670);
   EXPECT_EQ(bd->height, 460);
   EXPECT_TRUE(bd->gradient());
-  EXPECT_EQ(bd->fill, (core::Color{0, 0, 0, 1}));
+  EXPECT_EQ(bd->fill(), (core::Color{0, 0, 0, 1}));
   EXPECT_EQ(bd->fill2(), (core::Color{0.8, 0.8, 0.8, 1}));
   EXPECT_FALSE(bd->touch());
 

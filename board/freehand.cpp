@@ -26,7 +26,7 @@ Handle newDot(Board& b, Handle stroke, core::Point at, core::Color color, double
   Handle h = b.display().newCircle(stroke, at.x, at.y, width / 2);
   core::Object* o = b.obj(h);
   o->name = "dot";
-  o->fill = color;
+  o->fill() = color;
   return h;
 }
 
@@ -40,8 +40,8 @@ void addSegment(Board& b, Handle stroke, core::Point from, core::Point to, core:
   Handle seg = b.display().newLine(stroke, from, to);
   core::Object* o = b.obj(seg);
   o->name = "segment";
-  o->strokeColor = color;
-  o->strokeWidth = width;
+  o->strokeColor() = color;
+  o->strokeWidth() = width;
   newDot(b, stroke, to, color, width);  // over the segment's end, hiding the joint
 }
 

@@ -48,7 +48,7 @@ TEST_F(Freehand, ATapLeavesOnlyTheStartDotAndUndoRemovesIt) {
   EXPECT_EQ(dot->kind, core::Kind::Circle);
   EXPECT_EQ(onStage(obj(stroke)->children()[0]), (core::Point{200, 150}));
   EXPECT_EQ(dot->radius(), 2);
-  EXPECT_EQ(dot->fill, core::kBlack);
+  EXPECT_EQ(dot->fill(), core::kBlack);
   EXPECT_FALSE(b().currentStroke) << "no stroke is current between touches";
   EXPECT_FALSE(rt.router.anyFocus()) << "the end gives the focus back";
 
@@ -86,8 +86,8 @@ TEST_F(Freehand, EachAcceptedMoveAddsOneSegmentAndOneDot) {
     core::Object* dot = obj(kids.back());
     EXPECT_EQ(seg->name, "segment") << c.what;
     EXPECT_EQ(ends(kids[kids.size() - 2]), std::make_pair(last, c.to)) << c.what;
-    EXPECT_EQ(seg->strokeWidth, 4) << c.what;
-    EXPECT_EQ(seg->strokeColor, core::kBlack) << c.what;
+    EXPECT_EQ(seg->strokeWidth(), 4) << c.what;
+    EXPECT_EQ(seg->strokeColor(), core::kBlack) << c.what;
     EXPECT_EQ(dot->name, "dot") << c.what;
     EXPECT_EQ(onStage(kids.back()), c.to) << c.what << ": the joint dot sits on the segment's end";
     EXPECT_EQ(dot->radius(), 2) << c.what;

@@ -100,8 +100,8 @@ Handle figureLine(Board& b, Handle parent, const char* name, Point from, Point t
   Handle h = b.display().newLine(parent, from, to);
   core::Object* o = b.obj(h);
   o->name = name;
-  o->strokeColor = kFigureColor;
-  o->strokeWidth = kFigureWidth;
+  o->strokeColor() = kFigureColor;
+  o->strokeWidth() = kFigureWidth;
   return h;
 }
 

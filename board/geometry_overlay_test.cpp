@@ -190,7 +190,8 @@ std::string describe(core::Display& d, Handle h, Handle skipA, Handle skipB) {
   s << static_cast<int>(o->kind) << ' ' << o->name.str() << ' ' << o->x << ',' << o->y << ' '
     << o->xScale() << ',' << o->yScale() << ' ' << o->rotation() << ' ' << o->alpha() << ' '
     << o->visible << ' ' << o->touchable << ' ' << o->width << 'x' << o->height << ' '
-    << o->strokeWidth << ' ' << o->radius() << ' ' << o->text() << ' ' << bool(o->touch()) << " [";
+    << o->strokeWidth() << ' ' << o->radius() << ' ' << o->text() << ' ' << bool(o->touch())
+    << " [";
   for (const Point& p : o->points()) s << p.x << ',' << p.y << ' ';
   for (Handle c : o->children()) {
     if (c == skipA || c == skipB) continue;

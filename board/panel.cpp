@@ -74,7 +74,7 @@ void buildPanel(Board& b) {
   b.panelShade = b.display().newRect(b.panelLayer, 0, 0, 1200, 1000);
   core::Object* shade = b.obj(b.panelShade);
   shade->name = "panelShade";
-  shade->fill = {0, 0, 0, 0.5};
+  shade->fill() = {0, 0, 0, 0.5};
 
   b.table1 = imageButton(b, Handle{}, "images/pool-table-2sm.png", true, b.cx - 145, b.cy / 5, 75,
                          42.75, pickTableB);

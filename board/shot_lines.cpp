@@ -43,8 +43,8 @@ Handle newShotLine(Board& b, Handle parent, core::Point from, core::Point to) {
   Handle h = b.display().newLine(parent, from, to);
   core::Object* o = b.obj(h);
   o->name = "shotLine";
-  o->strokeColor = kShotLineColor;
-  o->strokeWidth = kShotLineWidth;
+  o->strokeColor() = kShotLineColor;
+  o->strokeWidth() = kShotLineWidth;
   return h;
 }
 

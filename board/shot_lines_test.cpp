@@ -80,8 +80,8 @@ TEST_F(ShotLines, ADragCommitsOneLineFromTheBeginToTheLastMove) {
   core::Object* l = obj(temp);
   EXPECT_EQ(obj(b().tableLayer)->children().back(), temp) << "on top of tableLayer";
   EXPECT_EQ(ends(temp), (Ends{{100, 100}, {200, 140}}));
-  EXPECT_EQ(l->strokeWidth, 4);
-  EXPECT_EQ(l->strokeColor, (core::Color{0, 0.3, 0.3, 50.0 / 255.0}));
+  EXPECT_EQ(l->strokeWidth(), 4);
+  EXPECT_EQ(l->strokeColor(), (core::Color{0, 0.3, 0.3, 50.0 / 255.0}));
   EXPECT_FALSE(l->settled) << "the temporary line is replaced at every move";
   EXPECT_EQ((core::Point{t->x, t->y}), (core::Point{200, 140}));
   EXPECT_TRUE(lines().empty());

@@ -52,7 +52,7 @@ Json strokeJson(Board& b, Handle stroke) {
       const core::Object* o = b.obj(h);
       if (!o || o->kind != core::Kind::Circle) continue;
       if (first) {
-        color = o->fill;
+        color = o->fill();
         width = 2 * o->radius();
         first = false;
       }

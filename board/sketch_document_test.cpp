@@ -65,7 +65,7 @@ void describe(OpenBoard& o, Handle h, std::ostringstream& out, int depth) {
       << (x->visible ? " shown" : " hidden");
   if (x->kind == core::Kind::Line) {
     for (const core::Point& p : x->points()) out << " (" << p.x << ',' << p.y << ')';
-    out << " w " << x->strokeWidth;
+    out << " w " << x->strokeWidth();
   }
   if (x->kind == core::Kind::Text) out << " \"" << x->text() << '"';
   out << '\n';

@@ -69,7 +69,7 @@ TEST_F(ZoomPan, PanFollowsTheFingerAndTheLimitsHoldFromTheNextFrame) {
 TEST_F(ZoomPan, WhatATouchLandsOnDecidesWhetherItPans) {
   zoomIn();
   Handle line = rt.display.newLine(b().shotLineLayer, {20, 20}, {120, 20});
-  obj(line)->strokeWidth = 4;
+  obj(line)->strokeWidth() = 4;
   obj(line)->name = "line";
   struct Case {
     const char* what;

@@ -127,7 +127,7 @@ void AlertSheet::build() {
   core::Object* p = m_display.get(panel);
   p->y = top + h / 2;
   p->height = h;
-  p->fill = kPanel;
+  p->fill() = kPanel;
   p->cornerRadius() = kCornerRadius;
   core::Object* t = m_display.get(title);
   t->y = top + kTop + titleH / 2;
@@ -143,20 +143,20 @@ void AlertSheet::build() {
   const std::size_t n = a.buttons.size();
   const double bw = w / static_cast<double>(n);
   core::Handle rule = m_display.newRectByCorner({}, m_panel.x, rowTop, w, kHairline);
-  m_display.get(rule)->fill = kSeparator;
+  m_display.get(rule)->fill() = kSeparator;
   for (std::size_t i = 0; i < n; ++i) {
     const double left = m_panel.x + bw * static_cast<double>(i);
     m_buttons.push_back({left, rowTop, bw, kButtonHeight});
     core::Handle hl =
         m_display.newRectByCorner({}, left + 3, rowTop + 3, bw - 6, kButtonHeight - 6);
     core::Object* o = m_display.get(hl);
-    o->fill = kPressed;
+    o->fill() = kPressed;
     o->cornerRadius() = kCornerRadius - 4;
     o->visible = false;
     m_highlights.push_back(hl);
     if (i > 0) {
       core::Handle sep = m_display.newRectByCorner({}, left, rowTop, kHairline, kButtonHeight);
-      m_display.get(sep)->fill = kSeparator;
+      m_display.get(sep)->fill() = kSeparator;
     }
     // The first button is the default one: its label is bold.
     core::Handle label = m_display.newText(
@@ -309,7 +309,7 @@ void AlertSheet::render(const Viewport& vp) {
     dim->y = (vp.drawableHeight / 2.0 - b.offsetY) / b.scale;
     dim->width = vp.drawableWidth / b.scale + 2;
     dim->height = vp.drawableHeight / b.scale + 2;
-    dim->fill = kDim;
+    dim->fill() = kDim;
   }
   m_draw.draw(m_display, vp.box);
 }

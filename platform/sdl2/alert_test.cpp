@@ -29,7 +29,7 @@ class AlertSheetTest : public ::testing::Test {
     App app{nullptr, [](core::Runtime& rt) {
               core::Handle board = rt.display.newRectByCorner({}, 0, 0, 512, 320);
               core::Object* o = rt.display.get(board);
-              o->fill = kBoard;
+              o->fill() = kBoard;
               o->touch() = [](core::TouchEvent& e) {
                 seen.push_back(e.phase);
                 return true;

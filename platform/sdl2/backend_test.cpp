@@ -30,7 +30,7 @@ class BackendLoop : public ::testing::Test {
     backend->start();
     core::Display& d = rt().display;
     rect = d.newRectByCorner(d.stage(), 10, 10, 100, 60);
-    d.get(rect)->fill = {0.2f, 0.4f, 0.8f, 1};
+    d.get(rect)->fill() = {0.2f, 0.4f, 0.8f, 1};
   }
 
   core::Runtime& rt() { return backend->runtime(); }

@@ -685,7 +685,7 @@ TEST_F(BadInput, AWindowSqueezedToOnePixelAndBackKeepsDrawing) {
     Renderer draw(r, pics, f);
     core::Display d([&f](const core::TextStyle& s) { return f.measure(s); });
     core::Handle rect = d.newRectByCorner(d.stage(), 0, 0, 512, 320);
-    d.get(rect)->fill = {0, 0, 1, 1};
+    d.get(rect)->fill() = {0, 0, 1, 1};
     d.newText(d.stage(), {"zoom is used to position balls", core::FontFace::Bold, 12, 0}, 256, 300);
     for (int size : {1, 2, 1024}) {
       SDL_SetWindowSize(window, size, size == 1024 ? 640 : size);

@@ -37,15 +37,15 @@ bool oneColour(const core::Display& d, const core::Object& o, bool& have, SDL_Co
       }
       return true;
     case core::Kind::Circle:
-      return (!(o.radius() > 0) || samePaint(o.fill, have, colour)) &&
-             (!(o.strokeWidth > 0) || samePaint(o.strokeColor, have, colour));
+      return (!(o.radius() > 0) || samePaint(o.fill(), have, colour)) &&
+             (!(o.strokeWidth() > 0) || samePaint(o.strokeColor(), have, colour));
     case core::Kind::Line:
-      return !(o.strokeWidth > 0) || samePaint(o.strokeColor, have, colour);
+      return !(o.strokeWidth() > 0) || samePaint(o.strokeColor(), have, colour);
     case core::Kind::Rect: {
       const bool filled = o.width > 0 && o.height > 0;
       if (filled && o.gradient()) return false;
-      return (!filled || samePaint(o.fill, have, colour)) &&
-             (!(o.strokeWidth > 0) || samePaint(o.strokeColor, have, colour));
+      return (!filled || samePaint(o.fill(), have, colour)) &&
+             (!(o.strokeWidth() > 0) || samePaint(o.strokeColor(), have, colour));
     }
     case core::Kind::Picture:
       return o.path().empty() || !(o.width > 0) || !(o.height > 0);
@@ -80,7 +80,7 @@ void coverPlaced(const core::Display& d, const core::Object& o, const core::Affi
       }
     }
   };
-  const double stroke = std::max(0.0, o.strokeWidth);
+  const double stroke = std::max(0.0, o.strokeWidth());
   switch (o.kind) {
     case core::Kind::Group:
       for (const core::Handle& h : o.children()) {

@@ -88,7 +88,7 @@ class DrawCacheTest : public ::testing::Test {
     o(label).textColor() = {0, 0, 0, 0.4};
     for (int i = 0; i < 6; ++i) addStroke(30 + 20 * i, 60, 6);
     marker = display->newRect(s, 190, 10, 12, 12);
-    o(marker).fill = {0.2, 0.2, 0.9, 1};
+    o(marker).fill() = {0.2, 0.2, 0.9, 1};
   }
   void TearDown() override {
     display.reset();
@@ -104,13 +104,13 @@ class DrawCacheTest : public ::testing::Test {
 
   core::Handle dot(core::Handle group, double x, double y) {
     core::Handle h = display->newCircle(group, x, y, 2);
-    o(h).fill = kInk;
+    o(h).fill() = kInk;
     return h;
   }
   core::Handle segment(core::Handle group, core::Point from, core::Point to) {
     core::Handle h = display->newLine(group, from, to);
-    o(h).strokeColor = kInk;
-    o(h).strokeWidth = 4;
+    o(h).strokeColor() = kInk;
+    o(h).strokeWidth() = 4;
     return h;
   }
   // A finished stroke of `moves` zigzag segments to the right of (x, y), put
@@ -128,8 +128,8 @@ class DrawCacheTest : public ::testing::Test {
   }
   core::Handle addLine(core::Point from, core::Point to) {
     core::Handle h = display->newLine(lines, from, to);
-    o(h).strokeColor = kLineColour;
-    o(h).strokeWidth = 4;
+    o(h).strokeColor() = kLineColour;
+    o(h).strokeWidth() = 4;
     o(h).settled = true;
     return h;
   }
@@ -320,7 +320,7 @@ TEST_F(DrawCacheTest, RunsOfSeveralColoursAndMoreRunsThanTexturesDrawCorrectly) 
   core::Handle words = display->newText(layer, {"fine", core::FontFace::Bold, 14, 0}, 60, 130);
   o(words).settled = true;
   core::Handle red = addStroke(20, 120, 3);
-  for (core::Handle h : o(red).children()) o(h).fill = o(h).strokeColor = {1, 0, 0, 1};
+  for (core::Handle h : o(red).children()) o(h).fill() = o(h).strokeColor() = {1, 0, 0, 1};
   for (int i = 0; i < 6; ++i) {
     addStroke(15 + 25 * i, 20, 2);
     display->newRect(layer, 15 + 25 * i, 25, 3, 3);  // an unsettled object after each

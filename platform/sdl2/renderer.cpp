@@ -330,15 +330,15 @@ void Renderer::drawRect(const core::Object& o, const core::Affine& world, double
   const double w = std::max(0.0, o.width), h = std::max(0.0, o.height);
   const double unit = lengthScale(world);
   const double radius = std::clamp(o.cornerRadius(), 0.0, std::min(w, h) / 2);
-  const double stroke = std::max(0.0, o.strokeWidth);
-  const bool filled = w > 0 && h > 0 && (o.fill.a > 0 || (o.gradient() && o.fill2().a > 0));
-  const bool stroked = stroke > 0 && o.strokeColor.a > 0;
+  const double stroke = std::max(0.0, o.strokeWidth());
+  const bool filled = w > 0 && h > 0 && (o.fill().a > 0 || (o.gradient() && o.fill2().a > 0));
+  const bool stroked = stroke > 0 && o.strokeColor().a > 0;
   auto colourAt = [&](double localY) {
     double t = o.gradient() && h > 0 ? std::clamp(localY / h + 0.5, 0.0, 1.0) : 0;
-    return toSdl(o.gradient() ? mix(o.fill, o.fill2(), t) : o.fill, alpha);
+    return toSdl(o.gradient() ? mix(o.fill(), o.fill2(), t) : o.fill(), alpha);
   };
   const double strokePx = stroke * unit;
-  const SDL_Color strokeColour = toSdl(o.strokeColor, alpha * std::min(1.0, strokePx));
+  const SDL_Color strokeColour = toSdl(o.strokeColor(), alpha * std::min(1.0, strokePx));
 
   // Square corners along the pixel grid need no fringe: plain quads keep their
   // edges crisp (the backdrop, panels, bands).
@@ -447,19 +447,19 @@ void Renderer::gradientRows(Vec top, Vec bottom, const std::function<SDL_Color(d
 void Renderer::drawCircle(const core::Object& o, const core::Affine& world, double alpha) {
   const double r = std::max(0.0, o.radius());
   const double unit = lengthScale(world);
-  const double stroke = std::max(0.0, o.strokeWidth);
+  const double stroke = std::max(0.0, o.strokeWidth());
   const int segments = circleSegments(static_cast<float>((r + stroke / 2) * unit));
   auto outline = [&](double radius, std::vector<Vec>& pts) {
     circleOutline(static_cast<float>(radius), segments, pts);
     for (Vec& p : pts) p = apply(world, p.x, p.y);
   };
-  if (r > 0 && o.fill.a > 0) {
+  if (r > 0 && o.fill().a > 0) {
     outline(r, m_outline);
-    m_mesh.fillConvex(m_outline, {}, toSdl(o.fill, alpha));
+    m_mesh.fillConvex(m_outline, {}, toSdl(o.fill(), alpha));
     flush();
   }
-  if (stroke > 0 && o.strokeColor.a > 0) {
-    SDL_Color c = toSdl(o.strokeColor, alpha * std::min(1.0, stroke * unit));
+  if (stroke > 0 && o.strokeColor().a > 0) {
+    SDL_Color c = toSdl(o.strokeColor(), alpha * std::min(1.0, stroke * unit));
     outline(r + stroke / 2, m_outline);
     if (r - stroke / 2 > 0) {
       outline(r - stroke / 2, m_outline2);
@@ -472,13 +472,13 @@ void Renderer::drawCircle(const core::Object& o, const core::Affine& world, doub
 }
 
 void Renderer::drawLine(const core::Object& o, const core::Affine& world, double alpha) {
-  if (o.points().empty() || !(o.strokeWidth > 0)) return;
+  if (o.points().empty() || !(o.strokeWidth() > 0)) return;
   std::vector<Vec>& pts = m_outline;
   pts.resize(o.points().size());
   for (std::size_t i = 0; i < pts.size(); ++i)
     pts[i] = apply(world, o.points()[i].x, o.points()[i].y);
-  const float width = static_cast<float>(o.strokeWidth * lengthScale(world));
-  SDL_Color colour = toSdl(o.strokeColor, alpha);
+  const float width = static_cast<float>(o.strokeWidth() * lengthScale(world));
+  SDL_Color colour = toSdl(o.strokeColor(), alpha);
   if (colour.a == 0) return;
   if (colour.a < 255 && pts.size() > 2) {
     // The segments of a bent line overlap at the bends; drawn opaque into a layer

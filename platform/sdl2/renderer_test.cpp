@@ -92,7 +92,7 @@ TEST_F(RenderTest, GradientRectangleRunsFromTopColourToBottomColour) {
     open(400, 300, 400, 300);
     core::Object& r = obj(display->newRectByCorner(stage(), 100, 100, 200, 100));
     r.gradient() = true;
-    r.fill = {1, 0, 0, 1};
+    r.fill() = {1, 0, 0, 1};
     r.fill2() = {0, 0, 1, 1};
     r.cornerRadius() = radius;
     render();
@@ -115,9 +115,9 @@ TEST_F(RenderTest, GradientRectangleRunsFromTopColourToBottomColour) {
 TEST_F(RenderTest, SquareBorderStraddlesTheEdge) {
   open(400, 300, 400, 300);
   core::Object& r = obj(display->newRectByCorner(stage(), 100, 100, 200, 100));
-  r.fill = {0, 0, 1, 1};
-  r.strokeWidth = 8;
-  r.strokeColor = {1, 0, 0, 0.5};
+  r.fill() = {0, 0, 1, 1};
+  r.strokeWidth() = 8;
+  r.strokeColor() = {1, 0, 0, 0.5};
   render();
   const SDL_Color overWhite{255, 128, 128, 255}, overBlue{128, 0, 128, 255};
   EXPECT_TRUE(near(px(200, 97), overWhite));  // outer half of the border
@@ -131,10 +131,10 @@ TEST_F(RenderTest, SquareBorderStraddlesTheEdge) {
 TEST_F(RenderTest, RoundedCornersAndBorder) {
   open(400, 300, 400, 300);
   core::Object& r = obj(display->newRectByCorner(stage(), 100, 100, 200, 100));
-  r.fill = {0, 0, 1, 1};
+  r.fill() = {0, 0, 1, 1};
   r.cornerRadius() = 30;
-  r.strokeWidth = 8;
-  r.strokeColor = {1, 0, 0, 1};
+  r.strokeWidth() = 8;
+  r.strokeColor() = {1, 0, 0, 1};
   render();
   EXPECT_TRUE(near(px(200, 150), kBluePx));  // fill inside
   EXPECT_TRUE(near(px(200, 100), kRedPx));   // border straddles the top edge
@@ -213,8 +213,8 @@ TEST_F(RenderTest, TranslucentLineHasAntialiasedEdges) {
   open(300, 300, 300, 300);
   // Centred half a pixel off the grid, so its edges fall through pixel centres.
   core::Object& line = obj(display->newLine(stage(), {50, 100.5}, {250, 100.5}));
-  line.strokeWidth = 4;
-  line.strokeColor = {0, 0, 0, 0.5};
+  line.strokeWidth() = 4;
+  line.strokeColor() = {0, 0, 0, 0.5};
   render();
   const SDL_Color body = px(150, 100);
   EXPECT_TRUE(near(body, {128, 128, 128, 255}, 4));
@@ -237,8 +237,8 @@ TEST_F(RenderTest, TranslucentBentLineKeepsOneToneAtTheBend) {
   core::Object& line = obj(display->newLine(stage(), {50, 100}, {150, 100}));
   line.points().push_back({100, 100});  // down to (150, 200)
   line.points().push_back({50, 150});   // then down and left to (100, 250)
-  line.strokeWidth = 12;
-  line.strokeColor = {0, 0, 1, 0.5};
+  line.strokeWidth() = 12;
+  line.strokeColor() = {0, 0, 1, 0.5};
   render();
   const SDL_Color straight = px(100, 100);
   EXPECT_TRUE(near(straight, {128, 128, 255, 255}, 4));
@@ -253,7 +253,7 @@ TEST_F(RenderTest, TranslucentBentLineKeepsOneToneAtTheBend) {
 TEST_F(RenderTest, CircleIsFilledWithSoftEdge) {
   open(200, 200, 200, 200);
   core::Object& c = obj(display->newCircle(stage(), 100, 100, 40));
-  c.fill = {0, 1, 0, 1};
+  c.fill() = {0, 1, 0, 1};
   render();
   EXPECT_TRUE(near(px(100, 100), kGreenPx));
   EXPECT_TRUE(near(px(100, 62), kGreenPx));
@@ -275,10 +275,10 @@ TEST_F(RenderTest, GroupsComposeTransformsAndOpacityAndHideChildren) {
   obj(g).xScale() = obj(g).yScale() = 2;
   obj(g).alpha() = 0.5;
   core::Object& inner = obj(display->newRect(g, 10, 0, 10, 10));  // at (120, 100), 20 wide
-  inner.fill = {0, 0, 0, 1};
+  inner.fill() = {0, 0, 0, 1};
   core::Handle hidden = display->newGroup(g);
   obj(hidden).visible = false;
-  obj(display->newRect(hidden, -20, 0, 10, 10)).fill = {0, 0, 0, 1};  // would be at (60, 100)
+  obj(display->newRect(hidden, -20, 0, 10, 10)).fill() = {0, 0, 0, 1};  // would be at (60, 100)
   render();
   EXPECT_TRUE(near(px(120, 100), {128, 128, 128, 255}, 4));
   EXPECT_TRUE(near(px(128, 100), {128, 128, 128, 255}, 4));
@@ -360,8 +360,8 @@ TEST_F(RenderTest, LetterboxCentresContentAndBandsShowBackgroundAndOverflow) {
   open(800, 600, 512, 320);
   EXPECT_DOUBLE_EQ(box.scale, 1.5625);
   EXPECT_DOUBLE_EQ(box.offsetY, 50);
-  obj(display->newRectByCorner(stage(), 0, 0, 512, 320)).fill = {1, 0, 0, 1};
-  obj(display->newRectByCorner(stage(), 0, -30, 50, 20)).fill = {0, 1, 0, 1};  // above the area
+  obj(display->newRectByCorner(stage(), 0, 0, 512, 320)).fill() = {1, 0, 0, 1};
+  obj(display->newRectByCorner(stage(), 0, -30, 50, 20)).fill() = {0, 1, 0, 1};  // above the area
   render({0.2, 0.4, 0.6, 1});
   const SDL_Color band{51, 102, 153, 255};
   EXPECT_TRUE(near(px(400, 20), band, 1));
@@ -469,7 +469,7 @@ TEST_F(RenderTest, CaptureReadsTheLastFrameBackAtFullSize) {
   ASSERT_EQ(results.size(), 1u);
   EXPECT_FALSE(results[0].ok);  // no frame drawn yet
 
-  obj(display->newRectByCorner(stage(), 100, 60, 20, 20)).fill = {0, 0, 1, 1};
+  obj(display->newRectByCorner(stage(), 100, 60, 20, 20)).fill() = {0, 0, 1, 1};
   render({1, 0, 0, 1});
   capture.captureToLibrary({}, [&](const core::CaptureResult& r) { results.push_back(r); });
   ASSERT_EQ(results.size(), 2u);

@@ -17,22 +17,22 @@ void feedShape(Fingerprint& h, const core::Object& o) {
     case core::Kind::Rect:
       h.num(o.width);
       h.num(o.height);
-      h.colour(o.fill);
+      h.colour(o.fill());
       h.flag(o.gradient());
       if (o.gradient()) h.colour(o.fill2());
       h.num(o.cornerRadius());
-      h.colour(o.strokeColor);
-      h.num(o.strokeWidth);
+      h.colour(o.strokeColor());
+      h.num(o.strokeWidth());
       return;
     case core::Kind::Circle:
       h.num(o.radius());
-      h.colour(o.fill);
-      h.colour(o.strokeColor);
-      h.num(o.strokeWidth);
+      h.colour(o.fill());
+      h.colour(o.strokeColor());
+      h.num(o.strokeWidth());
       return;
     case core::Kind::Line:
-      h.colour(o.strokeColor);
-      h.num(o.strokeWidth);
+      h.colour(o.strokeColor());
+      h.num(o.strokeWidth());
       h.num(static_cast<std::uint64_t>(o.points().size()));
       for (const core::Point& p : o.points()) {
         h.num(p.x);

@@ -46,16 +46,16 @@ TEST(SceneSignature, EachDrawnChangeChangesIt) {
       {"picture rotation", [](Scene& s) { s.o(s.picture).rotation() = 10; }},
       {"rect fill",
        [](Scene& s) {
-         s.o(s.rect).fill = {0, 0, 1, 1};
+         s.o(s.rect).fill() = {0, 0, 1, 1};
        }},
       {"rect gradient", [](Scene& s) { s.o(s.rect).gradient() = true; }},
       {"rect corner", [](Scene& s) { s.o(s.rect).cornerRadius() = 3; }},
-      {"rect border", [](Scene& s) { s.o(s.rect).strokeWidth = 2; }},
+      {"rect border", [](Scene& s) { s.o(s.rect).strokeWidth() = 2; }},
       {"rect size", [](Scene& s) { s.o(s.rect).height = 21; }},
       {"circle radius", [](Scene& s) { s.o(s.circle).radius() = 9; }},
       {"circle fill",
        [](Scene& s) {
-         s.o(s.circle).fill = {0, 1, 0, 1};
+         s.o(s.circle).fill() = {0, 1, 0, 1};
        }},
       {"line point added",
        [](Scene& s) {
@@ -64,9 +64,9 @@ TEST(SceneSignature, EachDrawnChangeChangesIt) {
       {"line point moved", [](Scene& s) { s.o(s.line).points()[1].y = 11; }},
       {"line colour",
        [](Scene& s) {
-         s.o(s.line).strokeColor = {1, 0, 0, 1};
+         s.o(s.line).strokeColor() = {1, 0, 0, 1};
        }},
-      {"line width", [](Scene& s) { s.o(s.line).strokeWidth = 3; }},
+      {"line width", [](Scene& s) { s.o(s.line).strokeWidth() = 3; }},
       {"text string", [](Scene& s) { s.o(s.text).text() = "ho"; }},
       {"text colour",
        [](Scene& s) {
@@ -95,7 +95,7 @@ TEST(SceneSignature, UndrawnChangesLeaveItAlone) {
   Scene s;
   const std::uint64_t before = s.signature();
   EXPECT_EQ(s.signature(), before);
-  s.o(s.hiddenChild).fill = {1, 0, 0, 1};  // inside a hidden group
+  s.o(s.hiddenChild).fill() = {1, 0, 0, 1};  // inside a hidden group
   s.o(s.hiddenChild).x = 99;
   s.o(s.rect).name = "renamed";
   s.o(s.rect).touch() = [](core::TouchEvent&) { return true; };
@@ -108,7 +108,7 @@ TEST(SceneSignature, SettledObjectsCountByWhichTheyAreAndWhereTheyStand) {
   s.o(s.group).settled = true;
   s.o(s.line).settled = true;
   const std::uint64_t before = s.signature();
-  s.o(s.rect).fill = {0, 0, 1, 1};  // inside: a settled object promises not to change
+  s.o(s.rect).fill() = {0, 0, 1, 1};  // inside: a settled object promises not to change
   s.o(s.line).points()[1].y = 30;
   EXPECT_EQ(s.signature(), before);
 

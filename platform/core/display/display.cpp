@@ -87,7 +87,7 @@ Handle Display::newLine(Handle parent, Point from, Point to) {
   o->x = from.x;
   o->y = from.y;
   o->points() = {{0, 0}, {to.x - from.x, to.y - from.y}};
-  o->strokeWidth = 1;
+  o->strokeWidth() = 1;
   return h;
 }
 
@@ -252,7 +252,7 @@ bool shapeContains(const Object& o, Point local) {
     case Kind::Circle:
       return local.x * local.x + local.y * local.y <= o.radius() * o.radius();
     case Kind::Line: {
-      double reach = std::max(o.strokeWidth / 2, 0.5);
+      double reach = std::max(o.strokeWidth() / 2, 0.5);
       for (std::size_t i = 1; i < o.points().size(); ++i) {
         if (distanceToSegment(local, o.points()[i - 1], o.points()[i]) <= reach) return true;
       }
@@ -305,7 +305,7 @@ void Display::cover(const Object& o, const Affine& toParent, Box& box) const {
       box.add(m, -o.radius(), -o.radius(), o.radius(), o.radius());
       return;
     case Kind::Line: {
-      const double reach = std::max(o.strokeWidth / 2, 0.5);
+      const double reach = std::max(o.strokeWidth() / 2, 0.5);
       for (const Point& p : o.points())
         box.add(m, p.x - reach, p.y - reach, p.x + reach, p.y + reach);
       return;

@@ -99,10 +99,10 @@ TEST(Display, AReusedSlotStartsAFreshObject) {
   EXPECT_EQ(n.width, 3);
 }
 
-TEST(Display, EveryKindKeepsARadiusAndPointsAndOnlyGroupsHaveChildren) {
-  // A circle keeps its radius and a line its points in the object itself, other
-  // kinds in their part; a slot reused by another kind starts with none of the
-  // old shape.
+TEST(Display, EveryKindKeepsItsShapeAndOnlyGroupsHaveChildren) {
+  // Each kind keeps part of its shape in the object itself and the rest in its
+  // part; any kind reads back whatever was set, and a slot reused by another
+  // kind starts with none of the old shape.
   Display d;
   using Make = Handle (*)(Display&);
   const std::vector<std::pair<const char*, Make>> makers = {
@@ -125,13 +125,22 @@ TEST(Display, EveryKindKeepsARadiusAndPointsAndOnlyGroupsHaveChildren) {
       EXPECT_EQ(fresh.radius(), radius) << what << " in round " << round;
       EXPECT_EQ(fresh.points().size(), fresh.kind == core::Kind::Line ? 2u : 0u) << what;
       EXPECT_TRUE(fresh.children().empty()) << what;
+      EXPECT_EQ(fresh.fill(), core::kWhite) << what;
+      EXPECT_EQ(fresh.strokeColor(), core::kBlack) << what;
+      EXPECT_EQ(fresh.strokeWidth(), fresh.kind == core::Kind::Line ? 1 : 0) << what;
       core::Object* o = d.get(h);
+      o->fill() = {0.5f, 0.25f, 0, 1};
+      o->strokeColor() = {0, 0, 1, 0.5f};
+      o->strokeWidth() = 3;
       o->radius() = 7;
       o->points() = {{0, 0}, {5, 6}, {7, 8}};
       o->points().push_back({9, 9});
       Handle child = d.newRect(h, 0, 0, 1, 1);
       const core::Object& c = *d.get(h);
       EXPECT_EQ(c.radius(), 7) << what;
+      EXPECT_EQ(c.fill(), (core::Color{0.5f, 0.25f, 0, 1})) << what;
+      EXPECT_EQ(c.strokeColor(), (core::Color{0, 0, 1, 0.5f})) << what;
+      EXPECT_EQ(c.strokeWidth(), 3) << what;
       ASSERT_EQ(c.points().size(), 4u) << what;
       EXPECT_EQ(c.points()[3], (core::Point{9, 9})) << what;
       if (c.kind == core::Kind::Group) {
@@ -224,7 +233,7 @@ TEST(Display, WorldTransformOfNestedScaledGroups) {
 TEST(Display, LineHitWithinHalfItsWidth) {
   Display d;
   Handle l = d.newLine(d.stage(), {10, 10}, {110, 10});
-  d.get(l)->strokeWidth = 4;
+  d.get(l)->strokeWidth() = 4;
   EXPECT_TRUE(d.hitsShape(l, {60, 12}));
   EXPECT_FALSE(d.hitsShape(l, {60, 13}));
   EXPECT_FALSE(d.hitsShape(l, {113, 10}));
@@ -269,7 +278,7 @@ TEST(Display, SettledGroupIsHitWhereItsChildrenAre) {
   d.get(stroke)->x = 10;
   d.newCircle(stroke, 20, 20, 2);
   Handle line = d.newLine(stroke, {20, 20}, {60, 40});
-  d.get(line)->strokeWidth = 4;
+  d.get(line)->strokeWidth() = 4;
   Handle hidden = d.newRect(stroke, 200, 200, 10, 10);
   d.get(hidden)->visible = false;
   const std::vector<core::Point> probes = {

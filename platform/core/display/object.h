@@ -40,8 +40,12 @@ struct ObjectPart {
   // Listener of the object; the stage's listener is the stage object's.
   Listener touch;
 
-  // A radius or points set on an object of another kind than a circle or a
-  // line (the shape of those two is kept in the object itself).
+  // What an object keeps here of the shape that other kinds keep in
+  // themselves (see Object): a rectangle's or a circle's border, a fill set on a
+  // line, a radius or points set on another kind than a circle or a line.
+  Color fill = kWhite;
+  Color strokeColor = kBlack;
+  double strokeWidth = 0;
   double radius = 0;
   PointList points;
 
@@ -104,20 +108,31 @@ struct Object {
   double width = 0;
   double height = 0;
 
-  // Rectangle and circle fill; border (rectangle, circle) and line colour and width.
-  Color fill = kWhite;
-  Color strokeColor = kBlack;
-  double strokeWidth = 0;
-
-  // Circle: its radius. Line: its points, relative to (x, y); the first is
-  // always (0, 0). Group: its children, first drawn first, and the count of
-  // their changes (changed only by the Display). Each kind keeps its own in the
-  // object; any other kind reads none (children) or keeps them in its part.
-  double& radius() { return kind == Kind::Circle ? m_shape.radius : part().radius; }
-  double radius() const { return kind == Kind::Circle ? m_shape.radius : partOrDefault().radius; }
-  PointList& points() { return kind == Kind::Line ? m_shape.points : part().points; }
+  // The shape. Rectangle and circle: the fill, and a border of strokeColor and
+  // strokeWidth. Circle: its radius. Line: its colour and width (strokeColor,
+  // strokeWidth) and its points, relative to (x, y); the first is always
+  // (0, 0). Group: its children, first drawn first, and the count of their
+  // changes (changed only by the Display). Each kind keeps what it draws most in
+  // the object itself (a circle its radius and fill, a rectangle its fill, a
+  // line all of its own, a group its children); the rest lives in the part,
+  // where any kind may set it. Only groups have children.
+  Color& fill() { return hasFill() ? m_shape.disc.fill : part().fill; }
+  const Color& fill() const { return hasFill() ? m_shape.disc.fill : partOrDefault().fill; }
+  Color& strokeColor() { return kind == Kind::Line ? m_shape.line.color : part().strokeColor; }
+  const Color& strokeColor() const {
+    return kind == Kind::Line ? m_shape.line.color : partOrDefault().strokeColor;
+  }
+  double& strokeWidth() { return kind == Kind::Line ? m_shape.line.width : part().strokeWidth; }
+  double strokeWidth() const {
+    return kind == Kind::Line ? m_shape.line.width : partOrDefault().strokeWidth;
+  }
+  double& radius() { return kind == Kind::Circle ? m_shape.disc.radius : part().radius; }
+  double radius() const {
+    return kind == Kind::Circle ? m_shape.disc.radius : partOrDefault().radius;
+  }
+  PointList& points() { return kind == Kind::Line ? m_shape.line.points : part().points; }
   const PointList& points() const {
-    return kind == Kind::Line ? m_shape.points : partOrDefault().points;
+    return kind == Kind::Line ? m_shape.line.points : partOrDefault().points;
   }
   const ChildList& children() const {
     return kind == Kind::Group ? m_shape.children : noChildren();
@@ -173,20 +188,30 @@ struct Object {
  private:
   friend class Display;
 
-  // What a circle, a line or a group keeps of its shape; which one is in use
-  // follows `kind`.
+  // What a circle, a rectangle, a line or a group keeps of its shape in
+  // itself; which one is in use follows `kind`.
+  struct DiscShape {
+    Color fill = kWhite;  // circle and rectangle
+    double radius = 0;    // circle
+  };
+  struct LineShape {
+    PointList points;
+    Color color = kBlack;
+    double width = 0;
+  };
   union Shape {
     Shape() {}
     ~Shape() {}
-    double radius;
-    PointList points;
+    DiscShape disc;
+    LineShape line;
     ChildList children;
   };
+  bool hasFill() const { return kind == Kind::Circle || kind == Kind::Rect; }
 
   void endShape() {
     switch (kind) {
       case Kind::Line:
-        m_shape.points.~PointList();
+        m_shape.line.~LineShape();
         break;
       case Kind::Group:
         m_shape.children.~ChildList();
@@ -201,10 +226,11 @@ struct Object {
     kind = k;
     switch (k) {
       case Kind::Circle:
-        m_shape.radius = 0;
+      case Kind::Rect:
+        new (&m_shape.disc) DiscShape();
         break;
       case Kind::Line:
-        new (&m_shape.points) PointList();
+        new (&m_shape.line) LineShape();
         break;
       case Kind::Group:
         new (&m_shape.children) ChildList();

@@ -82,16 +82,16 @@ Handle newRoundedButton(Runtime& rt, Handle parent, const RoundedButtonOptions& 
   Handle face = d.newRect(group, 0, 0, options.width, options.height);
   Object* f = d.get(face);
   f->cornerRadius() = options.cornerRadius;
-  f->fill = options.fillColor;
-  f->strokeColor = options.strokeColor;
-  f->strokeWidth = options.strokeWidth;
+  f->fill() = options.fillColor;
+  f->strokeColor() = options.strokeColor;
+  f->strokeWidth() = options.strokeWidth;
   Handle label =
       d.newText(group, TextStyle{options.label, options.font, options.fontSize, 0}, 0, 0);
   d.get(label)->textColor() = options.labelColor;
   auto setPressed = [&d, face, label, options](bool pressed) {
     if (Object* o = d.get(face)) {
-      o->fill = pressed ? options.fillColorOver : options.fillColor;
-      o->strokeColor = pressed ? options.strokeColorOver : options.strokeColor;
+      o->fill() = pressed ? options.fillColorOver : options.fillColor;
+      o->strokeColor() = pressed ? options.strokeColorOver : options.strokeColor;
     }
     if (Object* t = d.get(label))
       t->textColor() = pressed ? options.labelColorOver : options.labelColor;

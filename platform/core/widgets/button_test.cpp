@@ -31,9 +31,9 @@ TEST_F(ButtonFixture, ActsOnReleaseOverTheButtonOnly) {
   EXPECT_EQ(rt.display.get(b)->y, 120);
 
   rt.touch(Phase::Began, 150, 110);
-  EXPECT_EQ(rt.display.get(face)->fill, (core::Color{1, 0, 0, 1}));  // pressed look
+  EXPECT_EQ(rt.display.get(face)->fill(), (core::Color{1, 0, 0, 1}));  // pressed look
   rt.touch(Phase::Moved, 500, 500);
-  EXPECT_EQ(rt.display.get(face)->fill, (core::Color{0, 0, 0, 0.6}));
+  EXPECT_EQ(rt.display.get(face)->fill(), (core::Color{0, 0, 0, 0.6}));
   rt.touch(Phase::Ended, 500, 500);  // lifted outside: no action
   EXPECT_EQ(released, 0);
   EXPECT_FALSE(rt.router.anyFocus());
