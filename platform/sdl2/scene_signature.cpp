@@ -57,17 +57,22 @@ void feed(Fingerprint& h, const core::Display& d, const core::Object& o) {
   // One word for the kind, the visibility and which of scale, rotation and
   // opacity differ from their defaults; then only those. Objects of a sketch
   // have none, so each costs a few words.
-  const double xScale = o.xScale(), yScale = o.yScale(), rotation = o.rotation(), alpha = o.alpha();
-  const std::uint64_t set = (xScale != 1 ? 1u : 0u) | (yScale != 1 ? 2u : 0u) |
-                            (rotation != 0 ? 4u : 0u) | (alpha != 1 ? 8u : 0u);
+  const core::ObjectPart* part = o.partIfAny();
+  std::uint64_t set = 0;
+  if (part) {
+    set = (part->xScale != 1 ? 1u : 0u) | (part->yScale != 1 ? 2u : 0u) |
+          (part->rotation != 0 ? 4u : 0u) | (part->alpha != 1 ? 8u : 0u);
+  }
   h.word(static_cast<std::uint64_t>(o.kind) | (o.visible ? 0x100u : 0u) | set << 9);
   if (!o.visible) return;  // nothing inside a hidden object is drawn
   h.num(o.x);
   h.num(o.y);
-  if (set & 1u) h.num(xScale);
-  if (set & 2u) h.num(yScale);
-  if (set & 4u) h.num(rotation);
-  if (set & 8u) h.num(alpha);
+  if (set) {
+    if (set & 1u) h.num(part->xScale);
+    if (set & 2u) h.num(part->yScale);
+    if (set & 4u) h.num(part->rotation);
+    if (set & 8u) h.num(part->alpha);
+  }
   if (o.settled) {
     // Finished work never changes inside: which object it is and which
     // children it holds say all.

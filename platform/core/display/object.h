@@ -177,6 +177,10 @@ struct Object {
   Size& measured() { return part().measured; }
   const Size& measured() const { return partOrDefault().measured; }
 
+  // The part, or null when nothing was ever kept there: every property it
+  // holds is then its default.
+  const ObjectPart* partIfAny() const { return m_part.get(); }
+
   // The local transform: translate(x, y) · rotate · scale. Without a part it is
   // the translation, with the same values that placing it unrotated and
   // unscaled gives.
