@@ -246,6 +246,26 @@ TEST_F(BadInput, MissingFontsAreReportedAndTextStillMeasures) {
   EXPECT_TRUE(near(out->pixel(100, 50), {255, 255, 255, 255}, 2));  // and nothing is drawn
 }
 
+// A face's file is read when a text first needs it: a screen without bold text
+// never touches the bold file (here a missing one, which would be reported).
+TEST_F(BadInput, AFontFileIsReadOnlyOnceItsFaceIsNeeded) {
+  ::testing::internal::CaptureStderr();
+  open(200, 100, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf",
+       assets.path + "fonts/none-bold.ttf");
+  core::Handle regular =
+      display->newText(display->stage(), {"Shot 1", core::FontFace::Regular, 12, 0}, 50, 40);
+  obj(regular).textColor() = {0, 0, 0, 1};
+  render();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ::testing::internal::CaptureStderr();
+  display->newText(display->stage(), {"Create New", core::FontFace::Bold, 18, 0}, 50, 15);
+  render();
+  render();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("none-bold.ttf"), std::string::npos) << err;
+}
+
 TEST_F(BadInput, AHugeNoteShowsWhatCanBeShown) {
   openWithFonts(1024, 640);
   std::string note;

@@ -12,23 +12,18 @@ namespace sdl2 {
 namespace {
 
 // The font file's bytes, or nothing (and one stderr line naming it) when it is
-// not a regular file of at most kMaxFontBytes or not a font SDL_ttf can open.
+// not a regular file of at most kMaxFontBytes or is empty. Whether the bytes
+// are a font shows when the face is first opened (Fonts::open).
 std::vector<std::uint8_t> readFont(const std::string& file) {
   FileRead read = readRegularFile(file, Fonts::kMaxFontBytes);
   if (!read.ok) {
     std::fprintf(stderr, "shotboard: cannot read font %s: %s\n", file.c_str(), read.error.c_str());
     return {};
   }
-  SDL_RWops* rw = read.data.empty()
-                      ? nullptr
-                      : SDL_RWFromConstMem(read.data.data(), static_cast<int>(read.data.size()));
-  TTF_Font* probe = rw ? TTF_OpenFontRW(rw, 1, 12) : nullptr;
-  if (!probe) {
-    std::fprintf(stderr, "shotboard: cannot use font %s: it is not a font (%s)\n", file.c_str(),
-                 read.data.empty() ? "the file is empty" : TTF_GetError());
-    return {};
+  if (read.data.empty()) {
+    std::fprintf(stderr, "shotboard: cannot use font %s: it is not a font (the file is empty)\n",
+                 file.c_str());
   }
-  TTF_CloseFont(probe);
   return std::move(read.data);
 }
 
@@ -46,9 +41,15 @@ int faceIndex(core::FontFace face) {
 }  // namespace
 
 Fonts::Fonts(SDL_Renderer* renderer, const std::string& regularFile, const std::string& boldFile)
-    : m_renderer(renderer) {
-  m_data[0] = readFont(regularFile);
-  m_data[1] = readFont(boldFile);
+    : m_renderer(renderer), m_files{regularFile, boldFile} {}
+
+const std::vector<std::uint8_t>& Fonts::data(core::FontFace face) {
+  const int i = faceIndex(face);
+  if (!m_read[i]) {
+    m_read[i] = true;
+    m_data[i] = readFont(m_files[i]);
+  }
+  return m_data[i];
 }
 
 Fonts::~Fonts() {
@@ -59,8 +60,9 @@ Fonts::~Fonts() {
 }
 
 TTF_Font* Fonts::open(core::FontFace face, int points, int dpiX, int dpiY) {
-  const std::vector<std::uint8_t>& data = m_data[faceIndex(face)];
-  if (data.empty() || points <= 0 || dpiX <= 0 || dpiY <= 0) return nullptr;
+  if (points <= 0 || dpiX <= 0 || dpiY <= 0) return nullptr;
+  const std::vector<std::uint8_t>& data = this->data(face);
+  if (data.empty()) return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
   // A point is a pixel at 72 dots an inch; finer resolutions give ems of any
   // fraction of a pixel, and a wider horizontal one draws the glyphs stretched
@@ -68,12 +70,24 @@ TTF_Font* Fonts::open(core::FontFace face, int points, int dpiX, int dpiY) {
   TTF_Font* f = rw ? TTF_OpenFontDPIRW(rw, 1, points, static_cast<unsigned>(dpiX),
                                        static_cast<unsigned>(dpiY))
                    : nullptr;
-  if (f) {
-    // Fractional advances keep a text's width proportional to its size, so the
-    // measure at the reference size matches what is drawn at any size.
-    TTF_SetFontHinting(f, TTF_HINTING_LIGHT_SUBPIXEL);
-    TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
+  const int i = faceIndex(face);
+  if (!f) {
+    // Bytes that never opened as a font are dropped, reported once: every later
+    // text of this face measures by the rough rule and draws nothing. (A face
+    // that opened before failed only at this size.)
+    if (!m_opened[i]) {
+      std::fprintf(stderr, "shotboard: cannot use font %s: it is not a font (%s)\n",
+                   m_files[i].c_str(), TTF_GetError());
+      m_data[i].clear();
+      m_data[i].shrink_to_fit();
+    }
+    return nullptr;
   }
+  m_opened[i] = true;
+  // Fractional advances keep a text's width proportional to its size, so the
+  // measure at the reference size matches what is drawn at any size.
+  TTF_SetFontHinting(f, TTF_HINTING_LIGHT_SUBPIXEL);
+  TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
   return f;
 }
 

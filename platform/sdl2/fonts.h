@@ -36,9 +36,10 @@ namespace sdl2 {
 
 class Fonts : public core::FontService {
  public:
-  // TTF_Init must have been called; the files are read whole now, each only
-  // when it is a regular file of at most kMaxFontBytes that opens as a font
-  // (otherwise one stderr line names it).
+  // TTF_Init must have been called. Each file is read whole when its face is
+  // first needed (a screen without bold text never reads the bold one), and
+  // used only when it is a regular file of at most kMaxFontBytes that opens as
+  // a font (otherwise one stderr line names it).
   Fonts(SDL_Renderer* renderer, const std::string& regularFile, const std::string& boldFile);
   ~Fonts() override;
   Fonts(const Fonts&) = delete;
@@ -151,7 +152,12 @@ class Fonts : public core::FontService {
     bool operator()(const RasterKeyView& a, const RasterKeyView& b) const { return a == b; }
   };
   SDL_Renderer* m_renderer;
-  std::vector<std::uint8_t> m_data[2];  // regular, bold
+  // The face's bytes, read on first use; empty when the file cannot be used.
+  const std::vector<std::uint8_t>& data(core::FontFace face);
+  std::string m_files[2];  // regular, bold
+  bool m_read[2] = {false, false};
+  bool m_opened[2] = {false, false};  // a font of the face opened once
+  std::vector<std::uint8_t> m_data[2];
   std::map<std::tuple<int, int, int, int>, TTF_Font*> m_fonts;
   std::unordered_map<RasterKey, CachedRaster, RasterHash, RasterEqual> m_rasters;
   std::unordered_map<std::string, core::Size> m_measured;
