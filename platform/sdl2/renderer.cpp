@@ -40,6 +40,7 @@ Renderer::Renderer(SDL_Renderer* renderer, Pictures& pictures, Fonts& fonts)
 Renderer::~Renderer() {
   m_cache.clear();
   forgetScaled(true);
+  forgetSprites(true);
   if (m_layer) SDL_DestroyTexture(m_layer);
 }
 
@@ -60,11 +61,13 @@ void Renderer::setCaching(bool on) {
 void Renderer::dropCaches() {
   m_cache.clear();
   forgetScaled(true);
+  forgetSprites(true);
 }
 
 void Renderer::setCuts(bool on) {
   m_cuts = on;
   if (!on) forgetScaled(true);
+  if (!on) forgetSprites(true);
 }
 
 void Renderer::setComposite(bool on) {
@@ -105,6 +108,7 @@ void Renderer::drawTree(const core::Display& display, const core::Letterbox& box
   SDL_GetRendererOutputSize(m_renderer, &m_screenW, &m_screenH);
   ++m_frame;
   forgetScaled(!m_cuts);
+  forgetSprites(false);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
   const core::Object* stage = display.get(display.stage());
   if (!stage) return;
@@ -489,10 +493,134 @@ void Renderer::drawLine(const core::Object& o, const core::Affine& world, double
     drawLayered(colour.a);
     return;
   }
+  if (pts.size() == 2 && drawLineSprite(pts[0], pts[1], width, colour)) return;
   // The software renderer tests every pixel of a triangle's bounding box: a
   // long slanted line (a guide across the window) is built from short pieces.
   m_mesh.polyline(pts, width, colour, m_software ? 32.f : 0.f);
   flush();
+}
+
+bool Renderer::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) {
+  // On the software renderer each triangle of a slanted line costs its whole
+  // bounding box, in scratch memory and in blending, every frame: a line
+  // across the window costs more than the rest of a frame. Its raster, made
+  // once over a clear texture of its own colour (so that compositing it gives
+  // what drawing it gives), is copied instead, only where the line passes.
+  if (!m_software || !m_cuts) return false;
+  const float lx = b.x - a.x, ly = b.y - a.y;
+  if (std::abs(lx) < 64 || std::abs(ly) < 64) return false;  // short or along an axis: cheap
+  const float fx = a.x - std::floor(a.x), fy = a.y - std::floor(a.y);
+  const int ax = static_cast<int>(std::floor(a.x)), ay = static_cast<int>(std::floor(a.y));
+  Sprite* hit = nullptr;
+  for (Sprite& s : m_sprites) {
+    if (s.texture && s.vx == lx && s.vy == ly && s.width == width && s.fx == fx && s.fy == fy &&
+        s.colour.r == colour.r && s.colour.g == colour.g && s.colour.b == colour.b &&
+        s.colour.a == colour.a) {
+      hit = &s;
+      break;
+    }
+  }
+  if (!hit) {
+    Sprite* pick = &m_sprites[0];
+    for (Sprite& s : m_sprites) {
+      if (!s.texture || s.used < pick->used) pick = &s;
+      if (!s.texture) break;
+    }
+    m_mesh.polyline({a, b}, width, colour, 32.f);
+    SDL_Rect area;
+    if (!m_mesh.bounds(area)) return true;
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+    if (static_cast<long long>(area.w) * area.h > 4LL * outW * outH) {
+      m_mesh.clear();
+      return false;
+    }
+    if (pick->texture) SDL_DestroyTexture(pick->texture);
+    *pick = Sprite{};
+    SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, area.w, area.h);
+    if (!t) {
+      m_mesh.clear();
+      return false;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    // The squares of 32 pixels that its triangles reach.
+    constexpr int kTile = 32;
+    const int cols = (area.w + kTile - 1) / kTile, rows = (area.h + kTile - 1) / kTile;
+    std::vector<bool> touched(static_cast<std::size_t>(cols) * rows, false);
+    for (SDL_Vertex& v : m_mesh.vertices) {
+      v.position.x = std::floor(v.position.x) - static_cast<float>(area.x);
+      v.position.y = std::floor(v.position.y) - static_cast<float>(area.y);
+    }
+    for (std::size_t i = 0; i + 2 < m_mesh.indices.size(); i += 3) {
+      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+      for (int k = 0; k < 3; ++k) {
+        const SDL_FPoint& p =
+            m_mesh.vertices[static_cast<std::size_t>(m_mesh.indices[i + k])].position;
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+      }
+      const int c0 = std::clamp(static_cast<int>(x0) / kTile, 0, cols - 1);
+      const int c1 = std::clamp(static_cast<int>(x1) / kTile, 0, cols - 1);
+      const int r0 = std::clamp(static_cast<int>(y0) / kTile, 0, rows - 1);
+      const int r1 = std::clamp(static_cast<int>(y1) / kTile, 0, rows - 1);
+      for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) touched[static_cast<std::size_t>(r) * cols + c] = true;
+      }
+    }
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        if (!touched[static_cast<std::size_t>(r) * cols + c]) continue;
+        pick->tiles.push_back({c * kTile, r * kTile, std::min(kTile, area.w - c * kTile),
+                               std::min(kTile, area.h - r * kTile)});
+      }
+    }
+    SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
+    SDL_SetRenderTarget(m_renderer, t);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, colour.r, colour.g, colour.b, 0);
+    SDL_RenderClear(m_renderer);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    flush();  // (the positions are whole pixels already)
+    returnTo(target);
+    pick->texture = t;
+    pick->vx = lx;
+    pick->vy = ly;
+    pick->width = width;
+    pick->fx = fx;
+    pick->fy = fy;
+    pick->colour = colour;
+    pick->ax = ax;
+    pick->ay = ay;
+    pick->area = area;
+    hit = pick;
+    ++m_lineRasters;
+  }
+  hit->used = m_frame;
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+  const SDL_Rect output{0, 0, outW, outH};
+  const int dx = hit->area.x + ax - hit->ax, dy = hit->area.y + ay - hit->ay;
+  SDL_SetTextureAlphaMod(hit->texture, 255);
+  SDL_SetTextureColorMod(hit->texture, 255, 255, 255);
+  for (const SDL_Rect& tile : hit->tiles) {
+    const SDL_Rect dst{tile.x + dx, tile.y + dy, tile.w, tile.h};
+    if (!SDL_HasIntersection(&dst, &output)) continue;
+    SDL_RenderCopy(m_renderer, hit->texture, &tile, &dst);
+    m_triangles += 2;
+  }
+  return true;
+}
+
+void Renderer::forgetSprites(bool all) {
+  for (Sprite& s : m_sprites) {
+    if (s.texture && (all || s.used + kForgetScaledFrames < m_frame)) {
+      SDL_DestroyTexture(s.texture);
+      s = Sprite{};
+    }
+  }
 }
 
 void Renderer::drawText(const core::Object& o, const core::Affine& world, double alpha) {

@@ -66,8 +66,9 @@ class Renderer {
   // Forgets every cached raster (after SDL lost the contents of its targets).
   void dropCaches();
   // The cuts in work that change no pixel on (the default) or off: a picture
-  // reaching beyond the output is copied only where it lands on it, and an
-  // opaque picture that an opaque picture above it covers whole is not drawn.
+  // reaching beyond the output is copied only where it lands on it, an opaque
+  // picture that an opaque picture above it covers whole is not drawn, and a
+  // long slanted line is copied from a raster of it (software renderer).
   // Tests compare the two.
   void setCuts(bool on);
   // The composite (draw_cache.h) on (the default) or off; off, frames are drawn
@@ -85,6 +86,9 @@ class Renderer {
   // Device pixels per content unit of the frame being drawn (picks picture
   // variants and text raster sizes).
   double scale() const { return m_scale; }
+
+  // Rasters of long slanted lines made so far (tests).
+  std::size_t lineRasters() const { return m_lineRasters; }
 
   // Triangles handed to SDL in the last draw(), for benchmarks and tests.
   std::size_t trianglesLastFrame() const { return m_triangles; }
@@ -130,6 +134,11 @@ class Renderer {
   // An upright vertical gradient as solid rows (the software renderer's fast
   // path); colourAt maps a fraction of the height (0 top, 1 bottom) to a colour.
   void gradientRows(Vec top, Vec bottom, const std::function<SDL_Color(double)>& colourAt);
+  // A long slanted straight line (the guides) on the software renderer, from a
+  // raster of it kept while it only moves by whole pixels; false when it is
+  // to be drawn as shapes.
+  bool drawLineSprite(Vec a, Vec b, float width, SDL_Color colour);
+  void forgetSprites(bool all);
   // Draws m_mesh (built opaque) into a scratch target and composites it with
   // `alpha`, so that overlapping triangles do not add up.
   void drawLayered(Uint8 alpha);
@@ -164,6 +173,21 @@ class Renderer {
     std::uint64_t used = 0;
   };
   static constexpr std::uint64_t kForgetScaledFrames = 120;
+  // Rasters of straight lines: the line's vector, width, colour and the
+  // fraction of a pixel of its first point say what it holds; its tiles are the
+  // squares of the raster the line touches, copied each frame moved by the
+  // whole pixels its first point moved.
+  struct Sprite {
+    SDL_Texture* texture = nullptr;
+    float vx = 0, vy = 0, width = 0, fx = 0, fy = 0;
+    SDL_Color colour{};
+    int ax = 0, ay = 0;  // the whole pixels of the first point when drawn
+    SDL_Rect area{};     // the raster's place then, in the target's pixels
+    std::vector<SDL_Rect> tiles;
+    std::uint64_t used = 0;
+  };
+  Sprite m_sprites[4];
+  std::size_t m_lineRasters = 0;
   Scaled m_scaled[6];
   DrawCache m_cache;
 };

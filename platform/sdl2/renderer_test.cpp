@@ -250,6 +250,47 @@ TEST_F(RenderTest, TranslucentBentLineKeepsOneToneAtTheBend) {
   EXPECT_TRUE(near(px(160, 150), kWhitePx, 2));
 }
 
+// A long slanted line is copied from a raster of it while it moves by whole
+// pixels, and drawn anew for a fraction of one: either way the pixels equal
+// those of the line drawn as shapes, to two levels (SDL rounds the blend of
+// a raster and of its triangles apart), over a coloured ground and
+// where it leaves the output on the left and at the top.
+TEST_F(RenderTest, SlantedLinesFromTheirRasterEqualThoseDrawnAsShapes) {
+  open(400, 300, 400, 300);
+  core::Object& ground = obj(display->newRectByCorner(stage(), 0, 0, 400, 300));
+  ground.gradient() = true;
+  ground.fill() = {0.1, 0.3, 0.8, 1};
+  ground.fill2() = {0.9, 0.6, 0.2, 1};
+  core::Object& line = obj(display->newLine(stage(), {0, 0}, {260, -180}));
+  line.strokeColor() = {0.8, 0.8, 0.8, 0.4};
+  line.strokeWidth() = 2;
+  Renderer shapes(out->renderer, *pictures, *fonts);
+  shapes.setCuts(false);
+  auto pixelsOf = [&](Renderer& r) {
+    EXPECT_TRUE(frame->begin(core::kWhite));
+    r.draw(*display, box);
+    frame->finish();
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
+    EXPECT_TRUE(frame->readRgb(rgb, w, h));
+    return rgb;
+  };
+  const struct {
+    core::Point at;
+    std::size_t rasters;  // made so far
+  } steps[] = {{{40, 250}, 1}, {{43, 248}, 1},      {{90, 210}, 1},     {{-60, 150}, 1},
+               {{20, 120}, 1}, {{40.5, 250.25}, 2}, {{45.5, 240.25}, 2}};
+  for (const auto& step : steps) {
+    line.x = step.at.x;
+    line.y = step.at.y;
+    const std::vector<std::uint8_t> copied = pixelsOf(*renderer), drawn = pixelsOf(shapes);
+    EXPECT_EQ(testing::pixelsApart(copied, drawn, 400, 300, 2), 0)
+        << "line at " << step.at.x << ", " << step.at.y;
+    EXPECT_EQ(renderer->lineRasters(), step.rasters) << step.at.x << ", " << step.at.y;
+  }
+  EXPECT_EQ(shapes.lineRasters(), 0u);
+}
+
 TEST_F(RenderTest, CircleIsFilledWithSoftEdge) {
   open(200, 200, 200, 200);
   core::Object& c = obj(display->newCircle(stage(), 100, 100, 40));
