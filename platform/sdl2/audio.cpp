@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace sdl2 {
@@ -15,9 +16,19 @@ constexpr std::launch kDecodeLaunch = std::launch::deferred;
 #else
 constexpr std::launch kDecodeLaunch = std::launch::async;
 #endif
+
+std::future<Mix_Chunk*> decode(std::string file) {
+  return std::async(kDecodeLaunch, [file = std::move(file)] { return Mix_LoadWAV(file.c_str()); });
+}
 }  // namespace
 
-Audio::Audio(std::string root) : m_root(std::move(root)) {
+Audio::Audio(std::string root, Open when) : m_root(std::move(root)) {
+  if (when == Open::Now) open();
+}
+
+void Audio::open() {
+  if (m_tried) return;
+  m_tried = true;
   m_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (m_subsystem) {
     Mix_Init(MIX_INIT_OGG);
@@ -28,6 +39,16 @@ Audio::Audio(std::string root) : m_root(std::move(root)) {
   } else {
     std::fprintf(stderr, "shotboard: no sound (%s); going on silently\n", SDL_GetError());
   }
+  if (!m_open) {
+    m_held.clear();
+    return;
+  }
+  for (Sound& s : m_sounds) {
+    if (!s.released) s.decoding = decode(m_root + s.path);
+  }
+  const std::vector<core::SoundId> held = std::move(m_held);
+  m_held.clear();
+  for (core::SoundId id : held) play(id);
 }
 
 Audio::~Audio() {
@@ -71,20 +92,26 @@ core::SoundId Audio::load(const std::string& path) {
   SDL_RWclose(rw);
   Sound s;
   s.path = path;
-  // Silent, the id stands for a readable file that is never heard.
-  if (m_open) s.decoding = std::async(kDecodeLaunch, [file] { return Mix_LoadWAV(file.c_str()); });
+  // Silent, the id stands for a readable file that is never heard; not yet
+  // opened, the decoding starts with the device.
+  if (m_open) s.decoding = decode(file);
   m_sounds.push_back(std::move(s));
   return static_cast<core::SoundId>(m_sounds.size());
 }
 
 void Audio::play(core::SoundId id) {
   Sound* s = find(id);
+  if (s && !m_tried) {
+    if (std::find(m_held.begin(), m_held.end(), id) == m_held.end()) m_held.push_back(id);
+    return;
+  }
   Mix_Chunk* chunk = s ? chunkOf(*s) : nullptr;
   if (!chunk) return;
   Mix_PlayChannel(-1, chunk, 0);  // -1 when every channel is busy: not heard
 }
 
 void Audio::stop(core::SoundId id) {
+  std::erase(m_held, id);
   Sound* s = find(id);
   Mix_Chunk* chunk = s ? chunkOf(*s) : nullptr;
   if (!chunk) return;
@@ -96,6 +123,7 @@ void Audio::stop(core::SoundId id) {
 
 bool Audio::isPlaying(core::SoundId id) {
   Sound* s = find(id);
+  if (s && !m_tried) return std::find(m_held.begin(), m_held.end(), id) != m_held.end();
   Mix_Chunk* chunk = s ? chunkOf(*s) : nullptr;
   if (!chunk) return false;
   const int channels = Mix_AllocateChannels(-1);

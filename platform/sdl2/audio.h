@@ -8,6 +8,12 @@
 // get ids, and every play does nothing. A file that can be read but not decoded
 // gets an id too, says so on stderr when its decoding ends, and stays silent.
 // Sixteen sounds play at once at most.
+//
+// Opened later (the web build, where a page cannot be heard before the user's
+// first touch and making the audio context costs the first frame time), the
+// device is opened by open(): until then sounds are only checked and given
+// ids, a sound played is held and starts when the device opens, and stop and
+// release take it back.
 #pragma once
 
 #include <SDL_mixer.h>
@@ -22,13 +28,18 @@ namespace sdl2 {
 
 class Audio : public core::AudioService {
  public:
-  // Opens the audio device; `root` is the asset folder, ending with '/'.
-  explicit Audio(std::string root);
+  enum class Open { Now, Later };
+  // Opens the audio device now, or at open(); `root` is the asset folder,
+  // ending with '/'.
+  explicit Audio(std::string root, Open when = Open::Now);
   ~Audio() override;  // stops and frees everything, closes the device
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
   bool hasDevice() const { return m_open; }
+  // Opens the device of an audio opened later, decodes its sounds and starts
+  // the ones played meanwhile; once only, later calls do nothing.
+  void open();
 
   core::SoundId load(const std::string& path) override;
   void play(core::SoundId id) override;
@@ -49,9 +60,11 @@ class Audio : public core::AudioService {
   Mix_Chunk* chunkOf(Sound& s);
 
   std::string m_root;
+  bool m_tried = false;  // the device has been asked for
   bool m_open = false;
   bool m_subsystem = false;
-  std::vector<Sound> m_sounds;  // index = id - 1
+  std::vector<Sound> m_sounds;        // index = id - 1
+  std::vector<core::SoundId> m_held;  // played before the device was opened
 };
 
 }  // namespace sdl2

@@ -71,6 +71,49 @@ TEST_F(AudioTest, LoadPlayStopAndRelease) {
   audio.release(hit);  // twice: harmless
 }
 
+// Opened later: a play before open() is held and starts with the device; a stop
+// or a release before it takes the play back; later opens change nothing.
+TEST_F(AudioTest, OpenedLaterHoldsPlaysUntilTheDeviceOpens) {
+  struct Case {
+    const char* name;
+    bool play, stop, release;
+    bool heldPlaying;  // isPlaying before open()
+    bool playing;      // after open()
+  };
+  const Case cases[] = {
+      {"played", true, false, false, true, true},
+      {"played, then stopped", true, true, false, false, false},
+      {"played, then released", true, false, true, false, false},
+      {"never played", false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Audio audio(dir.path, Audio::Open::Later);
+    EXPECT_FALSE(audio.hasDevice()) << "nothing is opened before open()";
+    core::SoundId hit = audio.load("hit.wav");
+    ASSERT_NE(hit, 0u);
+    EXPECT_EQ(audio.load("nowhere.wav"), 0u);  // still checked at once
+    if (c.play) {
+      audio.play(hit);
+      audio.play(hit);  // held once, not twice
+    }
+    if (c.stop) audio.stop(hit);
+    if (c.release) audio.release(hit);
+    EXPECT_EQ(audio.isPlaying(hit), c.heldPlaying);
+    audio.open();
+    ASSERT_TRUE(audio.hasDevice());
+    EXPECT_EQ(audio.isPlaying(hit), c.playing);
+    audio.open();
+    EXPECT_EQ(audio.isPlaying(hit), c.playing);
+    if (!c.release) {
+      // Loaded before the device opened, the sound decodes with it and plays.
+      audio.stop(hit);
+      audio.play(hit);
+      EXPECT_TRUE(audio.isPlaying(hit));
+    }
+  }
+}
+
 TEST_F(AudioTest, MissingFileGivesNoId) {
   Audio audio(dir.path);
   ::testing::internal::CaptureStderr();

@@ -40,6 +40,15 @@ namespace sdl2 {
 
 namespace {
 
+// In a browser nothing is heard before the user's first touch, and making the
+// audio context costs start-up time: there the device opens after the first
+// frame. A desktop opens it at once (its sounds decode on threads meanwhile).
+#if defined(__EMSCRIPTEN__)
+constexpr Audio::Open kAudioOpens = Audio::Open::Later;
+#else
+constexpr Audio::Open kAudioOpens = Audio::Open::Now;
+#endif
+
 // Why no window can be opened, naming the display the user's environment names.
 std::string noWindowReason(const char* sdlError) {
   const char* x11 = SDL_getenv("DISPLAY");
@@ -164,7 +173,7 @@ struct Backend::Parts {
         pictures(r, root),
         picturesStarted(startFirstPictures()),
         fonts(r, root + "fonts/DejaVuSans.ttf", root + "fonts/DejaVuSans-Bold.ttf"),
-        audio(root),
+        audio(root, kAudioOpens),
         noteBox(w),
         noteFont(fonts.openRegular(28)),
         alert(r, pictures, fonts, 0, 0),
@@ -393,6 +402,9 @@ void Backend::frame(double nowMs) {
   }
   m_framed = true;
   m_eventsSinceFrame = false;
+  // An audio opened later opens once the first picture is up, so that making
+  // the audio context and decoding the sounds do not hold that picture back.
+  if (m_presents > 0) p.audio.open();
   p.library.pump();
   p.runtime.frame(nowMs);
   p.cancelTouchesUnderSheet();
