@@ -77,5 +77,52 @@ TEST_F(JpegTexture, OtherFilesAndDamagedOnesGiveNull) {
   EXPECT_EQ(loadJpegTexture(out.renderer, dir.path + "cut.jpg"), nullptr);
 }
 
+// Both ways to the texture give SDL_image's pixels, whatever the picture's
+// height against the band's: one row, a band short of one, one whole, one and
+// a row, several and a part; and a file cut short gives null either way.
+TEST_F(JpegTexture, LockedAndBandedUploadsGiveTheSamePixels) {
+  SurfaceRenderer out(8, 8);
+  TempDir dir;
+  for (int h : {1, 63, 64, 65, 200}) {
+    const int w = 37;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888);
+    ASSERT_NE(src, nullptr);
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(src->pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * src->pitch);
+      for (int x = 0; x < w; ++x) {
+        row[x] = (static_cast<Uint32>(x * 7) << 16) | (static_cast<Uint32>(y * 3 % 256) << 8) |
+                 static_cast<Uint32>((x + y) % 256);
+      }
+    }
+    const std::string file = dir.path + "p" + std::to_string(h) + ".jpg";
+    ASSERT_EQ(IMG_SaveJPG(src, file.c_str(), 90), 0) << SDL_GetError();
+    SDL_FreeSurface(src);
+    SDL_Surface* s = IMG_Load(file.c_str());
+    ASSERT_NE(s, nullptr);
+    SDL_Texture* reference = SDL_CreateTextureFromSurface(out.renderer, s);
+    const std::vector<Uint32> expected = readBack(out.renderer, reference, w, h);
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (JpegUpload how : {JpegUpload::Lock, JpegUpload::Bands}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "height " << h << (how == JpegUpload::Bands ? ", bands" : ", lock"));
+      SDL_Texture* t = loadJpegTexture(out.renderer, data, bytes.size(), how);
+      ASSERT_NE(t, nullptr);
+      int tw = 0, th = 0;
+      SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+      EXPECT_EQ(tw, w);
+      EXPECT_EQ(th, h);
+      EXPECT_TRUE(readBack(out.renderer, t, w, h) == expected);
+      SDL_DestroyTexture(t);
+      EXPECT_EQ(loadJpegTexture(out.renderer, data, bytes.size() / 2, how), nullptr);
+    }
+    SDL_DestroyTexture(reference);
+    SDL_FreeSurface(s);
+  }
+  EXPECT_EQ(jpegUploadFor(out.renderer), JpegUpload::Lock) << "the software renderer";
+}
+
 }  // namespace
 }  // namespace sdl2
