@@ -1107,17 +1107,15 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
       findChanges();
       int dx = 0, dy = 0;
       bool fits = compositeFits(key.value(), dx, dy);
-      // Once nothing changes, what it leaves to be drawn over or above it goes in.
+      // Once nothing changes, what lies above its end goes in.
       Plan plan;
       planComposite(plan);
-      bool settledDown =
-          fits && dx == 0 && dy == 0 &&
-          std::find(m_changed.begin(), m_changed.end(), true) == m_changed.end() &&
-          (m_compEnd < m_items.size() ||
-           std::find(m_slotOf.begin(), m_slotOf.begin() + static_cast<std::ptrdiff_t>(m_compEnd),
-                     -1) != m_slotOf.begin() + static_cast<std::ptrdiff_t>(m_compEnd) ||
-           std::any_of(m_comp.slots.begin(), m_comp.slots.end(),
-                       [](const Slot& sl) { return sl.moving; }));
+      // (What it does not hold below its end goes in on its own once it stays
+      // unchanged, when nothing it holds lies over it; drawing it all anew for
+      // that would cost a whole frame.)
+      const bool settledDown =
+          fits && dx == 0 && dy == 0 && m_compEnd < m_items.size() &&
+          std::find(m_changed.begin(), m_changed.end(), true) == m_changed.end();
       // Drawn anew when it no longer fits, or when it would hold more: a pan
       // began, or changes moved up.
       // (Drawn over it: what is new, changed or gone since; a few dozen of
