@@ -4,6 +4,7 @@
 // filter): several times faster than a general-purpose encoder at its defaults,
 // and the files are smaller.
 #include "photo_library.h"
+#include "picture_sketch.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -178,14 +179,7 @@ bool encodePng(PngSink* sink, const std::uint8_t* rgb, int width, int height,
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                PNG_FILTER_TYPE_BASE);
-  png_text text{};
-  if (!sketch.empty()) {
-    text.compression = PNG_ITXT_COMPRESSION_zTXt;
-    text.key = const_cast<char*>(PhotoLibrary::kSketchKeyword);
-    text.text = const_cast<char*>(sketch.c_str());
-    text.itxt_length = sketch.size();
-    png_set_text(png, info, &text, 1);
-  }
+  addSketchChunk(png, info, sketch);
   png_write_info(png, info);
   writeRows(png, rgb, width, height);
   png_write_end(png, info);

@@ -12,6 +12,16 @@
 
 namespace sdl2 {
 
+void addSketchChunk(png_struct_def* png, png_info_def* info, const std::string& sketch) {
+  if (sketch.empty()) return;
+  png_text text{};
+  text.compression = PNG_ITXT_COMPRESSION_zTXt;
+  text.key = const_cast<char*>(PhotoLibrary::kSketchKeyword);
+  text.text = const_cast<char*>(sketch.c_str());
+  text.itxt_length = sketch.size();
+  png_set_text(png, info, &text, 1);
+}
+
 namespace {
 
 struct Source {

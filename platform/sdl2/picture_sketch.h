@@ -12,7 +12,16 @@
 
 #include "services.h"
 
+// libpng's own structures, as png.h names them.
+struct png_struct_def;
+struct png_info_def;
+
 namespace sdl2 {
+
+// Puts `sketch`, when not empty, into a picture being written (before
+// png_write_info) as the compressed iTXt chunk that the reader below finds.
+// libpng copies the text, so it need not outlive the call.
+void addSketchChunk(png_struct_def* png, png_info_def* info, const std::string& sketch);
 
 class PictureSketchReader : public core::PictureSketchReader {
  public:

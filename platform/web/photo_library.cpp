@@ -7,6 +7,7 @@
 // encoding runs at once, and the outcome comes back through pump() like the
 // desktop's.
 #include "sdl2/photo_library.h"
+#include "sdl2/picture_sketch.h"
 
 #include <emscripten.h>
 #include <png.h>
@@ -69,14 +70,7 @@ std::vector<unsigned char> encodePng(const std::vector<std::uint8_t>& rgb, int w
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_text text{};
-  if (!sketch.empty()) {
-    text.compression = PNG_ITXT_COMPRESSION_zTXt;
-    text.key = const_cast<char*>(PhotoLibrary::kSketchKeyword);
-    text.text = const_cast<char*>(sketch.c_str());
-    text.itxt_length = sketch.size();
-    png_set_text(png, info, &text, 1);
-  }
+  addSketchChunk(png, info, sketch);
   png_write_info(png, info);
   const std::size_t stride = static_cast<std::size_t>(width) * 3;
   for (int y = 0; y < height; ++y) {
