@@ -60,8 +60,8 @@ TEST_F(BallDrag, GuidesAndAimIndicatorAsMade) {
   }
   core::Object* grid = obj(b().gridImage);
   EXPECT_EQ(grid->path(), "images/grid.png");
-  EXPECT_EQ(grid->width, 2000);
-  EXPECT_EQ(grid->height, 1250);
+  EXPECT_EQ(grid->width(), 2000);
+  EXPECT_EQ(grid->height(), 1250);
   EXPECT_EQ(grid->x, b().cx);
   EXPECT_EQ(grid->y, b().cy);
   EXPECT_EQ(grid->alpha(), 0.2);
@@ -76,7 +76,7 @@ TEST_F(BallDrag, GuidesAndAimIndicatorAsMade) {
   EXPECT_EQ(aim->alpha(), 0.5);
   EXPECT_FALSE(aim->touch());
   EXPECT_EQ(dot->path(), "images/aimingDot.png");
-  EXPECT_EQ(dot->width, 56);
+  EXPECT_EQ(dot->width(), 56);
   EXPECT_EQ(dot->x, b().cx + 180);
   EXPECT_EQ(dot->y, b().cy + 145);  // inside its box: the clamp leaves it there
   EXPECT_EQ(dot->alpha(), 0.8);
@@ -115,10 +115,10 @@ TEST_F(BallDrag, NormalViewDragFollowsWithTheGrabOffsetUnderCrossingGuides) {
   EXPECT_FALSE(rt.router.anyFocus());
   for (Handle h : guides()) EXPECT_FALSE(obj(h)->visible);
   EXPECT_EQ(obj(b().tableLayer)->children().back(), ball) << "the raise outlasts the drag";
-  EXPECT_EQ(obj(ball)->width, 26);
+  EXPECT_EQ(obj(ball)->width(), 26);
   frame();
-  EXPECT_EQ(obj(ball)->width, 18);
-  EXPECT_EQ(obj(ball)->height, 18);
+  EXPECT_EQ(obj(ball)->width(), 18);
+  EXPECT_EQ(obj(ball)->height(), 18);
 }
 
 TEST_F(BallDrag, ZoomedDragKeepsTheBallUnderTheFingerWhateverThePan) {
@@ -238,7 +238,7 @@ TEST_F(BallDrag, ATapLeavesTheBallWhereItIs) {
     EXPECT_EQ(obj(c.ball)->x, at.x) << c.what;
     EXPECT_EQ(obj(c.ball)->y, at.y) << c.what;
     frame();
-    EXPECT_EQ(obj(c.ball)->width, 26) << c.what << ": still in the tray";
+    EXPECT_EQ(obj(c.ball)->width(), 26) << c.what << ": still in the tray";
   }
 }
 

@@ -179,11 +179,11 @@ void sizeBall(Board& b, Handle h) {
   core::Object* o = b.obj(h);
   if (!o) return;
   if (o->y >= kTrayLine) {
-    o->width = o->height = kTrayBallSize;
+    o->width() = o->height() = kTrayBallSize;
     o->visible = !b.state.ballsLocked;
   } else {
     // On the table only the size changes: no rule hides a table ball.
-    o->width = o->height = kTableBallSize;
+    o->width() = o->height() = kTableBallSize;
   }
 }
 

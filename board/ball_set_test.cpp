@@ -46,14 +46,14 @@ TEST_F(BallSetUnopened, MadeSmallInTheRackAndTraySizedFromTheFirstFrame) {
   }
   for (const Draggable& d : b().balls) {
     core::Object* o = obj(d.obj);
-    EXPECT_EQ(o->width, 16) << o->name;
-    EXPECT_EQ(o->height, 16) << o->name;
+    EXPECT_EQ(o->width(), 16) << o->name;
+    EXPECT_EQ(o->height(), 16) << o->name;
   }
   rt.advance(core::Runtime::kFrameMs);  // one frame, before the first refresh tick
   for (Handle h : all39()) {
     core::Object* o = obj(h);
-    EXPECT_EQ(o->width, 26) << o->name;
-    EXPECT_EQ(o->height, 26) << o->name;
+    EXPECT_EQ(o->width(), 26) << o->name;
+    EXPECT_EQ(o->height(), 26) << o->name;
     EXPECT_TRUE(visible(h)) << o->name;
   }
   // Every cue ball and label at rack index 15, the solid cue ball on top there.
@@ -176,8 +176,8 @@ TEST_F(BallSet, TrayRuleAtTheLine) {
     obj(ball)->visible = c.visibleBefore;
     b().state.ballsLocked = c.locked;
     frame();
-    EXPECT_EQ(obj(ball)->width, c.size) << c.y << " locked " << c.locked;
-    EXPECT_EQ(obj(ball)->height, c.size) << c.y << " locked " << c.locked;
+    EXPECT_EQ(obj(ball)->width(), c.size) << c.y << " locked " << c.locked;
+    EXPECT_EQ(obj(ball)->height(), c.size) << c.y << " locked " << c.locked;
     EXPECT_EQ(obj(ball)->visible, c.visibleAfter) << c.y << " locked " << c.locked;
   }
 }
@@ -208,12 +208,12 @@ TEST_F(BallSet, GhostCueBallCarriesItsLetterOneFrameBehind) {
   frame();
   EXPECT_EQ(label->x, 150);
   EXPECT_EQ(label->y, 100);
-  EXPECT_EQ(label->width, 18);
-  EXPECT_EQ(label->height, 18);
+  EXPECT_EQ(label->width(), 18);
+  EXPECT_EQ(label->height(), 18);
   EXPECT_TRUE(visible(b().cb2_text));
   // The other letters stay in the rack.
   EXPECT_EQ(obj(b().cb3_text)->y, 290);
-  EXPECT_EQ(obj(b().cb3_text)->width, 26);
+  EXPECT_EQ(obj(b().cb3_text)->width(), 26);
 }
 
 TEST_F(BallSet, RackAllRestacksAndLeavesTheRestToTheNextFrame) {
@@ -257,12 +257,12 @@ TEST_F(BallSet, RackAllRestacksAndLeavesTheRestToTheNextFrame) {
   EXPECT_EQ(b().draggableOf(b().eightballs)->validY, 180);
   EXPECT_EQ(b().draggableOf(b().fiveballs2)->validX, 120);
   EXPECT_EQ(b().draggableOf(b().oneballs)->validX, 100);
-  EXPECT_EQ(obj(b().eightballs)->width, 18);
+  EXPECT_EQ(obj(b().eightballs)->width(), 18);
   EXPECT_EQ(obj(b().cb2_text)->x, 150);
   frame();
-  EXPECT_EQ(obj(b().eightballs)->width, 26);
+  EXPECT_EQ(obj(b().eightballs)->width(), 26);
   EXPECT_EQ(obj(b().cb2_text)->x, rackPlace(b(), 15).x);
-  EXPECT_EQ(obj(b().cb2_text)->width, 26);
+  EXPECT_EQ(obj(b().cb2_text)->width(), 26);
 }
 
 }  // namespace

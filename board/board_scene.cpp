@@ -120,8 +120,8 @@ void fitBackdrop(Board& b) {
   const double right = std::max(570.0, screen.right), bottom = std::max(360.0, screen.bottom);
   o->x = (left + right) / 2;
   o->y = (top + bottom) / 2;
-  o->width = right - left;
-  o->height = bottom - top;
+  o->width() = right - left;
+  o->height() = bottom - top;
 }
 
 void everyFrame(Board& b) {

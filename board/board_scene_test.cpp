@@ -59,17 +59,17 @@ TEST_F(BoardScene, TableLayerStartsWithBothPicturesAndTheShotLineLayer) {
   for (Handle h : {b().tableImageA, b().tableImageB}) {
     EXPECT_EQ(obj(h)->x, 256);
     EXPECT_EQ(obj(h)->y, 160);
-    EXPECT_EQ(obj(h)->width, 500);
-    EXPECT_EQ(obj(h)->height, 260);
+    EXPECT_EQ(obj(h)->width(), 500);
+    EXPECT_EQ(obj(h)->height(), 260);
   }
 }
 
 TEST_F(BoardScene, BackdropAndStageOverlay) {
   core::Object* bd = obj(b().backdrop);
-  EXPECT_EQ(bd->x - bd->width / 2, -100);
-  EXPECT_EQ(bd->y - bd->height / 2, -100);
-  EXPECT_EQ(bd->width, 670);
-  EXPECT_EQ(bd->height, 460);
+  EXPECT_EQ(bd->x - bd->width() / 2, -100);
+  EXPECT_EQ(bd->y - bd->height() / 2, -100);
+  EXPECT_EQ(bd->width(), 670);
+  EXPECT_EQ(bd->height(), 460);
   EXPECT_TRUE(bd->gradient());
   EXPECT_EQ(bd->fill(), (core::Color{0, 0, 0, 1}));
   EXPECT_EQ(bd->fill2(), (core::Color{0.8, 0.8, 0.8, 1}));
@@ -99,10 +99,10 @@ TEST_F(BoardScene, TheBackdropCoversTheWholeScreenAtEveryShape) {
     rt.setScreen(c.screen);
     frame();
     core::Object* bd = obj(b().backdrop);
-    EXPECT_EQ(bd->x - bd->width / 2, c.want.left) << c.what;
-    EXPECT_EQ(bd->y - bd->height / 2, c.want.top) << c.what;
-    EXPECT_EQ(bd->x + bd->width / 2, c.want.right) << c.what;
-    EXPECT_EQ(bd->y + bd->height / 2, c.want.bottom) << c.what;
+    EXPECT_EQ(bd->x - bd->width() / 2, c.want.left) << c.what;
+    EXPECT_EQ(bd->y - bd->height() / 2, c.want.top) << c.what;
+    EXPECT_EQ(bd->x + bd->width() / 2, c.want.right) << c.what;
+    EXPECT_EQ(bd->y + bd->height() / 2, c.want.bottom) << c.what;
     EXPECT_TRUE(bd->gradient()) << c.what;
     EXPECT_EQ(rt.display.indexInParent(b().backdrop), 0) << c.what;
   }

@@ -123,7 +123,7 @@ void setTextScale(core::Object& text, double zoom) {
 // in table units: the ball's radius, the gap and the half extent of the text's
 // box along w, the last two on screen.
 double besideBall(const core::Object& text, Point w, double zoom) {
-  const double halfExtent = std::abs(w.x) * text.width / 2 + std::abs(w.y) * text.height / 2;
+  const double halfExtent = std::abs(w.x) * text.width() / 2 + std::abs(w.y) * text.height() / 2;
   return kBallRadius + (kTextGap + halfExtent) / zoom;
 }
 

@@ -189,7 +189,7 @@ std::string describe(core::Display& d, Handle h, Handle skipA, Handle skipB) {
   std::ostringstream s;
   s << static_cast<int>(o->kind) << ' ' << o->name.str() << ' ' << o->x << ',' << o->y << ' '
     << o->xScale() << ',' << o->yScale() << ' ' << o->rotation() << ' ' << o->alpha() << ' '
-    << o->visible << ' ' << o->touchable << ' ' << o->width << 'x' << o->height << ' '
+    << o->visible << ' ' << o->touchable << ' ' << o->width() << 'x' << o->height() << ' '
     << o->strokeWidth() << ' ' << o->radius() << ' ' << o->text() << ' ' << bool(o->touch())
     << " [";
   for (const Point& p : o->points()) s << p.x << ',' << p.y << ' ';
@@ -284,8 +284,8 @@ TEST_F(Geometry, DiamondsOfADraggedBallAtBothZoomLevels) {
       EXPECT_EQ(label->text(), c.text);
       // Above the ball, at the same size on screen at both zoom levels.
       const core::Affine w = rt.display.worldTransform(b().diamondLabel);
-      const double top = w.apply({0, -label->height / 2}).y;
-      const double bottom = w.apply({0, label->height / 2}).y;
+      const double top = w.apply({0, -label->height() / 2}).y;
+      const double bottom = w.apply({0, label->height() / 2}).y;
       EXPECT_LT(bottom, zoom * (c.at.y - 9));
       onScreenHeight[zoom - 1] = bottom - top;
       up(zoom * c.at.x, zoom * c.at.y);

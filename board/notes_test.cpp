@@ -86,8 +86,8 @@ TEST_F(Notes, LabelShowsTheNoteWithinOneTickWrappedAndCentred) {
   EXPECT_EQ(label->wrapWidth(), 320);
   EXPECT_EQ(label->fontSize(), 24);
   EXPECT_EQ(label->textColor(), (core::Color{0, 0, 0, 0.4}));
-  EXPECT_LE(label->width, 320);
-  EXPECT_GT(label->height, 24 * 2);  // several lines, growing both ways about the centre
+  EXPECT_LE(label->width(), 320);
+  EXPECT_GT(label->height(), 24 * 2);  // several lines, growing both ways about the centre
   EXPECT_EQ(label->x, b().cx);
   EXPECT_EQ(label->y, b().cy);
   EXPECT_EQ(topOfTable(), b().noteLabel);
@@ -102,7 +102,7 @@ TEST_F(Notes, EmptyNoteShowsNothingAndOneLabelAtATime) {
   for (Handle h : obj(b().tableLayer)->children()) labels += obj(h)->name == "noteLabel";
   EXPECT_EQ(labels, 1);
   EXPECT_EQ(obj(b().noteLabel)->text(), "");
-  EXPECT_EQ(obj(b().noteLabel)->width, 0);
+  EXPECT_EQ(obj(b().noteLabel)->width(), 0);
 }
 
 TEST_F(Notes, EachSaveWritesOnePictureAndShowsOneAlert) {

@@ -50,7 +50,7 @@ TEST_F(ShotLines, TargetMadeHiddenAtTheCueBallsRackPlace) {
   EXPECT_EQ(t->name, "targetSpin");
   EXPECT_EQ(t->parent, b().tableLayer);
   EXPECT_EQ(t->path(), "images/target.png");
-  EXPECT_EQ((core::Size{t->width, t->height}),
+  EXPECT_EQ((core::Size{t->width(), t->height()}),
             *rt.services.pictures.naturalSize("images/target.png"));
   EXPECT_EQ((core::Point{t->x, t->y}), (core::Point{obj(b().cueballs)->x, obj(b().cueballs)->y}));
   EXPECT_EQ((core::Point{t->x, t->y}), (core::Point{b().cx + 130, b().cy + 130}));

@@ -61,7 +61,7 @@ void describe(OpenBoard& o, Handle h, std::ostringstream& out, int depth) {
   // The spin target shows only while a line is drawn, from under the finger: its
   // place between lines is nobody's to see.
   if (h != o.b().targetSpin) out << " at " << x->x << ',' << x->y;
-  out << " size " << x->width << 'x' << x->height << " r " << x->radius() << " a " << x->alpha()
+  out << " size " << x->width() << 'x' << x->height() << " r " << x->radius() << " a " << x->alpha()
       << (x->visible ? " shown" : " hidden");
   if (x->kind == core::Kind::Line) {
     for (const core::Point& p : x->points()) out << " (" << p.x << ',' << p.y << ')';

@@ -58,7 +58,7 @@ TEST_F(TitleFixture, ShowsPictureButtonAndLoadsTheSound) {
   ASSERT_TRUE(pic && button);
   EXPECT_EQ(rt.display.get(pic)->x, 340);
   EXPECT_EQ(rt.display.get(pic)->y, 240);
-  EXPECT_EQ(rt.display.get(pic)->width, 800);
+  EXPECT_EQ(rt.display.get(pic)->width(), 800);
   // Start-up configuration names the picture, so that its decode starts early.
   EXPECT_EQ(startup::configure(backend.device).firstPictures,
             std::vector<std::string>{rt.display.get(pic)->path()});

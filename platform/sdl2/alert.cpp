@@ -117,8 +117,8 @@ void AlertSheet::build() {
     message =
         m_display.newText({}, {a.message, core::FontFace::Regular, kMessageSize, textW}, cx, 0);
   }
-  const double titleH = m_display.get(title)->height;
-  const double messageH = message ? m_display.get(message)->height : 0;
+  const double titleH = m_display.get(title)->height();
+  const double messageH = message ? m_display.get(message)->height() : 0;
   const double h =
       kTop + titleH + (message ? kTitleGap + messageH : 0) + kAboveButtons + kButtonHeight;
   const double top = std::max(0.0, (m_contentH - h) / 2);
@@ -126,7 +126,7 @@ void AlertSheet::build() {
 
   core::Object* p = m_display.get(panel);
   p->y = top + h / 2;
-  p->height = h;
+  p->height() = h;
   p->fill() = kPanel;
   p->cornerRadius() = kCornerRadius;
   core::Object* t = m_display.get(title);
@@ -165,7 +165,7 @@ void AlertSheet::build() {
     core::Object* l = m_display.get(label);
     l->textColor() = kButtonText;
     // A label wider than its button is narrowed to fit.
-    if (l->width > bw - 8) l->width = std::max(1.0, bw - 8);
+    if (l->width() > bw - 8) l->width() = std::max(1.0, bw - 8);
   }
 }
 
@@ -307,8 +307,8 @@ void AlertSheet::render(const Viewport& vp) {
     const core::Letterbox& b = vp.box;
     dim->x = (vp.drawableWidth / 2.0 - b.offsetX) / b.scale;
     dim->y = (vp.drawableHeight / 2.0 - b.offsetY) / b.scale;
-    dim->width = vp.drawableWidth / b.scale + 2;
-    dim->height = vp.drawableHeight / b.scale + 2;
+    dim->width() = vp.drawableWidth / b.scale + 2;
+    dim->height() = vp.drawableHeight / b.scale + 2;
     dim->fill() = kDim;
   }
   m_draw.draw(m_display, vp.box);

@@ -223,7 +223,7 @@ TEST_F(BadInput, OddFilesWhereFontsShouldBeAreReportedAndTextStillMeasures) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find(dir.path + "Bold.ttf"), std::string::npos) << err;
     EXPECT_NE(err.find(row.why), std::string::npos) << err;
-    EXPECT_GT(obj(bold).width, 0);  // the layout can still place it
+    EXPECT_GT(obj(bold).width(), 0);  // the layout can still place it
     EXPECT_TRUE(near(out->pixel(50, 25), {255, 255, 255, 255}, 2));  // and nothing is drawn
     int dark = 0;                                                    // the regular face still draws
     for (int y = 70; y < 90; ++y) {
@@ -242,7 +242,7 @@ TEST_F(BadInput, MissingFontsAreReportedAndTextStillMeasures) {
   render();
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("none-bold.ttf"), std::string::npos) << err;
-  EXPECT_GT(obj(t).width, 0);                                       // the layout can still place it
+  EXPECT_GT(obj(t).width(), 0);                                     // the layout can still place it
   EXPECT_TRUE(near(out->pixel(100, 50), {255, 255, 255, 255}, 2));  // and nothing is drawn
 }
 
@@ -273,8 +273,8 @@ TEST_F(BadInput, AHugeNoteShowsWhatCanBeShown) {
   core::TextStyle style{note, core::FontFace::Regular, 24, 320};
   core::Handle t = display->newText(display->stage(), style, 256, 160);
   obj(t).textColor() = {0, 0, 0, 1};
-  EXPECT_LE(obj(t).width, 320);
-  EXPECT_GT(obj(t).height, 100000.0 / 30 * 24);  // thousands of lines
+  EXPECT_LE(obj(t).width(), 320);
+  EXPECT_GT(obj(t).height(), 100000.0 / 30 * 24);  // thousands of lines
   render();
   // The lines over the middle of the screen are drawn: dark pixels near the centre.
   int dark = 0;
@@ -380,8 +380,8 @@ TEST_F(BadInput, AThreeHundredThousandCharacterNoteIsLaidOutDrawnAndEdited) {
     display->setText(label, note);
     render();
     const double changed = since(t0);
-    EXPECT_LE(obj(label).width, 320);
-    EXPECT_GT(obj(label).height, 300000.0 / 60 * 24);  // thousands of lines
+    EXPECT_LE(obj(label).width(), 320);
+    EXPECT_GT(obj(label).height(), 300000.0 / 60 * 24);  // thousands of lines
     int dark = 0;
     for (int y = 300; y < 340; ++y) {
       for (int x = 200; x < 824; ++x) dark += out->pixel(x, y).r < 128;
@@ -421,7 +421,7 @@ TEST_F(BadInput, InvalidUtf8NoteIsDrawnWithoutCrashing) {
   core::Handle t = display->newText(display->stage(), style, 100, 50);
   obj(t).textColor() = {0, 0, 0, 1};
   render();
-  EXPECT_GT(obj(t).width, 0);
+  EXPECT_GT(obj(t).width(), 0);
   int dark = 0;
   for (int y = 60; y < 140; ++y) {
     for (int x = 0; x < 400; ++x) dark += out->pixel(x, y).r < 128;

@@ -42,13 +42,13 @@ bool oneColour(const core::Display& d, const core::Object& o, bool& have, SDL_Co
     case core::Kind::Line:
       return !(o.strokeWidth() > 0) || samePaint(o.strokeColor(), have, colour);
     case core::Kind::Rect: {
-      const bool filled = o.width > 0 && o.height > 0;
+      const bool filled = o.width() > 0 && o.height() > 0;
       if (filled && o.gradient()) return false;
       return (!filled || samePaint(o.fill(), have, colour)) &&
              (!(o.strokeWidth() > 0) || samePaint(o.strokeColor(), have, colour));
     }
     case core::Kind::Picture:
-      return o.path().empty() || !(o.width > 0) || !(o.height > 0);
+      return o.path().empty() || !(o.width() > 0) || !(o.height() > 0);
     case core::Kind::Text:
       return o.text().empty();
   }
@@ -95,10 +95,10 @@ void coverPlaced(const core::Display& d, const core::Object& o, const core::Affi
       return;
     default:
       // All four corners: a turned box reaches past the two of one diagonal.
-      add(-o.width / 2, -o.height / 2, stroke / 2);
-      add(o.width / 2, o.height / 2, stroke / 2);
-      add(-o.width / 2, o.height / 2, stroke / 2);
-      add(o.width / 2, -o.height / 2, stroke / 2);
+      add(-o.width() / 2, -o.height() / 2, stroke / 2);
+      add(o.width() / 2, o.height() / 2, stroke / 2);
+      add(-o.width() / 2, o.height() / 2, stroke / 2);
+      add(o.width() / 2, -o.height() / 2, stroke / 2);
       return;
   }
 }

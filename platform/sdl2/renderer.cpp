@@ -176,12 +176,12 @@ void Renderer::flush(SDL_Texture* texture) {
 
 void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const core::Affine& world,
                            SDL_Color colour) {
-  const double hw = o.width / 2, hh = o.height / 2;
+  const double hw = o.width() / 2, hh = o.height() / 2;
   const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
   if (std::abs(world.b) <= tilt && std::abs(world.c) <= tilt) {
     // Upright (maybe mirrored): a plain copy, which every renderer does fastest
     // (the software one blits instead of rasterising triangles).
-    const SDL_FRect dst = uprightRect(world, o.width, o.height);
+    const SDL_FRect dst = uprightRect(world, o.width(), o.height());
     const int flip =
         (world.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (world.d < 0 ? SDL_FLIP_VERTICAL : 0);
     SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
@@ -305,7 +305,7 @@ void Renderer::forgetScaled(bool all) {
 
 bool Renderer::opaquePicture(const core::Object& o, const core::Affine& world, double alpha,
                              SDL_FRect& rect) {
-  if (o.kind != core::Kind::Picture || o.path().empty() || !(o.width > 0) || !(o.height > 0)) {
+  if (o.kind != core::Kind::Picture || o.path().empty() || !(o.width() > 0) || !(o.height() > 0)) {
     return false;
   }
   const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
@@ -318,20 +318,20 @@ bool Renderer::opaquePicture(const core::Object& o, const core::Affine& world, d
       SDL_ISPIXELFORMAT_ALPHA(format)) {
     return false;
   }
-  rect = uprightRect(world, o.width, o.height);
+  rect = uprightRect(world, o.width(), o.height());
   return true;
 }
 
 void Renderer::drawPicture(const core::Object& o, const core::Affine& world, double alpha) {
   // A screen capture (no path) shows nothing: the capture is in the photo library.
-  if (o.path().empty() || !(o.width > 0) || !(o.height > 0)) return;
+  if (o.path().empty() || !(o.width() > 0) || !(o.height() > 0)) return;
   Pictures::Drawn drawn = m_pictures.texture(o.path(), m_scale);
   if (!drawn.texture) return;
   texturedBox(drawn.texture, o, world, toSdl(o.tint(), alpha));
 }
 
 void Renderer::drawRect(const core::Object& o, const core::Affine& world, double alpha) {
-  const double w = std::max(0.0, o.width), h = std::max(0.0, o.height);
+  const double w = std::max(0.0, o.width()), h = std::max(0.0, o.height());
   const double unit = lengthScale(world);
   const double radius = std::clamp(o.cornerRadius(), 0.0, std::min(w, h) / 2);
   const double stroke = std::max(0.0, o.strokeWidth());
@@ -624,14 +624,14 @@ void Renderer::forgetSprites(bool all) {
 }
 
 void Renderer::drawText(const core::Object& o, const core::Affine& world, double alpha) {
-  if (o.text().empty() || !(o.fontSize() > 0) || !(o.width > 0) || !(o.height > 0)) return;
+  if (o.text().empty() || !(o.fontSize() > 0) || !(o.width() > 0) || !(o.height() > 0)) return;
   // Rasterised at the size the box is shown at, along each of its axes: the
   // letterbox, the scale of the groups above it (the zoom) and a box resized
   // from the text's own size all count, so the raster is copied about pixel for
   // pixel. A box stretched to another aspect gets glyphs stretched to match.
   const core::Size natural = o.measured();
   const double axisX = std::hypot(world.a, world.b), axisY = std::hypot(world.c, world.d);
-  const double shownW = o.width * axisX, shownH = o.height * axisY;
+  const double shownW = o.width() * axisX, shownH = o.height() * axisY;
   double emX = o.fontSize() * (natural.width > 0 ? shownW / natural.width : axisX);
   double emY = o.fontSize() * (natural.height > 0 ? shownH / natural.height : axisY);
   // Limits against the frame's output, whatever target a cache draws into.
@@ -659,7 +659,7 @@ void Renderer::drawText(const core::Object& o, const core::Affine& world, double
   const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
   if (std::abs(world.b) <= tilt && std::abs(world.c) <= tilt) {
     // Device y of a fraction f of the box's height (0 top, 1 bottom).
-    const double y0 = world.ty - world.d * o.height / 2, span = world.d * o.height;
+    const double y0 = world.ty - world.d * o.height() / 2, span = world.d * o.height();
     const double f0 = (0 - y0) / span, f1 = (outH - y0) / span;
     sizing.top = std::max(0.0, std::min(f0, f1));
     sizing.bottom = std::min(1.0, std::max(f0, f1));
@@ -672,8 +672,9 @@ void Renderer::drawText(const core::Object& o, const core::Affine& world, double
   if (r.top > 0 || r.bottom < 1) {
     m_partText = true;
     // Only a band of the box is rasterised: map the raster onto that band.
-    const double y0 = o.height * (r.top - 0.5), y1 = o.height * (r.bottom - 0.5);
-    const core::Affine band = world * core::Affine{1, 0, 0, (y1 - y0) / o.height, 0, (y0 + y1) / 2};
+    const double y0 = o.height() * (r.top - 0.5), y1 = o.height() * (r.bottom - 0.5);
+    const core::Affine band =
+        world * core::Affine{1, 0, 0, (y1 - y0) / o.height(), 0, (y0 + y1) / 2};
     texturedBox(r.texture, o, band, toSdl(o.textColor(), alpha));
     return;
   }

@@ -345,20 +345,20 @@ TEST_F(RenderTest, WrappedTextCentresEachLineInItsBox) {
   open(400, 200, 400, 200);
   core::TextStyle style{"MMMMMMMM MM", core::FontFace::Regular, 20, 160};
   core::Object& t = obj(display->newText(stage(), style, 200, 100));
-  ASSERT_GT(t.height, 40);  // two lines
-  EXPECT_LE(t.width, 160);
+  ASSERT_GT(t.height(), 40);  // two lines
+  EXPECT_LE(t.width(), 160);
   render();
-  const int top = static_cast<int>(100 - t.height / 2);
+  const int top = static_cast<int>(100 - t.height() / 2);
   const int mid = static_cast<int>(100);
   auto [l1, r1] = inkColumns(*out, top, mid);
-  auto [l2, r2] = inkColumns(*out, mid, static_cast<int>(100 + t.height / 2));
+  auto [l2, r2] = inkColumns(*out, mid, static_cast<int>(100 + t.height() / 2));
   ASSERT_GE(r1, 0);
   ASSERT_GE(r2, 0);
   EXPECT_LT(r2 - l2, (r1 - l1) / 2);   // the short line is short
   EXPECT_NEAR(200 - l2, r2 - 200, 3);  // and centred on the box
   EXPECT_NEAR(200 - l1, r1 - 200, 3);
-  EXPECT_GE(l1, static_cast<int>(200 - t.width / 2) - 1);  // inside the box
-  EXPECT_LE(r1, static_cast<int>(200 + t.width / 2) + 1);
+  EXPECT_GE(l1, static_cast<int>(200 - t.width() / 2) - 1);  // inside the box
+  EXPECT_LE(r1, static_cast<int>(200 + t.width() / 2) + 1);
 }
 
 TEST_F(RenderTest, TextMeasureMatchesWhatIsDrawnAtEveryScale) {

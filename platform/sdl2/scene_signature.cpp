@@ -10,13 +10,13 @@ void feedShape(Fingerprint& h, const core::Object& o) {
       return;
     case core::Kind::Picture:
       h.str(o.path());
-      h.num(o.width);
-      h.num(o.height);
+      h.num(o.width());
+      h.num(o.height());
       h.colour(o.tint());
       return;
     case core::Kind::Rect:
-      h.num(o.width);
-      h.num(o.height);
+      h.num(o.width());
+      h.num(o.height());
       h.colour(o.fill());
       h.flag(o.gradient());
       if (o.gradient()) h.colour(o.fill2());
@@ -44,8 +44,8 @@ void feedShape(Fingerprint& h, const core::Object& o) {
       h.num(static_cast<std::uint64_t>(o.font()));
       h.num(o.fontSize());
       h.num(o.wrapWidth());
-      h.num(o.width);
-      h.num(o.height);
+      h.num(o.width());
+      h.num(o.height());
       h.colour(o.textColor());
       return;
   }

@@ -51,7 +51,7 @@ TEST(SceneSignature, EachDrawnChangeChangesIt) {
       {"rect gradient", [](Scene& s) { s.o(s.rect).gradient() = true; }},
       {"rect corner", [](Scene& s) { s.o(s.rect).cornerRadius() = 3; }},
       {"rect border", [](Scene& s) { s.o(s.rect).strokeWidth() = 2; }},
-      {"rect size", [](Scene& s) { s.o(s.rect).height = 21; }},
+      {"rect size", [](Scene& s) { s.o(s.rect).height() = 21; }},
       {"circle radius", [](Scene& s) { s.o(s.circle).radius() = 9; }},
       {"circle fill",
        [](Scene& s) {
@@ -73,7 +73,7 @@ TEST(SceneSignature, EachDrawnChangeChangesIt) {
          s.o(s.text).textColor() = {1, 0, 0, 1};
        }},
       {"text face", [](Scene& s) { s.o(s.text).font() = core::FontFace::Bold; }},
-      {"text box", [](Scene& s) { s.o(s.text).width = 40; }},
+      {"text box", [](Scene& s) { s.o(s.text).width() = 40; }},
       {"raise", [](Scene& s) { s.d.raise(s.group); }},
       {"remove", [](Scene& s) { s.d.remove(s.circle); }},
       {"new object", [](Scene& s) { s.d.newCircle(s.d.stage(), 1, 1, 1); }},

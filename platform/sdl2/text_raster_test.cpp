@@ -95,8 +95,8 @@ class TextRaster : public ::testing::Test {
     const core::Object& o = *display->get(text);
     const core::Affine device = core::Affine{box.scale, 0, 0, box.scale, box.offsetX, box.offsetY} *
                                 display->worldTransform(text);
-    const core::Point a = device.apply({-o.width / 2, -o.height / 2});
-    const core::Point b = device.apply({o.width / 2, o.height / 2});
+    const core::Point a = device.apply({-o.width() / 2, -o.height() / 2});
+    const core::Point b = device.apply({o.width() / 2, o.height() / 2});
     return {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x - a.x),
             static_cast<float>(b.y - a.y)};
   }
@@ -219,8 +219,8 @@ TEST_F(TextRaster, ATextMatchesItsDirectRasterAtTheSizeItIsShown) {
     o.textColor() = core::kWhite;
     const core::Size natural = o.measured();
     if (c.boxW > 0) {
-      o.width = c.boxW;
-      o.height = c.boxH;
+      o.width() = c.boxW;
+      o.height() = c.boxH;
     }
     render();
     // The em the text shows at, along each axis: the box's pixels for each
@@ -245,7 +245,7 @@ TEST_F(TextRaster, ATallZoomedNoteIsRasterisedOnlyWhereItMeetsTheScreen) {
   core::Handle text = display->newText(layer, style, 128, 0);
   core::Object& o = *display->get(text);
   o.textColor() = core::kWhite;
-  ASSERT_GT(o.height * 4, 100 * 640) << "a hundred screens high at 4 pixels a unit";
+  ASSERT_GT(o.height() * 4, 100 * 640) << "a hundred screens high at 4 pixels a unit";
   // Light pixels in a band of rows across the screen's middle.
   auto lit = [this](int top, int bottom) {
     int n = 0;
@@ -260,12 +260,12 @@ TEST_F(TextRaster, ATallZoomedNoteIsRasterisedOnlyWhereItMeetsTheScreen) {
   } cases[] = {
       {"its first lines at the screen's top", 10},
       {"a hundred lines on", 10 - 100 * 2 * 28},
-      {"its middle", 160 - o.height},
-      {"its last lines at the screen's bottom", 310 - 2 * o.height},
+      {"its middle", 160 - o.height()},
+      {"its last lines at the screen's bottom", 310 - 2 * o.height()},
   };
   for (const Case& c : cases) {
     // The layer doubles the text about its centre, at the layer's own y.
-    display->get(layer)->y = c.top + o.height;
+    display->get(layer)->y = c.top + o.height();
     render();
     EXPECT_GT(lit(60, 580), 20000) << c.what << ": the lines on the screen are drawn";
     EXPECT_LE(fonts->largestRaster(), std::size_t{1024} * 640 * 2)

@@ -165,8 +165,8 @@ TEST_F(ShotGeometryRender, TheFigureShowsWhereWorkedOutAndReadsOnBothCloths) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), "30°");
     const Point textAt{text->x, text->y};
-    const Rgb clothBesideText = at({textAt.x, textAt.y + text->height});
-    const double textContrast = contrast(lightestNear(textAt, text->height / 2), clothBesideText);
+    const Rgb clothBesideText = at({textAt.x, textAt.y + text->height()});
+    const double textContrast = contrast(lightestNear(textAt, text->height() / 2), clothBesideText);
     EXPECT_GE(textContrast, 3);
 
     // A ball held near the middle of the table: its place in diamonds above it.
@@ -181,8 +181,8 @@ TEST_F(ShotGeometryRender, TheFigureShowsWhereWorkedOutAndReadsOnBothCloths) {
     const core::Object* label = rt().display.get(b().diamondLabel);
     ASSERT_TRUE(label->visible);
     const Point labelAt{label->x, label->y};
-    const double labelContrast = contrast(lightestNear(labelAt, label->height / 2),
-                                          at({labelAt.x, labelAt.y - label->height}));
+    const double labelContrast = contrast(lightestNear(labelAt, label->height() / 2),
+                                          at({labelAt.x, labelAt.y - label->height()}));
     EXPECT_GE(labelContrast, 3);
     rt().touch(core::Phase::Ended, held.x, held.y);
     rt().display.get(b().oneballs)->x = rt().display.get(b().twoballs)->x - 24;  // back in the tray

@@ -51,8 +51,8 @@ Handle Display::newPicture(Handle parent, const std::string& path, double width,
   Handle h = make(Kind::Picture, parent);
   Object* o = get(h);
   o->path() = path;
-  o->width = width;
-  o->height = height;
+  o->width() = width;
+  o->height() = height;
   return h;
 }
 
@@ -61,8 +61,8 @@ Handle Display::newRect(Handle parent, double cx, double cy, double width, doubl
   Object* o = get(h);
   o->x = cx;
   o->y = cy;
-  o->width = width;
-  o->height = height;
+  o->width() = width;
+  o->height() = height;
   return h;
 }
 
@@ -77,7 +77,7 @@ Handle Display::newCircle(Handle parent, double cx, double cy, double radius) {
   o->x = cx;
   o->y = cy;
   o->radius() = radius;
-  o->width = o->height = 2 * radius;
+  o->width() = o->height() = 2 * radius;
   return h;
 }
 
@@ -109,8 +109,8 @@ void Display::setText(Handle h, const std::string& text) {
   o->text() = text;
   o->measured() =
       m_measure ? m_measure(TextStyle{text, o->font(), o->fontSize(), o->wrapWidth()}) : Size{};
-  o->width = o->measured().width;
-  o->height = o->measured().height;
+  o->width() = o->measured().width;
+  o->height() = o->measured().height;
 }
 
 void Display::detach(Object& o) {
@@ -248,7 +248,7 @@ bool shapeContains(const Object& o, Point local) {
     case Kind::Picture:
     case Kind::Rect:
     case Kind::Text:
-      return std::abs(local.x) <= o.width / 2 && std::abs(local.y) <= o.height / 2;
+      return std::abs(local.x) <= o.width() / 2 && std::abs(local.y) <= o.height() / 2;
     case Kind::Circle:
       return local.x * local.x + local.y * local.y <= o.radius() * o.radius();
     case Kind::Line: {
@@ -299,7 +299,7 @@ void Display::cover(const Object& o, const Affine& toParent, Box& box) const {
     case Kind::Picture:
     case Kind::Rect:
     case Kind::Text:
-      box.add(m, -o.width / 2, -o.height / 2, o.width / 2, o.height / 2);
+      box.add(m, -o.width() / 2, -o.height() / 2, o.width() / 2, o.height() / 2);
       return;
     case Kind::Circle:
       box.add(m, -o.radius(), -o.radius(), o.radius(), o.radius());

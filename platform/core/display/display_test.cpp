@@ -96,7 +96,7 @@ TEST(Display, AReusedSlotStartsAFreshObject) {
   EXPECT_EQ(n.text(), "");
   EXPECT_EQ(n.font(), core::FontFace::Regular);
   EXPECT_EQ(n.x, 1);
-  EXPECT_EQ(n.width, 3);
+  EXPECT_EQ(n.width(), 3);
 }
 
 TEST(Display, EveryKindKeepsItsShapeAndOnlyGroupsHaveChildren) {
@@ -128,7 +128,18 @@ TEST(Display, EveryKindKeepsItsShapeAndOnlyGroupsHaveChildren) {
       EXPECT_EQ(fresh.fill(), core::kWhite) << what;
       EXPECT_EQ(fresh.strokeColor(), core::kBlack) << what;
       EXPECT_EQ(fresh.strokeWidth(), fresh.kind == core::Kind::Line ? 1 : 0) << what;
+      const double side = fresh.kind == core::Kind::Circle                                      ? 8
+                          : fresh.kind == core::Kind::Rect || fresh.kind == core::Kind::Picture ? 2
+                                                                                                : 0;
+      EXPECT_EQ(fresh.width(), side) << what;
+      EXPECT_EQ(fresh.height(), side) << what;
+      if (fresh.kind == core::Kind::Line) {
+        EXPECT_TRUE(fresh.points().heldInline()) << "a segment allocates no points";
+        EXPECT_EQ(fresh.partIfAny(), nullptr) << "nor a part";
+      }
       core::Object* o = d.get(h);
+      o->width() = 11;
+      o->height() = 12;
       o->fill() = {0.5f, 0.25f, 0, 1};
       o->strokeColor() = {0, 0, 1, 0.5f};
       o->strokeWidth() = 3;
@@ -141,6 +152,8 @@ TEST(Display, EveryKindKeepsItsShapeAndOnlyGroupsHaveChildren) {
       EXPECT_EQ(c.fill(), (core::Color{0.5f, 0.25f, 0, 1})) << what;
       EXPECT_EQ(c.strokeColor(), (core::Color{0, 0, 1, 0.5f})) << what;
       EXPECT_EQ(c.strokeWidth(), 3) << what;
+      EXPECT_EQ(c.width(), 11) << what;
+      EXPECT_EQ(c.height(), 12) << what;
       ASSERT_EQ(c.points().size(), 4u) << what;
       EXPECT_EQ(c.points()[3], (core::Point{9, 9})) << what;
       if (c.kind == core::Kind::Group) {
@@ -242,9 +255,9 @@ TEST(Display, LineHitWithinHalfItsWidth) {
 TEST(Display, TextTakesMeasuredSizeAndKeepsStretch) {
   Display d([](const core::TextStyle& s) { return core::Size{s.text.size() * 10.0, s.size}; });
   Handle t = d.newText(d.stage(), {"abc", core::FontFace::Bold, 12, 0}, 5, 5);
-  EXPECT_EQ(d.get(t)->width, 30);
-  EXPECT_EQ(d.get(t)->height, 12);
-  d.get(t)->width = 26;  // stretched box keeps the measured size for the renderer
+  EXPECT_EQ(d.get(t)->width(), 30);
+  EXPECT_EQ(d.get(t)->height(), 12);
+  d.get(t)->width() = 26;  // stretched box keeps the measured size for the renderer
   EXPECT_EQ(d.get(t)->measured().width, 30);
 }
 

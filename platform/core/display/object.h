@@ -41,13 +41,16 @@ struct ObjectPart {
   Listener touch;
 
   // What an object keeps here of the shape that other kinds keep in
-  // themselves (see Object): a rectangle's or a circle's border, a fill set on a
-  // line, a radius or points set on another kind than a circle or a line.
+  // themselves (see Object): a rectangle's or a circle's border, a fill or a
+  // box set on a line or a group, a radius or points set on another kind than
+  // a circle or a line.
   Color fill = kWhite;
   Color strokeColor = kBlack;
   double strokeWidth = 0;
   double radius = 0;
   PointList points;
+  double width = 0;
+  double height = 0;
 
   // Picture: the asset path the app named ("images/ball.png"); tint multiplies
   // the picture's colours. An empty path is a screen capture (draws nothing).
@@ -70,7 +73,7 @@ struct ObjectPart {
 };
 
 struct Object {
-  Object() { new (&m_shape.children) ChildList(); }
+  Object() { new (&m_shape.group) GroupShape(); }
   ~Object() { endShape(); }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
@@ -104,20 +107,23 @@ struct Object {
   double y = 0;
 
   // Box size in the object's own units (pictures, rectangles, text). A text's box
-  // starts at its measured size; setting it stretches the glyphs.
-  double width = 0;
-  double height = 0;
+  // starts at its measured size; setting it stretches the glyphs. A line keeps
+  // one only in the part: it has no box of its own.
+  double& width() { return kind == Kind::Line ? part().width : boxSize().width; }
+  double width() const { return kind == Kind::Line ? partOrDefault().width : boxSize().width; }
+  double& height() { return kind == Kind::Line ? part().height : boxSize().height; }
+  double height() const { return kind == Kind::Line ? partOrDefault().height : boxSize().height; }
 
   // The shape. Rectangle and circle: the fill, and a border of strokeColor and
   // strokeWidth. Circle: its radius. Line: its colour and width (strokeColor,
   // strokeWidth) and its points, relative to (x, y); the first is always
   // (0, 0). Group: its children, first drawn first, and the count of their
   // changes (changed only by the Display). Each kind keeps what it draws most in
-  // the object itself (a circle its radius and fill, a rectangle its fill, a
-  // line all of its own, a group its children); the rest lives in the part,
-  // where any kind may set it. Only groups have children.
-  Color& fill() { return hasFill() ? m_shape.disc.fill : part().fill; }
-  const Color& fill() const { return hasFill() ? m_shape.disc.fill : partOrDefault().fill; }
+  // the object itself (a circle, rectangle, picture or text its fill and
+  // radius, a line all of its own, a group its children); the rest lives in
+  // the part, where any kind may set it. Only groups have children.
+  Color& fill() { return hasBox() ? m_shape.box.fill : part().fill; }
+  const Color& fill() const { return hasBox() ? m_shape.box.fill : partOrDefault().fill; }
   Color& strokeColor() { return kind == Kind::Line ? m_shape.line.color : part().strokeColor; }
   const Color& strokeColor() const {
     return kind == Kind::Line ? m_shape.line.color : partOrDefault().strokeColor;
@@ -126,16 +132,14 @@ struct Object {
   double strokeWidth() const {
     return kind == Kind::Line ? m_shape.line.width : partOrDefault().strokeWidth;
   }
-  double& radius() { return kind == Kind::Circle ? m_shape.disc.radius : part().radius; }
-  double radius() const {
-    return kind == Kind::Circle ? m_shape.disc.radius : partOrDefault().radius;
-  }
+  double& radius() { return hasBox() ? m_shape.box.radius : part().radius; }
+  double radius() const { return hasBox() ? m_shape.box.radius : partOrDefault().radius; }
   PointList& points() { return kind == Kind::Line ? m_shape.line.points : part().points; }
   const PointList& points() const {
     return kind == Kind::Line ? m_shape.line.points : partOrDefault().points;
   }
   const ChildList& children() const {
-    return kind == Kind::Group ? m_shape.children : noChildren();
+    return kind == Kind::Group ? m_shape.group.children : noChildren();
   }
 
   // Placement and opacity beyond the position; see ObjectPart.
@@ -192,25 +196,39 @@ struct Object {
  private:
   friend class Display;
 
-  // What a circle, a rectangle, a line or a group keeps of its shape in
-  // itself; which one is in use follows `kind`.
-  struct DiscShape {
-    Color fill = kWhite;  // circle and rectangle
-    double radius = 0;    // circle
+  // What each kind keeps of its shape in itself; which one is in use follows
+  // `kind`. A segment's two points are held in its point list itself, so a
+  // dot and a segment of a sketch allocate nothing beyond their slots.
+  struct Extent {
+    double width = 0;
+    double height = 0;
+  };
+  struct BoxShape {  // circle, rectangle, picture, text
+    Color fill = kWhite;
+    double radius = 0;  // circle
+    Extent extent;
   };
   struct LineShape {
     PointList points;
     Color color = kBlack;
     double width = 0;
   };
+  struct GroupShape {
+    ChildList children;
+    Extent extent;
+  };
   union Shape {
     Shape() {}
     ~Shape() {}
-    DiscShape disc;
+    BoxShape box;
     LineShape line;
-    ChildList children;
+    GroupShape group;
   };
-  bool hasFill() const { return kind == Kind::Circle || kind == Kind::Rect; }
+  bool hasBox() const { return kind != Kind::Group && kind != Kind::Line; }
+  Extent& boxSize() { return kind == Kind::Group ? m_shape.group.extent : m_shape.box.extent; }
+  const Extent& boxSize() const {
+    return kind == Kind::Group ? m_shape.group.extent : m_shape.box.extent;
+  }
 
   void endShape() {
     switch (kind) {
@@ -218,9 +236,10 @@ struct Object {
         m_shape.line.~LineShape();
         break;
       case Kind::Group:
-        m_shape.children.~ChildList();
+        m_shape.group.~GroupShape();
         break;
       default:
+        m_shape.box.~BoxShape();
         break;
     }
   }
@@ -229,22 +248,19 @@ struct Object {
     endShape();
     kind = k;
     switch (k) {
-      case Kind::Circle:
-      case Kind::Rect:
-        new (&m_shape.disc) DiscShape();
-        break;
       case Kind::Line:
         new (&m_shape.line) LineShape();
         break;
       case Kind::Group:
-        new (&m_shape.children) ChildList();
+        new (&m_shape.group) GroupShape();
         break;
       default:
+        new (&m_shape.box) BoxShape();
         break;
     }
   }
   // The children to change; only a group has any.
-  ChildList& childList() { return m_shape.children; }
+  ChildList& childList() { return m_shape.group.children; }
   static const ChildList& noChildren() {
     static const ChildList none;
     return none;

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -103,11 +106,48 @@ class ChildList {
   std::unique_ptr<List> m_list;
 };
 
-// A line's points, read and written like a vector of points; empty ones
-// allocate nothing, and the points of a line share one allocation with their
-// count.
+// A line's points, read like a vector of points. A segment's two points, the
+// first at the line's own origin (0, 0), are held in the list itself with no
+// allocation: a sketch holds tens of thousands of segments. Any other list
+// shares one allocation with its count; empty ones allocate nothing.
+//
+// Reading gives points by value. Writing through operator[] or push_back
+// moves a segment's points into an allocation of their own first, so that
+// the point handed out can be changed in place.
 class PointList {
  public:
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Point;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Point;
+
+    const_iterator() = default;
+    Point operator*() const { return (*m_list)[m_i]; }
+    Point operator[](difference_type n) const { return (*m_list)[m_i + n]; }
+    const_iterator& operator++() { return ++m_i, *this; }
+    const_iterator operator++(int) { return {m_list, m_i++}; }
+    const_iterator& operator--() { return --m_i, *this; }
+    const_iterator operator--(int) { return {m_list, m_i--}; }
+    const_iterator& operator+=(difference_type n) { return m_i += n, *this; }
+    const_iterator& operator-=(difference_type n) { return m_i -= n, *this; }
+    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const_iterator a, const_iterator b) { return a.m_i - b.m_i; }
+    friend bool operator==(const_iterator a, const_iterator b) { return a.m_i == b.m_i; }
+    friend auto operator<=>(const_iterator a, const_iterator b) { return a.m_i <=> b.m_i; }
+
+   private:
+    friend class PointList;
+    const_iterator(const PointList* list, difference_type i) : m_list(list), m_i(i) {}
+    const PointList* m_list = nullptr;
+    difference_type m_i = 0;
+  };
+  using iterator = const_iterator;
+
   PointList() = default;
   PointList(std::initializer_list<Point> points) { assign(points.begin(), points.end()); }
   PointList(const PointList& o) { assign(o.begin(), o.end()); }
@@ -119,33 +159,51 @@ class PointList {
     assign(points.begin(), points.end());
     return *this;
   }
-  PointList(PointList&& o) noexcept : m_block(std::exchange(o.m_block, nullptr)) {}
+  PointList(PointList&& o) noexcept : m_first(o.m_first), m_second(o.m_second) {
+    o.m_first = kOutOfLine;
+    o.m_second.block = nullptr;
+  }
   PointList& operator=(PointList&& o) noexcept {
-    std::swap(m_block, o.m_block);
+    std::swap(m_first, o.m_first);
+    std::swap(m_second, o.m_second);
     return *this;
   }
   ~PointList() { release(); }
 
-  std::size_t size() const { return m_block ? m_block->size : 0; }
+  std::size_t size() const {
+    if (isInline()) return 2;
+    return m_second.block ? m_second.block->size : 0;
+  }
   bool empty() const { return size() == 0; }
-  Point* begin() { return data(); }
-  Point* end() { return data() + size(); }
-  const Point* begin() const { return data(); }
-  const Point* end() const { return data() + size(); }
-  Point& operator[](std::size_t i) { return data()[i]; }
-  const Point& operator[](std::size_t i) const { return data()[i]; }
-  Point& front() { return data()[0]; }
-  const Point& front() const { return data()[0]; }
-  Point& back() { return data()[size() - 1]; }
-  const Point& back() const { return data()[size() - 1]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, static_cast<std::ptrdiff_t>(size())}; }
+  Point operator[](std::size_t i) const {
+    if (isInline()) return i == 0 ? Point{} : inlineEnd();
+    return blockData()[i];
+  }
+  Point& operator[](std::size_t i) {
+    toBlock(2);
+    return blockData()[i];
+  }
+  Point front() const { return (*this)[0]; }
+  Point back() const { return (*this)[size() - 1]; }
 
   void push_back(Point p) {
+    toBlock(4);
     if (size() == capacity()) grow(std::max<std::size_t>(2, 2 * size()));
-    data()[m_block->size++] = p;
+    blockData()[m_second.block->size++] = p;
   }
   void clear() {
-    if (m_block) m_block->size = 0;
+    if (isInline()) {
+      m_first = kOutOfLine;
+      m_second.block = nullptr;
+    } else if (m_second.block) {
+      m_second.block->size = 0;
+    }
   }
+
+  // Whether the points are held in the list itself (no allocation).
+  bool heldInline() const { return isInline(); }
 
  private:
   // The count and room of the points that follow it in the same allocation.
@@ -154,33 +212,88 @@ class PointList {
     std::uint32_t capacity;
   };
   static_assert(sizeof(Block) % alignof(Point) == 0);
-  Point* data() const { return m_block ? reinterpret_cast<Point*>(m_block + 1) : nullptr; }
-  std::size_t capacity() const { return m_block ? m_block->capacity : 0; }
+
+  // Two words. Held inline, they are the bits of the second point's x and y
+  // (the first point is (0, 0)); otherwise the first word is kOutOfLine, a NaN
+  // that no arithmetic makes, and the second points to the block (null when
+  // empty). A second point whose x has exactly those bits is kept in a block.
+  static constexpr std::uint64_t kOutOfLine = 0x7ff4'b10c'0000'0001ULL;
+  std::uint64_t m_first = kOutOfLine;
+  union Second {
+    std::uint64_t y;
+    Block* block = nullptr;
+  } m_second{};
+
+  bool isInline() const { return m_first != kOutOfLine; }
+  Point inlineEnd() const {
+    return {std::bit_cast<double>(m_first), std::bit_cast<double>(m_second.y)};
+  }
+  static bool fitsInline(Point first, Point second) {
+    return std::bit_cast<std::uint64_t>(first.x) == 0 &&
+           std::bit_cast<std::uint64_t>(first.y) == 0 &&
+           std::bit_cast<std::uint64_t>(second.x) != kOutOfLine;
+  }
+  Point* blockData() const {
+    return m_second.block ? reinterpret_cast<Point*>(m_second.block + 1) : nullptr;
+  }
+  std::size_t capacity() const { return m_second.block ? m_second.block->capacity : 0; }
+  // Moves inline points into a block with room for at least `room` points.
+  void toBlock(std::size_t room) {
+    if (!isInline()) return;
+    const Point end = inlineEnd();
+    m_first = kOutOfLine;
+    m_second.block = nullptr;
+    grow(std::max<std::size_t>(room, 2));
+    Point* d = blockData();
+    d[0] = Point{};
+    d[1] = end;
+    m_second.block->size = 2;
+  }
+  // A block of room `n` in place of the current one (not inline), keeping the points.
   void grow(std::size_t n) {
     Block* b = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Point)));
     b->size = static_cast<std::uint32_t>(size());
     b->capacity = static_cast<std::uint32_t>(n);
-    std::copy(begin(), end(), reinterpret_cast<Point*>(b + 1));
-    release();
-    m_block = b;
+    if (m_second.block)
+      std::copy(blockData(), blockData() + size(), reinterpret_cast<Point*>(b + 1));
+    ::operator delete(m_second.block);
+    m_second.block = b;
   }
   template <typename It>
   void assign(It first, It last) {
     const std::size_t n = static_cast<std::size_t>(std::distance(first, last));
-    if (n > capacity()) {
-      release();
-      grow(n);
+    if (n == 2) {
+      const Point a = *first, b = *std::next(first);
+      if (fitsInline(a, b)) {
+        release();
+        m_first = std::bit_cast<std::uint64_t>(b.x);
+        m_second.y = std::bit_cast<std::uint64_t>(b.y);
+        return;
+      }
     }
-    if (m_block) {
-      std::copy(first, last, data());
-      m_block->size = static_cast<std::uint32_t>(n);
+    if (isInline()) {
+      m_first = kOutOfLine;
+      m_second.block = nullptr;
+    }
+    if (n > capacity()) {
+      Block* b = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Point)));
+      b->size = static_cast<std::uint32_t>(n);
+      b->capacity = static_cast<std::uint32_t>(n);
+      std::copy(first, last, reinterpret_cast<Point*>(b + 1));
+      ::operator delete(m_second.block);
+      m_second.block = b;
+      return;
+    }
+    if (m_second.block) {
+      std::copy(first, last, blockData());
+      m_second.block->size = static_cast<std::uint32_t>(n);
     }
   }
   void release() {
-    ::operator delete(m_block);
-    m_block = nullptr;
+    if (!isInline()) ::operator delete(m_second.block);
+    m_first = kOutOfLine;
+    m_second.block = nullptr;
   }
-  Block* m_block = nullptr;
 };
 
 }  // namespace core

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 #include "display/name.h"
 #include "input/touch.h"
 
@@ -29,6 +34,102 @@ TEST(PointList, GrowsCopiesAndShrinksLikeAVector) {
   core::PointList none;
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(none.begin(), none.end());
+}
+
+// A segment's two points, the first at (0, 0), are held in the list itself;
+// every other list, and any list written through operator[] or push_back, is
+// held in a block. Each case checks where the points are and that they read
+// back bit for bit, then that a copy, a move and an assignment keep them.
+TEST(PointList, HoldsASegmentInlineAndEveryOtherListInABlock) {
+  const double outOfLineBits = std::bit_cast<double>(0x7ff4'b10c'0000'0001ULL);
+  struct Case {
+    const char* what;
+    std::vector<Point> points;
+    bool inlineHeld;
+  };
+  const std::vector<Case> cases = {
+      {"a segment", {{0, 0}, {4, -5}}, true},
+      {"a segment of no length", {{0, 0}, {0, 0}}, true},
+      {"a segment to a NaN", {{0, 0}, {std::nan(""), 1}}, true},
+      {"first point at -0", {{-0.0, 0}, {4, 5}}, false},
+      {"first point off the origin", {{1, 0}, {4, 5}}, false},
+      {"an end whose x has the marker's bits", {{0, 0}, {outOfLineBits, 2}}, false},
+      {"one point", {{0, 0}}, false},
+      {"three points", {{0, 0}, {1, 2}, {3, 4}}, false},
+      {"none", {}, false},
+  };
+  auto bits = [](const core::PointList& l) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+    for (Point p : l)
+      out.emplace_back(std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y));
+    return out;
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> want;
+    for (Point p : c.points)
+      want.emplace_back(std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y));
+    core::PointList l{{9, 9}, {9, 9}, {9, 9}};  // a block, which the points below replace
+    if (c.points.size() == 2) {
+      l = {c.points[0], c.points[1]};
+    } else {
+      l.clear();
+      for (Point p : c.points) l.push_back(p);
+    }
+    EXPECT_EQ(l.heldInline(), c.inlineHeld) << c.what;
+    ASSERT_EQ(l.size(), c.points.size()) << c.what;
+    EXPECT_EQ(bits(l), want) << c.what;
+    if (!c.points.empty()) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(l.back().x),
+                std::bit_cast<std::uint64_t>(c.points.back().x))
+          << c.what;
+    }
+    const core::PointList copy = l;
+    EXPECT_EQ(copy.heldInline(), c.inlineHeld) << c.what;
+    EXPECT_EQ(bits(copy), want) << c.what;
+    core::PointList moved = std::move(l);
+    EXPECT_EQ(bits(moved), want) << c.what;
+    EXPECT_TRUE(l.empty()) << c.what << ": a moved-from list is empty";
+    l = moved;  // the moved-from list takes points again
+    EXPECT_EQ(bits(l), want) << c.what;
+  }
+}
+
+// Writing to a segment held inline moves it into a block, with its points;
+// assigning a segment again brings it back inline.
+TEST(PointList, WritingASegmentMovesItIntoABlockAndBack) {
+  struct Case {
+    const char* what;
+    void (*write)(core::PointList&);
+    std::vector<Point> after;
+  };
+  const std::vector<Case> cases = {
+      {"a point changed in place", [](core::PointList& l) { l[1].y = 11; }, {{0, 0}, {4, 11}}},
+      {"the first point moved", [](core::PointList& l) { l[0].x = 1; }, {{1, 0}, {4, 5}}},
+      {"a point added",
+       [](core::PointList& l) {
+         l.push_back({7, 8});
+       },
+       {{0, 0}, {4, 5}, {7, 8}}},
+      {"cleared", [](core::PointList& l) { l.clear(); }, {}},
+      {"cleared, then points added",
+       [](core::PointList& l) {
+         l.clear();
+         l.push_back({0, 0});
+         l.push_back({2, 3});
+       },
+       {{0, 0}, {2, 3}}},
+  };
+  for (const Case& c : cases) {
+    core::PointList l{{0, 0}, {4, 5}};
+    ASSERT_TRUE(l.heldInline()) << c.what;
+    c.write(l);
+    EXPECT_FALSE(l.heldInline() && !c.after.empty()) << c.what;
+    EXPECT_EQ(std::vector<Point>(l.begin(), l.end()), c.after) << c.what;
+    l = {{0, 0}, {6, 7}};
+    EXPECT_TRUE(l.heldInline()) << c.what << ": a segment assigned again is held inline";
+    EXPECT_EQ(std::vector<Point>(l.begin(), l.end()), (std::vector<Point>{{0, 0}, {6, 7}}))
+        << c.what;
+  }
 }
 
 TEST(Name, EqualStringsShareOneNameAndReadBack) {
