@@ -76,7 +76,7 @@ void moveStroke(Board& b, core::TouchEvent& e) {
 // settled (it never changes again), and the focus that its begin took is given
 // back if it is still the stage's.
 void endStroke(Board& b) {
-  if (core::Object* stroke = b.obj(b.currentStroke)) stroke->settled = true;
+  b.display().settle(b.currentStroke);
   core::Router& router = b.rt.router;
   if (router.focusOf(b.freehandTouchId) == b.display().stage()) {
     router.setFocus(Handle{}, b.freehandTouchId);
@@ -133,7 +133,7 @@ Handle restoreStroke(Board& b, const std::vector<core::Point>& points, core::Col
   for (std::size_t i = 1; i < points.size(); ++i) {
     addSegment(b, stroke, points[i - 1], points[i], color, width);
   }
-  d.get(stroke)->settled = true;
+  d.settle(stroke);
   return stroke;
 }
 

@@ -101,6 +101,54 @@ TEST_F(Freehand, EachAcceptedMoveAddsOneSegmentAndOneDot) {
   EXPECT_EQ(b().state.strokes.size(), 1u);
 }
 
+// A finished stroke, drawn or restored, is settled and holds exactly its own
+// children and no points out of line; undone, its slots go to the next stroke,
+// which ends the same way.
+TEST_F(Freehand, AFinishedStrokeHoldsNoSpareRoomAndItsSlotsServeTheNext) {
+  const core::Display& display = rt.display;  // const reads keep segments inline
+  auto check = [&](Handle stroke, std::size_t points, const char* what) {
+    const core::Object* s = display.get(stroke);
+    ASSERT_TRUE(s) << what;
+    EXPECT_TRUE(s->settled) << what;
+    ASSERT_EQ(s->children().size(), 2 * points - 1) << what;
+    EXPECT_EQ(s->children().capacity(), s->children().size()) << what << ": no spare room";
+    for (std::size_t i = 1; i < s->children().size(); i += 2) {
+      const core::Object* seg = display.get(s->children()[i]);
+      ASSERT_EQ(seg->kind, core::Kind::Line) << what;
+      EXPECT_TRUE(seg->points().heldInline()) << what << ": segment " << i;
+      const core::Point end = display.worldTransform(seg->self).apply(seg->points().back());
+      EXPECT_EQ(end, (core::Point{100.0 + (i + 1) / 2, 100}));
+    }
+  };
+  auto slots = [&](Handle stroke) {
+    std::vector<std::uint32_t> out{stroke.slot};
+    for (Handle h : display.get(stroke)->children()) out.push_back(h.slot);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  drawMode();
+  for (std::size_t points : {1u, 2u, 9u, 41u, 65u}) {
+    SCOPED_TRACE(testing::Message() << points << " points");
+    down(100, 100);
+    for (std::size_t i = 1; i < points; ++i) move(100.0 + i, 100);
+    up(100.0 + points - 1, 100);
+    const Handle drawn = lastStroke();
+    check(drawn, points, "drawn");
+    const std::vector<std::uint32_t> used = slots(drawn);
+
+    board::undoDraw(b());
+    frame();  // the removed objects are freed at the frame's end
+    std::vector<core::Point> line;
+    for (std::size_t i = 0; i < points; ++i) line.push_back({100.0 + i, 100});
+    const Handle restored = restoreStroke(b(), line, core::kBlack, 4);
+    check(restored, points, "restored");
+    EXPECT_EQ(slots(restored), used) << "the undone stroke's slots, reused";
+    EXPECT_NE(restored, drawn);
+    board::undoDraw(b());
+    frame();
+  }
+}
+
 TEST_F(Freehand, ATouchOnALockedBallDrawsAndTheBallStays) {
   dragBall(b().eightballs, 300, 150);  // onto the table in the move mode
   drawMode();

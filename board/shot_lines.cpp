@@ -68,7 +68,7 @@ void endShot(Board& b) {
   // A committed line never changes again: it is marked settled.
   if (core::Object* line = b.obj(b.myLine)) {
     b.display().insert(b.shotLineLayer, b.myLine);
-    line->settled = true;
+    b.display().settle(line->self);
     noteDrawing(b, b.myLine);
   }
   core::Router& router = b.rt.router;
@@ -126,7 +126,7 @@ void undoLines(Board& b) {
 
 Handle restoreShotLine(Board& b, core::Point from, core::Point to) {
   Handle h = newShotLine(b, b.shotLineLayer, from, to);
-  b.obj(h)->settled = true;
+  b.display().settle(h);
   noteDrawing(b, h);
   return h;
 }

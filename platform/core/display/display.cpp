@@ -190,6 +190,13 @@ int Display::indexInParent(Handle h) const {
   return it == p->children().end() ? -1 : static_cast<int>(it - p->children().begin());
 }
 
+void Display::settle(Handle h) {
+  Object* o = get(h);
+  if (!o) return;
+  o->settled = true;
+  if (o->kind == Kind::Group) o->childList().trim();
+}
+
 void Display::collect() {
   // Freeing a removed object never frees anything reachable: its children were
   // released with it. Slots return to the free list only now, so that within the

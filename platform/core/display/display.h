@@ -58,6 +58,10 @@ class Display {
   void removeLastChild(Handle group);        // no-op on an empty group
   int indexInParent(Handle h) const;         // -1 when not in a group
 
+  // Marks the object settled (see Object::settled) and gives back a group's
+  // spare room for children: a finished stroke holds exactly its own.
+  void settle(Handle h);
+
   // Frees removed objects; slots become reusable (with a new generation).
   void collect();
 

@@ -79,6 +79,8 @@ class ChildList {
   const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
   std::size_t size() const { return m_list ? m_list->handles.size() : 0; }
   bool empty() const { return size() == 0; }
+  // The handles there is room for without growing.
+  std::size_t capacity() const { return m_list ? m_list->handles.capacity() : 0; }
   const Handle& operator[](std::size_t i) const { return m_list->handles[i]; }
   const Handle& front() const { return m_list->handles.front(); }
   const Handle& back() const { return m_list->handles.back(); }
@@ -102,6 +104,10 @@ class ChildList {
     if (!m_list) m_list = std::make_unique<List>();
     ++m_list->revision;
     return m_list->handles;
+  }
+  // Gives back the room beyond the handles held; the list itself is unchanged.
+  void trim() {
+    if (m_list) m_list->handles.shrink_to_fit();
   }
   std::unique_ptr<List> m_list;
 };
