@@ -124,10 +124,10 @@ int main(int argc, char** argv) {
     // What the host does for a frame whose scene did not change: the fingerprint,
     // then the frame texture shown again.
     std::uint64_t drawn = 0;
+    sdl2::SceneSignature signature;
     auto idle = [&] {
       runtime.frame(clock += core::Runtime::kFrameMs);
-      std::uint64_t sig =
-          sdl2::sceneSignature(runtime.display, box, 1024, 640, device.background());
+      std::uint64_t sig = signature(runtime.display, box, 1024, 640, device.background());
       if (sig != drawn || !frame.holds(1024, 640)) {
         frame.begin(device.background());
         draw.draw(runtime.display, box);

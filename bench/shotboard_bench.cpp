@@ -272,10 +272,9 @@ std::size_t sketchObjects(App& a) {
   board::Board& b = a.b();
   std::size_t n = 0;
   for (core::Handle s : b.state.strokes) {
-    if (const core::Object* o = a.rt().display.get(s)) n += 1 + o->children().size();
+    if (const core::Object* o = b.peek(s)) n += 1 + o->children().size();
   }
-  if (const core::Object* lines = a.rt().display.get(b.shotLineLayer))
-    n += lines->children().size();
+  if (const core::Object* lines = b.peek(b.shotLineLayer)) n += lines->children().size();
   return n;
 }
 

@@ -104,7 +104,7 @@ Handle makeBall(Board& b, int slot, const char* name, const char* type, const ch
 
 // A letter label on top of tableLayer at its ghost cue ball's position.
 Handle makeLabel(Board& b, const GhostCue& g) {
-  const core::Object* ball = b.obj(b.*g.ball);
+  const core::Object* ball = b.peek(b.*g.ball);
   core::TextStyle style{g.letter, core::FontFace::Bold, kLabelFontSize, 0};
   Handle h = b.display().newText(b.tableLayer, style, ball->x, ball->y);
   core::Object* o = b.obj(h);
@@ -171,7 +171,7 @@ void buildBallSet(Board& b) {
 
 void followLabels(Board& b) {
   for (const GhostCue& g : kGhostCues) {
-    if (const core::Object* ball = b.obj(b.*g.ball)) moveTo(b, b.*g.label, {ball->x, ball->y});
+    if (const core::Object* ball = b.peek(b.*g.ball)) moveTo(b, b.*g.label, {ball->x, ball->y});
   }
 }
 

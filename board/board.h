@@ -42,7 +42,12 @@ struct Board {
   explicit Board(core::Runtime& runtime) : rt(runtime) {}
   core::Runtime& rt;
   core::Display& display() { return rt.display; }
+  // The object to change (see core::Display::get); `peek` only reads it.
   core::Object* obj(Handle h) { return rt.display.get(h); }
+  const core::Object* peek(Handle h) const {
+    const core::Display& d = rt.display;
+    return d.get(h);
+  }
 
   BoardState state;
 

@@ -39,7 +39,7 @@ struct BallPlaces {
 BallPlaces ballPlaces(Board& b) {
   BallPlaces p;
   for (const Draggable& d : b.balls) {
-    const core::Object* o = b.obj(d.obj);
+    const core::Object* o = b.peek(d.obj);
     if (!o || !o->visible) continue;
     if (d.type == "cueBall") {
       if (p.cueCount < p.cue.size()) p.cue[p.cueCount++] = {o->x, o->y};
@@ -60,7 +60,7 @@ template <typename Fn>
 void forEachFigure(Board& b, const BallPlaces& balls, Fn&& fn) {
   const PlayingArea area = playingArea(b.cx, b.cy);
   auto visit = [&](Handle h) {
-    const core::Object* line = b.obj(h);
+    const core::Object* line = b.peek(h);
     if (!line || !line->visible || line->kind != core::Kind::Line || line->points().size() < 2) {
       return;
     }
@@ -71,11 +71,11 @@ void forEachFigure(Board& b, const BallPlaces& balls, Fn&& fn) {
       fn(*f);
     }
   };
-  if (const core::Object* layer = b.obj(b.shotLineLayer)) {
+  if (const core::Object* layer = b.peek(b.shotLineLayer)) {
     for (Handle h : layer->children()) visit(h);
   }
   // Until the finger lifts, the line being laid lies on top of tableLayer.
-  if (const core::Object* line = b.obj(b.myLine); line && line->parent != b.shotLineLayer) {
+  if (const core::Object* line = b.peek(b.myLine); line && line->parent != b.shotLineLayer) {
     visit(b.myLine);
   }
 }
@@ -168,11 +168,11 @@ std::uint64_t figureInputs(Board& b, const BallPlaces& balls) {
   for (const Point& p : balls.cueBalls()) in.add(p);
   in.add(static_cast<double>(balls.objectCount));
   for (const Point& p : balls.objectBalls()) in.add(p);
-  const core::Object* layer = b.obj(b.shotLineLayer);
+  const core::Object* layer = b.peek(b.shotLineLayer);
   in.add(layer ? static_cast<double>(b.shotLineLayer.slot) : -1.0);
   in.add(layer ? static_cast<double>(b.shotLineLayer.gen) : -1.0);
   in.add(layer ? static_cast<double>(layer->children().revision()) : -1.0);
-  const core::Object* line = b.obj(b.myLine);
+  const core::Object* line = b.peek(b.myLine);
   if (line && line->parent != b.shotLineLayer) {
     in.add(static_cast<double>(b.myLine.slot));
     in.add(static_cast<double>(b.myLine.gen));

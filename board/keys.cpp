@@ -19,7 +19,7 @@ bool undoNewest(Board& b) {
   const Handle newest = b.drawings.back();
   if (!b.state.strokes.empty() && b.state.strokes.back() == newest) {
     undoDraw(b);
-  } else if (const core::Object* lines = b.obj(b.shotLineLayer);
+  } else if (const core::Object* lines = b.peek(b.shotLineLayer);
              lines && !lines->children().empty() && lines->children().back() == newest) {
     undoLines(b);
   } else {

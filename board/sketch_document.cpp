@@ -45,11 +45,11 @@ Json strokeJson(Board& b, Handle stroke) {
   core::Color color = b.penColor;
   double width = b.penWidth;
   bool first = true;
-  if (const core::Object* g = b.obj(stroke)) {
+  if (const core::Object* g = b.peek(stroke)) {
     // The start dot, then a segment and a dot per further point: the dots are
     // the points.
     for (Handle h : g->children()) {
-      const core::Object* o = b.obj(h);
+      const core::Object* o = b.peek(h);
       if (!o || o->kind != core::Kind::Circle) continue;
       if (first) {
         color = o->fill();
@@ -301,7 +301,7 @@ std::string writeSketch(Board& b) {
   const BallCatalogue& catalogue = ballCatalogue();
   Json balls = Json::array();
   for (std::size_t i = 0; i < b.balls.size(); ++i) {
-    const core::Object* o = b.obj(b.balls[i].obj);
+    const core::Object* o = b.peek(b.balls[i].obj);
     const double x = clampCoordinate(o ? o->x : 0), y = clampCoordinate(o ? o->y : 0);
     Json ball = Json::object();
     ball["kind"] = catalogue[i].kind;
@@ -316,7 +316,7 @@ std::string writeSketch(Board& b) {
 
   // Where the next frame's clamp puts the dot: between a move and that frame
   // it may stand outside its box.
-  const core::Object* dot = b.obj(b.aimingDot);
+  const core::Object* dot = b.peek(b.aimingDot);
   const core::Point dotAt =
       inAimingDotBox(b, {clampCoordinate(dot ? dot->x : 0), clampCoordinate(dot ? dot->y : 0)});
   doc["aimingDot"] = {{"x", dotAt.x}, {"y", dotAt.y}};
@@ -330,9 +330,9 @@ std::string writeSketch(Board& b) {
   doc["strokes"] = std::move(strokes);
 
   Json lines = Json::array();
-  if (const core::Object* layer = b.obj(b.shotLineLayer)) {
+  if (const core::Object* layer = b.peek(b.shotLineLayer)) {
     for (Handle h : layer->children()) {
-      const core::Object* o = b.obj(h);
+      const core::Object* o = b.peek(h);
       if (!o || o->kind != core::Kind::Line || o->points().size() < 2) continue;
       const core::Point end = o->points()[o->points().size() - 1];
       lines.push_back(
@@ -351,7 +351,7 @@ std::string writeSketch(Board& b) {
   for (int k = 0; k < 4; ++k) names.emplace(labelHandles[k], std::string("label:") + kLetters[k]);
   names.emplace(b.targetSpin, "target");
   Json stack = Json::array();
-  if (const core::Object* table = b.obj(b.tableLayer)) {
+  if (const core::Object* table = b.peek(b.tableLayer)) {
     for (Handle h : table->children()) {
       if (auto it = names.find(h); it != names.end()) {
         stack.push_back(it->second);

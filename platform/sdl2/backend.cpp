@@ -263,6 +263,7 @@ struct Backend::Parts {
   core::Services services;
   core::Runtime runtime;
   Renderer draw;
+  SceneSignature signature;
   double contentW = 0, contentH = 0;
   Viewport vp;
   InputTranslator input;
@@ -412,8 +413,8 @@ void Backend::frame(double nowMs) {
   // Redraw only what changed since the last frame drawn; present only when the
   // window would show something else than it does.
   const Viewport& vp = p.vp;
-  const std::uint64_t signature = sceneSignature(p.runtime.display, vp.box, vp.drawableWidth,
-                                                 vp.drawableHeight, p.device.background());
+  const std::uint64_t signature = p.signature(p.runtime.display, vp.box, vp.drawableWidth,
+                                              vp.drawableHeight, p.device.background());
   m_drew = signature != m_drawnSignature || !p.frame.holds(vp.drawableWidth, vp.drawableHeight);
   if (m_drew) {
     p.frame.begin(p.device.background());

@@ -177,38 +177,28 @@ void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double
     m_items.push_back(item);
     return;
   }
+  // A run: consecutive settled children, fingerprinted by which objects they
+  // are (kept from frame to frame while none of them changed).
   const core::ChildList& children = o.children();
+  const std::vector<SettledRuns::Run>& runs = m_settled.of(*m_display, o);
+  std::size_t k = 0;
   for (std::size_t i = 0; i < children.size();) {
-    const core::Object* c = m_display->get(children[i]);
-    if (!c) {
-      ++i;
+    if (k < runs.size() && runs[k].first == i) {
+      const SettledRuns::Run& run = runs[k++];
+      Fingerprint members;
+      members.word(0x72756e);
+      members.word(run.hash);
+      Fingerprint h = members;
+      h.affine(world);
+      h.num(alpha);
+      Item item{&o, run.first, run.end - run.first, world, alpha, h.value()};
+      relative(item, members, o.self);
+      m_items.push_back(item);
+      i = run.end;
       continue;
     }
-    if (!c->settled) {
-      plan(*c, world, alpha);
-      ++i;
-      continue;
-    }
-    // A run: this settled child and the settled ones right after it.
-    Fingerprint members;
-    members.word(0x72756e);
-    std::size_t j = i;
-    for (; j < children.size(); ++j) {
-      const core::Object* m = m_display->get(children[j]);
-      if (!m || !m->settled) break;
-      members.handle(m->self);
-      members.num(m->children().revision());
-    }
-    members.num(static_cast<std::uint64_t>(j - i));
-    Fingerprint h = members;
-    h.affine(world);
-    h.num(alpha);
-    Item item{
-        &o,       static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i), world, alpha,
-        h.value()};
-    relative(item, members, o.self);
-    m_items.push_back(item);
-    i = j;
+    if (const core::Object* c = m_display->get(children[i])) plan(*c, world, alpha);
+    ++i;
   }
 }
 
@@ -1082,6 +1072,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   SDL_GetRendererOutputSize(m_sdl, &m_outW, &m_outH);
   m_items.clear();
   if (const core::Object* stage = display.get(display.stage())) plan(*stage, toDevice, 1);
+  m_settled.endPass();
   stats.items = m_items.size();
   skipCovered();
   assignRuns();

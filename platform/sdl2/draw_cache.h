@@ -37,6 +37,7 @@
 
 #include "display/display.h"
 #include "scene_signature.h"
+#include "settled_runs.h"
 
 namespace sdl2 {
 
@@ -202,6 +203,12 @@ class DrawCache {
   int m_outH = 0;
   std::uint64_t m_frame = 0;
   std::vector<Item> m_items;
+  // Runs of settled siblings, each fingerprinted by its members' handles and
+  // their children's revisions.
+  SettledRuns m_settled{[](Fingerprint& h, const core::Object& m) {
+    h.handle(m.self);
+    h.num(m.children().revision());
+  }};
   std::vector<std::uint64_t> m_previous;  // item fingerprints of the last frame
   std::vector<std::size_t> m_runItems;
   struct Cover {

@@ -6,80 +6,46 @@
 //
 // A settled object (core::Object::settled) counts by its placement, its handle
 // and its children's revision only, not by what lies inside it: finished work
-// costs the walk nothing however much of it there is.
+// costs the walk nothing however much of it there is. A run of settled
+// siblings counts by one fingerprint of theirs, which a SceneSignature keeps
+// from frame to frame while no settled object changed (see settled_runs.h): a
+// sketch of thousands of finished strokes costs the walk one step.
 //
 // Limits: a 64-bit hash; a collision (about one in 2^64 per change) would leave
 // one frame stale until the next change. Walking the tree costs time linear in
-// the unsettled objects and line points, far below drawing them.
+// the unsettled objects, line points and runs of settled ones, far below
+// drawing them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <string>
 
 #include "content_area.h"
 #include "display/display.h"
+#include "fingerprint.h"
+#include "settled_runs.h"
 
 namespace sdl2 {
-
-// A 64-bit hash of the values fed, in the order fed: whole 64-bit words are
-// mixed at a time (a multiply and a shift each), bytes of strings one by one.
-class Fingerprint {
- public:
-  void word(std::uint64_t w) {
-    h = (h ^ w) * 0x9e3779b97f4a7c15ull;
-    h ^= h >> 29;
-  }
-  void bytes(const void* p, std::size_t n) {
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, b + i, 8);
-      word(w);
-    }
-    std::uint64_t rest = 0;
-    std::memcpy(&rest, b + i, n - i);
-    word(rest ^ (static_cast<std::uint64_t>(n - i) << 56));
-  }
-  void num(double v) {
-    if (v == 0) v = 0;  // -0 and +0 draw the same
-    std::uint64_t w;
-    std::memcpy(&w, &v, sizeof w);
-    word(w);
-  }
-  void num(std::uint64_t v) { word(v); }
-  void flag(bool v) { word(v ? 1 : 0); }
-  void str(const std::string& s) {
-    word(s.size());
-    bytes(s.data(), s.size());
-  }
-  void colour(const core::Color& c) {
-    num(c.r);
-    num(c.g);
-    num(c.b);
-    num(c.a);
-  }
-  void handle(core::Handle x) { word((static_cast<std::uint64_t>(x.slot) << 32) | x.gen); }
-  void affine(const core::Affine& m) {
-    num(m.a);
-    num(m.b);
-    num(m.c);
-    num(m.d);
-    num(m.tx);
-    num(m.ty);
-  }
-  std::uint64_t value() const { return h; }
-
- private:
-  std::uint64_t h = 0xcbf29ce484222325ull;
-};
 
 // What a drawn object shows in its own coordinates: its kind and the properties
 // of that kind (not its placement, opacity, visibility or children).
 void feedShape(Fingerprint& h, const core::Object& o);
 
+// The fingerprint, walked with the runs of settled siblings kept from the last
+// call (one per display shown: what it keeps is checked, never trusted).
+class SceneSignature {
+ public:
+  SceneSignature();
+  std::uint64_t operator()(const core::Display& display, const core::Letterbox& box,
+                           int drawableWidth, int drawableHeight, const core::Color& background);
+  // Settled members fingerprinted so far (see SettledRuns::membersFed).
+  std::size_t membersFed() const { return m_runs.membersFed(); }
+
+ private:
+  SettledRuns m_runs;
+};
+
+// The same fingerprint from nothing kept: every settled member is visited.
 std::uint64_t sceneSignature(const core::Display& display, const core::Letterbox& box,
                              int drawableWidth, int drawableHeight, const core::Color& background);
 

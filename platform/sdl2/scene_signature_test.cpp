@@ -5,16 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace sdl2 {
 namespace {
 
-// A small scene with one object of each kind, a group, and a hidden group.
+// A small scene with one object of each kind, a group, a hidden group, and a
+// sketch: a layer of settled strokes (groups of a dot and a segment) with an
+// unsettled stroke among them.
 struct Scene {
   core::Display d;
   core::Handle group, picture, rect, circle, line, text, hidden, hiddenChild;
+  core::Handle sketch, current;
+  std::vector<core::Handle> strokes;  // settled; the current one lies after the second
   core::Letterbox box = core::letterbox(512, 320, 1024, 640);
   core::Color background = core::kWhite;
+  SceneSignature kept;  // as the host keeps it, from frame to frame
 
   Scene() {
     group = d.newGroup(d.stage());
@@ -26,8 +32,27 @@ struct Scene {
     hidden = d.newGroup(d.stage());
     d.get(hidden)->visible = false;
     hiddenChild = d.newRect(hidden, 0, 0, 5, 5);
+    sketch = d.newGroup(d.stage());
+    for (int i = 0; i < 5; ++i) {
+      if (i == 2) current = stroke(false);
+      strokes.push_back(stroke(true));
+    }
   }
-  std::uint64_t signature() const { return sceneSignature(d, box, 1024, 640, background); }
+  core::Handle stroke(bool settled) {
+    const double at = 10.0 * static_cast<double>(d.get(sketch)->children().size());
+    core::Handle g = d.newGroup(sketch);
+    d.newCircle(g, at, 5, 2);
+    d.newLine(g, {at, 5}, {at + 8, 9});
+    d.get(g)->settled = settled;
+    return g;
+  }
+  // The fingerprint as the host takes it, which must equal the one taken
+  // afresh, from nothing kept.
+  std::uint64_t signature() {
+    const std::uint64_t v = kept(d, box, 1024, 640, background);
+    EXPECT_EQ(v, sceneSignature(d, box, 1024, 640, background));
+    return v;
+  }
   core::Object& o(core::Handle h) { return *d.get(h); }
 };
 
@@ -84,10 +109,13 @@ TEST(SceneSignature, EachDrawnChangeChangesIt) {
        }},
   };
   for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
     Scene s;
     const std::uint64_t before = s.signature();
     change(s);
-    EXPECT_NE(s.signature(), before) << what;
+    const std::uint64_t after = s.signature();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(s.signature(), after) << "the next frame, nothing changed";
   }
 }
 
@@ -120,6 +148,33 @@ TEST(SceneSignature, SettledObjectsCountByWhichTheyAreAndWhereTheyStand) {
       {"a child added to it", [](Scene& s) { s.d.newCircle(s.group, 1, 1, 1); }},
       {"settled line scaled", [](Scene& s) { s.o(s.line).xScale() = 2; }},
       {"settled line restacked", [](Scene& s) { s.d.lower(s.line); }},
+      {"a settled stroke moves", [](Scene& s) { s.o(s.strokes[3]).y += 1; }},
+      {"a settled stroke hides", [](Scene& s) { s.o(s.strokes[0]).visible = false; }},
+      {"a settled stroke fades", [](Scene& s) { s.o(s.strokes[4]).alpha() = 0.5; }},
+      {"a settled stroke turns", [](Scene& s) { s.o(s.strokes[1]).rotation() = 5; }},
+      {"a settled stroke is no longer settled, then changes inside",
+       [](Scene& s) {
+         s.o(s.strokes[1]).settled = false;
+         s.o(s.o(s.strokes[1]).children()[0]).x += 1;
+       }},
+      {"the stroke between the runs settles", [](Scene& s) { s.o(s.current).settled = true; }},
+      {"the stroke between the runs grows",
+       [](Scene& s) {
+         s.d.newLine(s.current, {1, 1}, {2, 2});
+       }},
+      {"a settled stroke is added", [](Scene& s) { s.stroke(true); }},
+      {"an unsettled stroke is added", [](Scene& s) { s.stroke(false); }},
+      {"a settled stroke is undone", [](Scene& s) { s.d.remove(s.strokes.back()); }},
+      {"a settled stroke in a run goes", [](Scene& s) { s.d.remove(s.strokes[3]); }},
+      {"a settled stroke is raised", [](Scene& s) { s.d.raise(s.strokes[0]); }},
+      {"a settled stroke is lowered", [](Scene& s) { s.d.lower(s.strokes[4]); }},
+      {"a child is added to a settled stroke",
+       [](Scene& s) { s.d.newCircle(s.strokes[2], 1, 1, 1); }},
+      {"a settled stroke moves to another group",
+       [](Scene& s) { s.d.insert(s.group, s.strokes[1]); }},
+      {"the sketch moves", [](Scene& s) { s.o(s.sketch).x += 1; }},
+      {"the sketch is zoomed", [](Scene& s) { s.o(s.sketch).xScale() = 2; }},
+      {"the sketch hides", [](Scene& s) { s.o(s.sketch).visible = false; }},
       {"settled line replaced by an equal one",
        [](Scene& s) {
          s.d.remove(s.line);
@@ -130,13 +185,39 @@ TEST(SceneSignature, SettledObjectsCountByWhichTheyAreAndWhereTheyStand) {
        }},
   };
   for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
     Scene t;
     t.o(t.group).settled = true;
     t.o(t.line).settled = true;
+    t.signature();
     const std::uint64_t was = t.signature();
     change(t);
-    EXPECT_NE(t.signature(), was) << what;
+    const std::uint64_t now = t.signature();
+    EXPECT_NE(now, was);
+    EXPECT_EQ(t.signature(), now) << "the next frame, nothing changed";
   }
+}
+
+TEST(SceneSignature, KeptRunsAreWorkedOutAgainOnlyWhenSomethingSettledChanged) {
+  Scene s;
+  s.signature();
+  const std::size_t built = s.kept.membersFed();
+  EXPECT_EQ(built, s.strokes.size());
+  // Frames over an unchanged sketch, and changes to what is not settled.
+  s.signature();
+  s.o(s.circle).x += 3;
+  s.signature();
+  s.d.newLine(s.current, {3, 3}, {4, 4});
+  s.o(s.o(s.current).children()[0]).y += 1;
+  s.signature();
+  const core::Display& reader = s.d;
+  EXPECT_TRUE(reader.get(s.strokes[0])->settled);  // read, not changed
+  s.signature();
+  EXPECT_EQ(s.kept.membersFed(), built);
+  // A settled stroke reached for change: the sketch's runs are worked out anew.
+  s.o(s.strokes[0]);
+  s.signature();
+  EXPECT_EQ(s.kept.membersFed(), built + s.strokes.size());
 }
 
 }  // namespace

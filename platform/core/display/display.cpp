@@ -1,12 +1,25 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
 namespace core {
 
-Display::Display(std::function<Size(const TextStyle&)> measure) : m_measure(std::move(measure)) {
+namespace {
+
+// Settled revisions are drawn from one count for the whole process, so that
+// no two displays share a value.
+std::uint64_t nextSettledRevision() {
+  static std::atomic<std::uint64_t> count{0};
+  return count.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+Display::Display(std::function<Size(const TextStyle&)> measure)
+    : m_measure(std::move(measure)), m_settledRevision(nextSettledRevision()) {
   m_blocks.push_back(std::make_unique<Slot[]>(kBlock));
   m_slotCount = 1;  // slot 0 stays empty so that a default Handle is null
   m_stage = make(Kind::Group, Handle{});
@@ -15,14 +28,20 @@ Display::Display(std::function<Size(const TextStyle&)> measure) : m_measure(std:
 
 Display::~Display() = default;
 
-Object* Display::get(Handle h) {
+Object* Display::find(Handle h) const {
   if (h.slot == 0 || h.slot >= m_slotCount) return nullptr;
-  Slot& s = slotAt(h.slot);
+  Slot& s = m_blocks[h.slot / kBlock][h.slot % kBlock];
   return s.self == h ? &s : nullptr;
 }
 
+Object* Display::get(Handle h) {
+  Object* o = find(h);
+  if (o && o->settled) m_settledRevision = nextSettledRevision();
+  return o;
+}
+
 const Object* Display::get(Handle h) const {
-  return const_cast<Display*>(this)->get(h);
+  return find(h);
 }
 
 Handle Display::make(Kind kind, Handle parent) {

@@ -33,8 +33,22 @@ class Display {
   Handle stage() const { return m_stage; }
 
   // The object behind a handle, or nullptr when the handle is null or stale.
+  // The non-const get reaches an object to change it: for a settled object it
+  // moves settledRevision() on. So write through the pointer before the next
+  // frame is drawn, never later (keep handles from frame to frame, not
+  // pointers), and read through a const Display where nothing changes.
   Object* get(Handle h);
   const Object* get(Handle h) const;
+
+  // Changes whenever a settled object may have changed: each time one is
+  // reached through the non-const get (to change what it draws, to unsettle
+  // it, to move it among its siblings or change its children), which is also
+  // how the Display's own operations reach it. No two displays ever show the
+  // same value, so a cache of what settled objects draw, kept under this
+  // value together with their group's children revision, holds while both
+  // stay. Objects that become settled are not counted: they were not settled
+  // when reached.
+  std::uint64_t settledRevision() const { return m_settledRevision; }
   bool alive(Handle h) const { return get(h) != nullptr; }
 
   // Makers. Each puts the new object last into `parent` (the stage when parent is
@@ -114,6 +128,7 @@ class Display {
     Box box;
   };
 
+  Object* find(Handle h) const;
   Handle make(Kind kind, Handle parent);
   void detach(Object& o);
   void release(Handle h);
@@ -131,6 +146,7 @@ class Display {
   std::function<Size(const TextStyle&)> m_measure;
   Handle m_stage;
   std::size_t m_live = 0;
+  std::uint64_t m_settledRevision;
 };
 
 }  // namespace core

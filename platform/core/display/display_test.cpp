@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -320,4 +321,42 @@ TEST(Display, SettledGroupIsHitWhereItsChildrenAre) {
       d.newCircle(stroke, 120 + 10 * round, 60, 3);
     }
   }
+}
+
+TEST(Display, ReachingASettledObjectForChangeMovesTheSettledRevision) {
+  Display d;
+  Handle done = d.newGroup(d.stage());
+  d.newCircle(done, 0, 0, 1);
+  Handle open = d.newGroup(d.stage());
+  d.get(done)->settled = true;  // not settled when reached: not counted
+
+  std::uint64_t r = d.settledRevision();
+  const Display& reader = d;
+  EXPECT_TRUE(reader.get(done)->settled);  // a read
+  d.get(open)->x = 4;                      // an unsettled object changed
+  d.newCircle(open, 1, 1, 1);
+  std::vector<Handle> hits;
+  d.hitTest({0, 0}, hits);
+  EXPECT_EQ(d.settledRevision(), r);
+
+  const std::vector<std::pair<const char*, std::function<void(Display&)>>> reaches = {
+      {"a property", [&](Display& d) { d.get(done)->x = 1; }},
+      {"unsettled", [&](Display& d) { d.get(done)->settled = false; }},
+      {"a child added to it", [&](Display& d) { d.newCircle(done, 2, 2, 1); }},
+      {"its last child removed", [&](Display& d) { d.removeLastChild(done); }},
+      {"raised", [&](Display& d) { d.raise(done); }},
+      {"lowered", [&](Display& d) { d.lower(done); }},
+      {"moved into another group", [&](Display& d) { d.insert(open, done); }},
+      {"removed", [&](Display& d) { d.remove(done); }},
+  };
+  for (const auto& [what, reach] : reaches) {
+    d.get(done)->settled = true;  // again after being unsettled
+    r = d.settledRevision();
+    reach(d);
+    EXPECT_NE(d.settledRevision(), r) << what;
+  }
+
+  // Two displays never share a revision, however each one moves.
+  Display other;
+  EXPECT_NE(other.settledRevision(), d.settledRevision());
 }

@@ -1,6 +1,7 @@
 #include "input/router.h"
 
 #include <cmath>
+#include <utility>
 
 namespace core {
 
@@ -61,7 +62,7 @@ Handle Router::focusOf(int touchId) const {
 }
 
 bool Router::deliver(Handle h, TouchEvent& e) {
-  const Object* o = m_display.get(h);  // const: reading makes no part
+  const Object* o = std::as_const(m_display).get(h);  // a read: no part made, nothing changed
   if (!o || !o->touch()) return false;
   Listener fn = o->touch();  // the listener may replace itself or remove its object
   e.target = h;
