@@ -5,6 +5,12 @@
 
 namespace startup {
 
+core::Bounds titlePictureBox(double contentWidth, double contentHeight) {
+  // 800 units square, its centre right of and below the content area's.
+  const double x = contentWidth / 2.0 + 100, y = contentHeight / 2.0 + 80;
+  return {x - 400, y - 400, x + 400, y + 400};
+}
+
 std::shared_ptr<TitleScreen> showTitle(core::Runtime& rt) {
   auto title = std::make_shared<TitleScreen>();
   core::Display& d = rt.display;
@@ -13,9 +19,11 @@ std::shared_ptr<TitleScreen> showTitle(core::Runtime& rt) {
   rt.services.device.hideStatusBar();
   rt.services.device.setBackground(core::kWhite);
 
-  title->titlePicture = d.newPicture(core::Handle{}, kTitlePicture, 800, 800);
-  d.get(title->titlePicture)->x = cx + 100;
-  d.get(title->titlePicture)->y = cy + 80;
+  const core::Bounds box = titlePictureBox(rt.content.width(), rt.content.height());
+  title->titlePicture =
+      d.newPicture(core::Handle{}, kTitlePicture, box.right - box.left, box.bottom - box.top);
+  d.get(title->titlePicture)->x = (box.left + box.right) / 2;
+  d.get(title->titlePicture)->y = (box.top + box.bottom) / 2;
   d.get(title->titlePicture)->name = "titlePicture";
 
   core::ImageButtonOptions options;

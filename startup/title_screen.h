@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "content_area.h"
 #include "runtime.h"
 
 namespace startup {
@@ -16,8 +17,10 @@ inline constexpr double kPlateWidth = 250;
 inline constexpr double kPlateHeight = 64;
 inline constexpr double kContinueBelow = 125;  // from cy; "Create New" is at cy + 50
 
-// The title picture, which start-up configuration names as a first picture.
+// The title picture, which start-up configuration names as a first picture,
+// and the box it is drawn in on a content area of the size given.
 inline constexpr const char* kTitlePicture = "images/tableiconlrg.jpg";
+core::Bounds titlePictureBox(double contentWidth, double contentHeight);
 
 struct TitleScreen {
   core::Handle titlePicture;

@@ -30,6 +30,20 @@ TEST(StartupConfigure, EachRowFromTheDevice) {
     EXPECT_EQ(a.width(), c.width) << c.model << " " << c.h;
     EXPECT_EQ(a.height(), c.height) << c.model << " " << c.h;
     EXPECT_EQ(a.notificationTypes.size(), c.notificationTypes) << c.model;
+    // The first picture named is the title's, in the box the title screen
+    // draws it in on that content area.
+    ASSERT_EQ(a.firstPictures.size(), 1u);
+    nullsvc::Backend b;
+    core::Runtime rt{b.services};
+    rt.content = a;
+    const std::shared_ptr<startup::TitleScreen> title = startup::showTitle(rt);
+    const core::Object* pic = rt.display.get(title->titlePicture);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(a.firstPictures[0].path, pic->path());
+    EXPECT_EQ(a.firstPictures[0].box,
+              (core::Bounds{pic->x - pic->width() / 2, pic->y - pic->height() / 2,
+                            pic->x + pic->width() / 2, pic->y + pic->height() / 2}))
+        << c.model << " " << c.h;
   }
 }
 
@@ -60,8 +74,8 @@ TEST_F(TitleFixture, ShowsPictureButtonAndLoadsTheSound) {
   EXPECT_EQ(rt.display.get(pic)->y, 240);
   EXPECT_EQ(rt.display.get(pic)->width(), 800);
   // Start-up configuration names the picture, so that its decode starts early.
-  EXPECT_EQ(startup::configure(backend.device).firstPictures,
-            std::vector<std::string>{rt.display.get(pic)->path()});
+  ASSERT_EQ(startup::configure(backend.device).firstPictures.size(), 1u);
+  EXPECT_EQ(startup::configure(backend.device).firstPictures[0].path, rt.display.get(pic)->path());
   EXPECT_GT(rt.display.indexInParent(button), rt.display.indexInParent(pic));
   EXPECT_EQ(rt.display.get(button)->x, 240);
   EXPECT_EQ(rt.display.get(button)->y, 210);

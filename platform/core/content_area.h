@@ -7,13 +7,31 @@
 
 namespace core {
 
+// A rectangle of content coordinates, by its edges.
+struct Bounds {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  bool operator==(const Bounds&) const = default;
+};
+
+// A picture the first screen shows: its asset path and the box it is drawn in
+// (content units, upright).
+struct FirstPicture {
+  std::string path;
+  Bounds box;
+  bool operator==(const FirstPicture&) const = default;
+};
+
 struct ContentArea {
   int shortSide = 320;
   int longSide = 512;
   std::vector<std::string> notificationTypes;
-  // Pictures the first screen shows (asset paths): the platform may start
-  // decoding them while it opens the window, before the app's code runs.
-  std::vector<std::string> firstPictures;
+  // Pictures the first screen shows: the platform may start decoding them
+  // while it opens the window, before the app's code runs, and only the part
+  // of each that the window shows.
+  std::vector<FirstPicture> firstPictures;
   // The board is laid out in landscape: the width is the long side.
   int width() const { return longSide; }
   int height() const { return shortSide; }
@@ -33,15 +51,6 @@ struct Letterbox {
 };
 Letterbox letterbox(double contentWidth, double contentHeight, int drawableWidth,
                     int drawableHeight);
-
-// A rectangle of content coordinates, by its edges.
-struct Bounds {
-  double left = 0;
-  double top = 0;
-  double right = 0;
-  double bottom = 0;
-  bool operator==(const Bounds&) const = default;
-};
 
 // The whole drawable in content coordinates under `box`: the content area and
 // the bands beside it. An empty drawable or a scale of zero gives empty bounds.

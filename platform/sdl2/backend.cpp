@@ -225,10 +225,33 @@ struct Backend::Parts {
   // The first screen's pictures decode on threads while the rest of the
   // backend is made and the app starts, at the scale the first frame draws
   // them at.
+  // Each is decoded only in the part the window shows (the letterbox bands
+  // too), as the first frame draws it; a later draw that shows more decodes
+  // it whole.
   bool startFirstPictures() {
     const Viewport first =
         viewportOf(window.get(), renderer.get(), content.width(), content.height());
-    for (const std::string& path : content.firstPictures) pictures.prefetch(path, first.box.scale);
+    const core::Letterbox& lb = first.box;
+    const core::Bounds screen = core::screenBounds(lb, first.drawableWidth, first.drawableHeight);
+    for (const core::FirstPicture& pic : content.firstPictures) {
+      pictures.decodeInPart(pic.path);
+      const core::Bounds& b = pic.box;
+      const double w = b.right - b.left, h = b.bottom - b.top;
+      if (!(w > 0) || !(h > 0)) {
+        pictures.prefetch(pic.path, lb.scale);
+        continue;
+      }
+      Pictures::Need need;
+      need.left = std::clamp((screen.left - b.left) / w, 0.0, 1.0);
+      need.top = std::clamp((screen.top - b.top) / h, 0.0, 1.0);
+      need.right = std::clamp((screen.right - b.left) / w, 0.0, 1.0);
+      need.bottom = std::clamp((screen.bottom - b.top) / h, 0.0, 1.0);
+      need.drawnW = w * lb.scale;
+      need.drawnH = h * lb.scale;
+      const double x = lb.offsetX + b.left * lb.scale, y = lb.offsetY + b.top * lb.scale;
+      need.wholePixels = x == std::floor(x) && y == std::floor(y);
+      pictures.prefetch(pic.path, lb.scale, &need);
+    }
     return !content.firstPictures.empty();
   }
 

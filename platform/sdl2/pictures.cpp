@@ -4,6 +4,8 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -23,6 +25,28 @@ int variantIndex(double scale) {
   return s == "@4x" ? 2 : s == "@2x" ? 1 : 0;
 }
 
+// Pixels beyond what a draw shows that a part holds as well: a scaled draw's
+// filter reads a pixel past each edge of what it shows.
+constexpr int kNeedMargin = 2;
+
+// The pixels a draw with `need` reads of a `width` × `height` picture.
+PixelRect wanted(const Pictures::Need& need, int width, int height) {
+  const int x0 =
+      std::clamp(static_cast<int>(std::floor(need.left * width)) - kNeedMargin, 0, width);
+  const int y0 =
+      std::clamp(static_cast<int>(std::floor(need.top * height)) - kNeedMargin, 0, height);
+  const int x1 =
+      std::clamp(static_cast<int>(std::ceil(need.right * width)) + kNeedMargin, 0, width);
+  const int y1 =
+      std::clamp(static_cast<int>(std::ceil(need.bottom * height)) + kNeedMargin, 0, height);
+  if (!(need.right > need.left) || !(need.bottom > need.top) || x1 <= x0 || y1 <= y0) return {};
+  return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+bool pixelForPixel(const Pictures::Need& need, int width, int height) {
+  return need.wholePixels && need.drawnW == width && need.drawnH == height;
+}
+
 }  // namespace
 
 Pictures::Pictures(SDL_Renderer* renderer, std::string root)
@@ -36,6 +60,7 @@ Pictures::Pending::~Pending() {
 
 Pictures::~Pictures() {
   m_pending.clear();
+  for (SDL_Texture* tex : m_retired) SDL_DestroyTexture(tex);
   for (auto& [file, tex] : m_files) {
     if (tex) SDL_DestroyTexture(tex);
   }
@@ -92,7 +117,31 @@ std::string Pictures::resolve(const std::string& path, double scale) {
   return core::pictureVariant(path, scale, [this](const std::string& p) { return exists(p); });
 }
 
-SDL_Texture* Pictures::load(const std::string& file) {
+void Pictures::decodeInPart(const std::string& path) {
+  m_inPartPaths.insert(path);
+  if (auto it = m_entries.find(path); it != m_entries.end()) it->second.allowed = 1;
+}
+
+std::optional<Pictures::Part> Pictures::partFor(const std::vector<std::uint8_t>& data,
+                                                const PixelSize& px, const Need& need) {
+  const PixelRect want = wanted(need, px.width, px.height);
+  // A part near the whole saves little, and the next draw may well show the rest.
+  const long long area = static_cast<long long>(px.width) * px.height;
+  if (want.w <= 0 || want.h <= 0 || static_cast<long long>(want.w) * want.h * 4 > area * 3) {
+    return std::nullopt;
+  }
+  const std::optional<JpegPart> plan = planJpegPart(data.data(), data.size(), want);
+  if (!plan || !plan->exact.contains(want)) return std::nullopt;
+  return Part{plan->decoded, plan->exact, px.width, px.height,
+              pixelForPixel(need, px.width, px.height)};
+}
+
+bool Pictures::serves(const Part& part, const Need& need) {
+  if (part.cropped && !pixelForPixel(need, part.width, part.height)) return false;
+  return part.exact.contains(wanted(need, part.width, part.height));
+}
+
+SDL_Texture* Pictures::load(const std::string& file, const Need* need) {
   auto it = m_files.find(file);
   if (it != m_files.end()) return it->second;
   SDL_Texture* tex = nullptr;
@@ -102,7 +151,7 @@ SDL_Texture* Pictures::load(const std::string& file) {
       m_pending.erase(pending);
       tex = finish(file, *p);
     } else {
-      tex = decodeFile(file);
+      tex = decodeFile(file, need);
     }
   } catch (const std::exception& e) {
     // Nothing a picture can hold may end the app: a failed allocation on the
@@ -141,9 +190,21 @@ std::optional<std::vector<std::uint8_t>> Pictures::readChecked(const std::string
   return std::move(read.data);
 }
 
-SDL_Texture* Pictures::decodeFile(const std::string& file) {
+SDL_Texture* Pictures::decodeFile(const std::string& file, const Need* need) {
   const std::optional<std::vector<std::uint8_t>> data = readChecked(file);
   if (!data) return nullptr;
+  if (need && isJpeg(data->data(), data->size())) {
+    if (const std::optional<PixelSize> px = pictureHeaderSize(data->data(), data->size())) {
+      if (const std::optional<Part> part = partFor(*data, *px, *need)) {
+        if (SDL_Texture* tex =
+                loadJpegPart(m_renderer, data->data(), data->size(), jpegUploadFor(m_renderer),
+                             part->decoded, part->cropped)) {
+          m_parts[file] = *part;
+          return tex;
+        }
+      }
+    }
+  }
   if (SDL_Texture* tex = loadJpegTexture(m_renderer, data->data(), data->size())) return tex;
   return decodeOther(file, *data);
 }
@@ -160,14 +221,15 @@ SDL_Texture* Pictures::decodeOther(const std::string& file, const std::vector<st
   return tex;
 }
 
-void Pictures::prefetch(const std::string& path, double scale) {
+void Pictures::prefetch(const std::string& path, double scale, const Need* need) {
 #if SHOTBOARD_NO_THREADS
   (void)path;
   (void)scale;
+  (void)need;
 #else
   if (path.empty()) return;
   try {
-    prefetchFile(resolve(path, scale));
+    prefetchFile(resolve(path, scale), m_inPartPaths.count(path) ? need : nullptr);
   } catch (const std::exception&) {
     // Only a head start is lost: the picture is decoded when first drawn.
   }
@@ -175,7 +237,7 @@ void Pictures::prefetch(const std::string& path, double scale) {
 }
 
 #if !SHOTBOARD_NO_THREADS
-void Pictures::prefetchFile(const std::string& file) {
+void Pictures::prefetchFile(const std::string& file, const Need* need) {
   if (m_files.count(file) || m_pending.count(file)) return;
   std::optional<std::vector<std::uint8_t>> data = readChecked(file);
   if (!data) {
@@ -185,19 +247,28 @@ void Pictures::prefetchFile(const std::string& file) {
   const std::optional<PixelSize> px = pictureHeaderSize(data->data(), data->size());
   if (!px || !isJpeg(data->data(), data->size())) return;  // decoded when first drawn
   auto p = std::make_unique<Pending>();
+  if (need) p->part = partFor(*data, *px, *need);
   p->data = std::move(*data);
   p->width = px->width;
   p->height = px->height;
+  // In part: the texture is of the part's size, or of the whole size with
+  // the worker writing only the part.
+  const PixelRect part = p->part ? p->part->decoded : PixelRect{0, 0, p->width, p->height};
+  const bool cropped = p->part && p->part->cropped;
   p->texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 p->width, p->height);
+                                 cropped ? part.w : p->width, cropped ? part.h : p->height);
   if (!p->texture) return;
-  p->locked = SDL_LockTexture(p->texture, nullptr, &p->pixels, &p->pitch) == 0;
+  const SDL_Rect area{cropped ? 0 : part.x, cropped ? 0 : part.y, part.w, part.h};
+  p->locked = SDL_LockTexture(p->texture, &area, &p->pixels, &p->pitch) == 0;
   if (!p->locked) return;
   Pending& pending = *m_pending.emplace(file, std::move(p)).first->second;
   try {
-    pending.worker = std::thread([&pending] {
-      pending.decoded = decodeJpeg(pending.data.data(), pending.data.size(), pending.pixels,
-                                   pending.pitch, pending.width, pending.height);
+    pending.worker = std::thread([&pending, part] {
+      pending.decoded = pending.part
+                            ? decodeJpegPart(pending.data.data(), pending.data.size(), part,
+                                             pending.pixels, pending.pitch)
+                            : decodeJpeg(pending.data.data(), pending.data.size(), pending.pixels,
+                                         pending.pitch, pending.width, pending.height);
     });
   } catch (const std::system_error&) {
     m_pending.erase(file);  // no thread to be had: the picture is decoded when first drawn
@@ -209,7 +280,10 @@ SDL_Texture* Pictures::finish(const std::string& file, Pending& p) {
   p.worker.join();
   SDL_UnlockTexture(p.texture);
   p.locked = false;
-  if (p.decoded) return std::exchange(p.texture, nullptr);
+  if (p.decoded) {
+    if (p.part) m_parts[file] = *p.part;
+    return std::exchange(p.texture, nullptr);
+  }
   // As a decode on this thread goes on when libjpeg gives up: SDL_image's turn.
   return decodeOther(file, p.data);
 }
@@ -272,15 +346,46 @@ SDL_Texture* Pictures::placeholder() {
   return m_placeholder;
 }
 
-Pictures::Drawn Pictures::texture(const std::string& path, double scale) {
+Pictures::Drawn Pictures::texture(const std::string& path, double scale, const Need* need) {
   Entry& e = m_entries[path];
+  if (e.allowed < 0) e.allowed = m_inPartPaths.count(path) ? 1 : 0;
+  if (!e.allowed) need = nullptr;
   int v = variantIndex(scale);
+  if (e.tried[v] && e.inPart[v] && need) {
+    auto held = m_parts.find(e.files[v]);
+    if (held != m_parts.end() && !serves(held->second, *need)) {
+      // The draw shows more than the part held: the whole picture from now on.
+      // The old texture stays valid until the end (a renderer may still know it).
+      const std::string file = e.files[v];
+      m_parts.erase(held);
+      auto it = m_files.find(file);
+      if (it != m_files.end()) {
+        if (it->second) m_retired.push_back(it->second);
+        m_files.erase(it);
+      }
+      ++m_redecodes;
+      for (std::size_t i = 0; i < e.tried.size(); ++i) {
+        if (e.tried[i] && e.files[i] == file) e.tried[i] = false;
+      }
+      need = nullptr;
+    }
+  }
   if (!e.tried[v]) {
     e.tried[v] = true;
     std::string file = resolve(path, scale);
     e.files[v] = file;
     e.scales[v] = scale;
-    SDL_Texture* tex = path.empty() ? nullptr : load(file);
+    SDL_Texture* tex = path.empty() ? nullptr : load(file, need);
+    e.inPart[v] = tex && m_parts.count(file) > 0;
+    if (e.inPart[v] && need && !serves(m_parts[file], *need)) {
+      // Decoded ahead for another need than this draw's.
+      m_parts.erase(file);
+      m_retired.push_back(tex);
+      m_files.erase(file);
+      ++m_redecodes;
+      tex = load(file);
+      e.inPart[v] = false;
+    }
     if (!tex && file != path && !path.empty()) tex = load(path);  // a broken variant
     if (!tex) {
       auto why = m_failures.find(path.empty() ? std::string() : path);
@@ -290,8 +395,19 @@ Pictures::Drawn Pictures::texture(const std::string& path, double scale) {
     }
     e.textures[v] = tex;
   }
-  if (e.textures[v]) return {e.textures[v], false};
-  return {placeholder(), true};
+  if (!e.textures[v]) return {placeholder(), true};
+  Drawn drawn{e.textures[v], false};
+  if (e.inPart[v]) {
+    auto held = m_parts.find(e.files[v]);
+    if (held != m_parts.end() && held->second.cropped) {
+      const PixelRect& d = held->second.decoded;
+      drawn.cropped = true;
+      drawn.part = SDL_Rect{d.x, d.y, d.w, d.h};
+      drawn.width = held->second.width;
+      drawn.height = held->second.height;
+    }
+  }
+  return drawn;
 }
 
 bool Pictures::refresh() {

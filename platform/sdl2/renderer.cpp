@@ -175,13 +175,22 @@ void Renderer::flush(SDL_Texture* texture) {
 }
 
 void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const core::Affine& world,
-                           SDL_Color colour) {
+                           SDL_Color colour, const Pictures::Drawn* crop) {
   const double hw = o.width() / 2, hh = o.height() / 2;
   const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
   if (std::abs(world.b) <= tilt && std::abs(world.c) <= tilt) {
     // Upright (maybe mirrored): a plain copy, which every renderer does fastest
     // (the software one blits instead of rasterising triangles).
-    const SDL_FRect dst = uprightRect(world, o.width(), o.height());
+    SDL_FRect dst = uprightRect(world, o.width(), o.height());
+    if (crop && crop->cropped && crop->width > 0 && crop->height > 0) {
+      // Drawn pixel for pixel, so the part lands on whole pixels, where the
+      // whole picture would put those pixels.
+      const float sx = dst.w / static_cast<float>(crop->width),
+                  sy = dst.h / static_cast<float>(crop->height);
+      dst = SDL_FRect{dst.x + static_cast<float>(crop->part.x) * sx,
+                      dst.y + static_cast<float>(crop->part.y) * sy,
+                      static_cast<float>(crop->part.w) * sx, static_cast<float>(crop->part.h) * sy};
+    }
     const int flip =
         (world.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (world.d < 0 ? SDL_FLIP_VERTICAL : 0);
     SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
@@ -322,12 +331,34 @@ bool Renderer::opaquePicture(const core::Object& o, const core::Affine& world, d
   return true;
 }
 
+Pictures::Need Renderer::pictureNeed(const core::Object& o, const core::Affine& world) const {
+  Pictures::Need need;  // the whole, drawn at no particular size
+  const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
+  if (std::abs(world.b) > tilt || std::abs(world.c) > tilt || world.a < 0 || world.d < 0) {
+    return need;
+  }
+  const SDL_FRect dst = uprightRect(world, o.width(), o.height());
+  if (!(dst.w > 0) || !(dst.h > 0)) return need;
+  // The whole output, not a clip: a clip comes and goes.
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
+  need.left = std::clamp((0 - static_cast<double>(dst.x)) / dst.w, 0.0, 1.0);
+  need.top = std::clamp((0 - static_cast<double>(dst.y)) / dst.h, 0.0, 1.0);
+  need.right = std::clamp((outW - static_cast<double>(dst.x)) / dst.w, 0.0, 1.0);
+  need.bottom = std::clamp((outH - static_cast<double>(dst.y)) / dst.h, 0.0, 1.0);
+  need.drawnW = dst.w;
+  need.drawnH = dst.h;
+  need.wholePixels = dst.x == std::floor(dst.x) && dst.y == std::floor(dst.y);
+  return need;
+}
+
 void Renderer::drawPicture(const core::Object& o, const core::Affine& world, double alpha) {
   // A screen capture (no path) shows nothing: the capture is in the photo library.
   if (o.path().empty() || !(o.width() > 0) || !(o.height() > 0)) return;
-  Pictures::Drawn drawn = m_pictures.texture(o.path(), m_scale);
+  const Pictures::Need need = pictureNeed(o, world);
+  Pictures::Drawn drawn = m_pictures.texture(o.path(), m_scale, &need);
   if (!drawn.texture) return;
-  texturedBox(drawn.texture, o, world, toSdl(o.tint(), alpha));
+  texturedBox(drawn.texture, o, world, toSdl(o.tint(), alpha), &drawn);
 }
 
 void Renderer::drawRect(const core::Object& o, const core::Affine& world, double alpha) {

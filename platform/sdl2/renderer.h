@@ -107,8 +107,13 @@ class Renderer {
   void drawCircle(const core::Object& o, const core::Affine& world, double alpha);
   void drawLine(const core::Object& o, const core::Affine& world, double alpha);
   void drawText(const core::Object& o, const core::Affine& world, double alpha);
+  // With a `crop`, the texture holds only that part of the picture (see
+  // Pictures::Drawn), drawn where it lies in the picture's box.
   void texturedBox(SDL_Texture* texture, const core::Object& o, const core::Affine& world,
-                   SDL_Color colour);
+                   SDL_Color colour, const Pictures::Drawn* crop = nullptr);
+  // What drawing picture `o` with `world` shows of it on the output (the
+  // whole when it is turned or mirrored).
+  Pictures::Need pictureNeed(const core::Object& o, const core::Affine& world) const;
   // Copies the part of an upright picture placed at `dst` that lands on the
   // output; false when the plain copy is as cheap (it is then not drawn).
   bool copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_Color colour, bool opaque);
