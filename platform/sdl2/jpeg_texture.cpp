@@ -170,11 +170,15 @@ std::optional<JpegPart> planJpegPart(const std::uint8_t* data, std::size_t size,
   const std::optional<PixelSize> px = pictureHeaderSize(data, size);
   if (!px) return std::nullopt;
   const int W = px->width, H = px->height;
+  // Nothing of the picture asked for: no part.
+  if (want.w <= 0 || want.h <= 0 || want.x >= W || want.y >= H || want.x + want.w <= 0 ||
+      want.y + want.h <= 0) {
+    return std::nullopt;
+  }
   // Widened by the edge pixels that may differ, then clipped to the picture.
   const int x0 = std::clamp(want.x - kPartEdge, 0, W), y0 = std::clamp(want.y - kPartEdge, 0, H);
   const int x1 = std::clamp(want.x + want.w + kPartEdge, 0, W),
             y1 = std::clamp(want.y + want.h + kPartEdge, 0, H);
-  if (want.w <= 0 || want.h <= 0 || x1 <= x0 || y1 <= y0) return std::nullopt;
   JpegPart part;
   const bool ok = withDecompressor(data, size, [&](jpeg_decompress_struct& info) {
     if (!start(info, W, H)) return false;

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 
+#include "picture_header.h"
 #include "test_support.h"
 
 namespace sdl2 {
@@ -122,6 +125,80 @@ TEST_F(JpegTexture, LockedAndBandedUploadsGiveTheSamePixels) {
     SDL_FreeSurface(s);
   }
   EXPECT_EQ(jpegUploadFor(out.renderer), JpegUpload::Lock) << "the software renderer";
+}
+
+// A part decoded alone, into memory or into a texture of the part's size or of
+// the picture's, has the pixels of that part of a whole decode wherever
+// planJpegPart calls them exact, and those cover what was asked for.
+TEST_F(JpegTexture, APartDecodedAloneEqualsThatPartOfTheWholeDecode) {
+  SurfaceRenderer out(8, 8);
+  for (const char* name : {"images/tableiconlrg.jpg", "images/tableiconlrg@2x.jpg"}) {
+    std::ifstream in(std::string(SHOTBOARD_SOURCE_ASSETS) + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::optional<PixelSize> px = pictureHeaderSize(data, bytes.size());
+    ASSERT_TRUE(px) << name;
+    const int W = px->width, H = px->height;
+    std::vector<Uint32> whole(static_cast<std::size_t>(W) * H);
+    ASSERT_TRUE(decodeJpeg(data, bytes.size(), whole.data(), W * 4, W, H));
+    const PixelRect wants[] = {
+        {0, 0, 37, 21},                // the top left corner
+        {W - 50, H - 20, 50, 20},      // the bottom right corner
+        {W / 3, H / 4, W / 3, H / 5},  // inside, off the blocks
+        {W / 2 + 3, H / 2 + 5, 1, 1},  // one pixel
+        {0, H / 2, W, 5},              // whole rows
+        {W / 2 + 1, 0, 9, H},          // whole columns
+        {W - 100, -20, 400, 100},      // reaching past the picture
+        {0, 0, W, H},                  // all of it
+    };
+    for (const PixelRect& want : wants) {
+      SCOPED_TRACE(::testing::Message() << name << " want " << want.x << "," << want.y << " "
+                                        << want.w << "x" << want.h);
+      const std::optional<JpegPart> part = planJpegPart(data, bytes.size(), want);
+      ASSERT_TRUE(part);
+      const PixelRect& d = part->decoded;
+      const PixelRect& e = part->exact;
+      const int x0 = std::max(want.x, 0), y0 = std::max(want.y, 0);
+      const PixelRect clipped{x0, y0, std::min(want.x + want.w, W) - x0,
+                              std::min(want.y + want.h, H) - y0};
+      EXPECT_TRUE(e.contains(clipped));
+      EXPECT_TRUE(d.contains(e));
+      EXPECT_TRUE((PixelRect{0, 0, W, H}).contains(d));
+      // Equal where exact, in each way the pixels can be written.
+      auto sameAsWhole = [&](const std::vector<Uint32>& got, int gotW, int atX, int atY) {
+        for (int y = e.y; y < e.y + e.h; ++y) {
+          for (int x = e.x; x < e.x + e.w; ++x) {
+            const Uint32 a = got[static_cast<std::size_t>(y - atY) * gotW + (x - atX)] & 0xFFFFFF;
+            const Uint32 b = whole[static_cast<std::size_t>(y) * W + x] & 0xFFFFFF;
+            if (a != b) return ::testing::AssertionFailure() << "differs at " << x << "," << y;
+          }
+        }
+        return ::testing::AssertionSuccess();
+      };
+      std::vector<Uint32> mem(static_cast<std::size_t>(d.w) * d.h);
+      ASSERT_TRUE(decodeJpegPart(data, bytes.size(), d, mem.data(), d.w * 4));
+      EXPECT_TRUE(sameAsWhole(mem, d.w, d.x, d.y));
+      for (JpegUpload how : {JpegUpload::Lock, JpegUpload::Bands}) {
+        for (bool cropped : {true, false}) {
+          SCOPED_TRACE(::testing::Message() << (how == JpegUpload::Bands ? "bands" : "lock")
+                                            << (cropped ? ", cropped" : ", whole size"));
+          SDL_Texture* t = loadJpegPart(out.renderer, data, bytes.size(), how, d, cropped);
+          ASSERT_NE(t, nullptr);
+          int tw = 0, th = 0;
+          SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+          EXPECT_EQ(tw, cropped ? d.w : W);
+          EXPECT_EQ(th, cropped ? d.h : H);
+          EXPECT_TRUE(sameAsWhole(readBack(out.renderer, t, tw, th), tw, cropped ? d.x : 0,
+                                  cropped ? d.y : 0));
+          SDL_DestroyTexture(t);
+        }
+      }
+    }
+    // Outside the picture, or not a JPEG: nothing to plan.
+    EXPECT_FALSE(planJpegPart(data, bytes.size(), PixelRect{W, 0, 10, 10}));
+    EXPECT_FALSE(planJpegPart(data, bytes.size(), PixelRect{0, 0, 0, 10}));
+    EXPECT_FALSE(planJpegPart(reinterpret_cast<const std::uint8_t*>("GIF89a"), 6, {0, 0, 1, 1}));
+  }
 }
 
 }  // namespace

@@ -399,9 +399,9 @@ Pictures::Drawn Pictures::texture(const std::string& path, double scale, const N
   Drawn drawn{e.textures[v], false};
   if (e.inPart[v]) {
     auto held = m_parts.find(e.files[v]);
-    if (held != m_parts.end() && held->second.cropped) {
+    if (held != m_parts.end()) {
       const PixelRect& d = held->second.decoded;
-      drawn.cropped = true;
+      drawn.cropped = held->second.cropped;
       drawn.part = SDL_Rect{d.x, d.y, d.w, d.h};
       drawn.width = held->second.width;
       drawn.height = held->second.height;

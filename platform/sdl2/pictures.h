@@ -65,8 +65,10 @@ class Pictures : public core::PictureService {
   // cannot be read (`placeholder` then says so). Null only if the renderer
   // cannot make textures at all.
   //
-  // `cropped`: the texture holds only `part` of a `width` × `height` picture
-  // (in the picture's pixels); the caller draws it where that part lies.
+  // Held in part, `part` is the part of the `width` × `height` picture (in
+  // its pixels) whose pixels the texture holds (else `width` is 0); `cropped`:
+  // the texture holds that part alone, and the caller draws it where that
+  // part lies.
   struct Drawn {
     SDL_Texture* texture = nullptr;
     bool placeholder = false;

@@ -320,7 +320,8 @@ bool Renderer::opaquePicture(const core::Object& o, const core::Affine& world, d
   const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
   if (std::abs(world.b) > tilt || std::abs(world.c) > tilt) return false;
   if (toSdl(o.tint(), alpha).a != 255) return false;
-  const Pictures::Drawn drawn = m_pictures.texture(o.path(), m_scale);
+  const Pictures::Need need = pictureNeed(o, world);
+  const Pictures::Drawn drawn = m_pictures.texture(o.path(), m_scale, &need);
   Uint32 format = 0;
   if (!drawn.texture || drawn.placeholder ||
       SDL_QueryTexture(drawn.texture, &format, nullptr, nullptr, nullptr) != 0 ||

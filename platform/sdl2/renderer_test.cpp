@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "capture.h"
@@ -524,6 +526,73 @@ TEST_F(RenderTest, CaptureReadsTheLastFrameBackAtFullSize) {
   };
   EXPECT_TRUE(near(at(0, 0), kRedPx, 0));
   EXPECT_TRUE(near(at(110, 70), kBluePx, 0));  // bottom right: rows run top first
+}
+
+// A picture held in part draws exactly as one held whole: pixel for pixel
+// (the part alone), letterboxed at half a pixel, scaled up and down (a
+// texture of the whole size with the part's pixels made). A draw that then
+// shows more of it decodes it again, whole, and draws as the whole.
+TEST_F(RenderTest, APictureDecodedInPartDrawsAsTheWholeOne) {
+  {
+    std::ifstream in(SHOTBOARD_SOURCE_ASSETS "images/tableiconlrg@2x.jpg", std::ios::binary);
+    std::filesystem::create_directories(assets.path + "images");
+    std::ofstream(assets.path + "images/t.jpg", std::ios::binary) << in.rdbuf();
+  }
+  struct Case {
+    int w, h;
+    bool cropped;  // held as the part alone
+  } cases[] = {
+      {512, 320, true},   // scale 2: the 1600-pixel picture pixel for pixel
+      {601, 320, true},   // the same, the content area at x = 44.5
+      {640, 400, false},  // scale 2.5
+      {384, 240, false},  // scale 1.5
+  };
+  auto pixels = [&] {
+    const SDL_Surface* s = out->surface;
+    std::vector<Uint32> v;
+    for (int y = 0; y < s->h; ++y) {
+      const auto* row =
+          reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+      v.insert(v.end(), row, row + s->w);
+    }
+    return v;
+  };
+  // Drawn once at x = 100, then moved to `x2`; the pixels of each draw.
+  auto shots = [&](const Case& c, bool inPart, double x2, Pictures::Drawn* first = nullptr,
+                   int* redecodes = nullptr) {
+    open(c.w, c.h, 256, 160);
+    if (inPart) pictures->decodeInPart("images/t.jpg");
+    core::Object& p = obj(display->newPicture(stage(), "images/t.jpg", 800, 800));
+    p.x = 100;
+    p.y = 90;
+    render();
+    std::vector<std::vector<Uint32>> got{pixels()};
+    if (first) *first = pictures->texture("images/t.jpg", box.scale);
+    if (redecodes) *redecodes = pictures->redecodes();
+    p.x = x2;
+    render();
+    got.push_back(pixels());
+    return got;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
+    const auto whole = shots(c, false, 250);
+    Pictures::Drawn first;
+    int redecodesBefore = -1;
+    const auto part = shots(c, true, 250, &first, &redecodesBefore);
+    EXPECT_TRUE(part[0] == whole[0]);
+    EXPECT_EQ(first.width, 1600);  // held in part
+    EXPECT_LT(static_cast<long long>(first.part.w) * first.part.h, 1600LL * 1600 / 2);
+    EXPECT_EQ(first.cropped, c.cropped);
+    int tw = 0, th = 0;
+    SDL_QueryTexture(first.texture, nullptr, nullptr, &tw, &th);
+    EXPECT_EQ(tw, c.cropped ? first.part.w : 1600);
+    EXPECT_EQ(redecodesBefore, 0);
+    // Moved 150 units, it shows pixels the part does not hold.
+    EXPECT_TRUE(part[1] == whole[1]);
+    EXPECT_EQ(pictures->redecodes(), 1);
+    EXPECT_EQ(pictures->texture("images/t.jpg", box.scale).width, 0);  // whole now
+  }
 }
 
 }  // namespace
