@@ -191,7 +191,7 @@ void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double
       Fingerprint h = members;
       h.affine(world);
       h.num(alpha);
-      Item item{&o, run.first, run.end - run.first, world, alpha, h.value()};
+      Item item{&o, run.first, run.end - run.first, world, alpha, h.value(), run.hash};
       relative(item, members, o.self);
       m_items.push_back(item);
       i = run.end;
@@ -303,7 +303,10 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
   const std::size_t count = item.count;
   // How many of the members it holds are still the run's first members.
   bool same = runMatches(run, item) && run.members.size() <= count;
-  for (std::size_t k = 0; same && k < run.members.size(); ++k) {
+  // Which they are is known when the fingerprint of the members is the one it
+  // was: then they need no comparing one by one.
+  const bool known = same && run.members.size() == count && run.membersKey == item.members;
+  for (std::size_t k = 0; same && !known && k < run.members.size(); ++k) {
     const core::Handle h = children[item.first + k];
     same = run.members[k] == h && run.revisions[k] == d.get(h)->children().revision();
   }
@@ -341,6 +344,7 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
     run.members.push_back(children[item.first + k]);
     run.revisions.push_back(d.get(children[item.first + k])->children().revision());
   }
+  run.membersKey = item.members;
   if (!same) return rasterise(run, item);
   if (mixed) {
     // Once mixed, always mixed: its first members stay.
@@ -386,6 +390,7 @@ bool DrawCache::rasterise(Run& run, const Item& item) {
     if (!run.mixed && !oneColour(d, m, run.haveColour, run.colour)) run.mixed = true;
     if (!run.mixed) cover(d, m, item.world, box);
   }
+  run.membersKey = item.members;
   if (run.mixed) {
     if (run.texture) SDL_DestroyTexture(run.texture);
     run.texture = nullptr;

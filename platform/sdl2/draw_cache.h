@@ -84,8 +84,9 @@ class DrawCache {
     core::Affine world;                    // the object's device transform; a run: its group's
     double alpha = 1;                      // the opacity it is drawn with
     std::uint64_t hash = 0;
-    int run = -1;          // the run texture that draws it, or -1
-    bool covered = false;  // an opaque picture covers it whole: not drawn
+    std::uint64_t members = 0;  // a run: the fingerprint of which objects it holds
+    int run = -1;               // the run texture that draws it, or -1
+    bool covered = false;       // an opaque picture covers it whole: not drawn
     // The fingerprint without the whole pixels of the translation, which are
     // apart: the same `rel` and translation moved by (dx, dy) draws the same
     // pixels moved by (dx, dy).
@@ -138,7 +139,8 @@ class DrawCache {
     core::Handle group;
     std::vector<core::Handle> members;  // as rasterised, with their children's revisions
     std::vector<std::uint64_t> revisions;
-    core::Affine world;  // the group's device transform when rasterised
+    std::uint64_t membersKey = 0;  // Item::members of a run of just these members
+    core::Affine world;            // the group's device transform when rasterised
     double alpha = 0;
     int outW = 0;
     int outH = 0;

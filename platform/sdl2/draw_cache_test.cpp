@@ -206,6 +206,12 @@ TEST_F(DrawCacheTest, CachedFramesMatchDirectDrawingThroughEveryChange) {
          t.display->remove(t.strokes.back());
          t.strokes.pop_back();
        }},
+      {"the newest stroke is replaced by another in one frame",
+       [](DrawCacheTest& t) {
+         t.display->remove(t.strokes.back());
+         t.strokes.pop_back();
+         t.addStroke(20, 120, 6);
+       }},
       {"the ball is raised over the strokes", [](DrawCacheTest& t) { t.display->raise(t.ball); }},
       {"a stroke between two others goes",
        [](DrawCacheTest& t) { t.display->remove(t.strokes[2]); }},

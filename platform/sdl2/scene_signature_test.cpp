@@ -93,6 +93,7 @@ TEST(SceneSignature, EachDrawnChangeChangesIt) {
        }},
       {"line width", [](Scene& s) { s.o(s.line).strokeWidth() = 3; }},
       {"text string", [](Scene& s) { s.o(s.text).text() = "ho"; }},
+      {"text set by the display", [](Scene& s) { s.d.setText(s.text, "hop"); }},
       {"text colour",
        [](Scene& s) {
          s.o(s.text).textColor() = {1, 0, 0, 1};
