@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -111,6 +111,16 @@ class ChildList {
   }
   std::unique_ptr<List> m_list;
 };
+
+// The bits of `from` read as a `To` of the same size (std::bit_cast, which
+// not every standard library this builds with has yet).
+template <typename To, typename From>
+To bitsAs(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
 
 // A line's points, read like a vector of points. A segment's two points, the
 // first at the line's own origin (0, 0), are held in the list itself with no
@@ -231,13 +241,10 @@ class PointList {
   } m_second{};
 
   bool isInline() const { return m_first != kOutOfLine; }
-  Point inlineEnd() const {
-    return {std::bit_cast<double>(m_first), std::bit_cast<double>(m_second.y)};
-  }
+  Point inlineEnd() const { return {bitsAs<double>(m_first), bitsAs<double>(m_second.y)}; }
   static bool fitsInline(Point first, Point second) {
-    return std::bit_cast<std::uint64_t>(first.x) == 0 &&
-           std::bit_cast<std::uint64_t>(first.y) == 0 &&
-           std::bit_cast<std::uint64_t>(second.x) != kOutOfLine;
+    return bitsAs<std::uint64_t>(first.x) == 0 && bitsAs<std::uint64_t>(first.y) == 0 &&
+           bitsAs<std::uint64_t>(second.x) != kOutOfLine;
   }
   Point* blockData() const {
     return m_second.block ? reinterpret_cast<Point*>(m_second.block + 1) : nullptr;
@@ -272,8 +279,8 @@ class PointList {
       const Point a = *first, b = *std::next(first);
       if (fitsInline(a, b)) {
         release();
-        m_first = std::bit_cast<std::uint64_t>(b.x);
-        m_second.y = std::bit_cast<std::uint64_t>(b.y);
+        m_first = bitsAs<std::uint64_t>(b.x);
+        m_second.y = bitsAs<std::uint64_t>(b.y);
         return;
       }
     }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -41,7 +40,7 @@ TEST(PointList, GrowsCopiesAndShrinksLikeAVector) {
 // held in a block. Each case checks where the points are and that they read
 // back bit for bit, then that a copy, a move and an assignment keep them.
 TEST(PointList, HoldsASegmentInlineAndEveryOtherListInABlock) {
-  const double outOfLineBits = std::bit_cast<double>(0x7ff4'b10c'0000'0001ULL);
+  const double outOfLineBits = core::bitsAs<double>(0x7ff4'b10c'0000'0001ULL);
   struct Case {
     const char* what;
     std::vector<Point> points;
@@ -61,13 +60,13 @@ TEST(PointList, HoldsASegmentInlineAndEveryOtherListInABlock) {
   auto bits = [](const core::PointList& l) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
     for (Point p : l)
-      out.emplace_back(std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y));
+      out.emplace_back(core::bitsAs<std::uint64_t>(p.x), core::bitsAs<std::uint64_t>(p.y));
     return out;
   };
   for (const Case& c : cases) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> want;
     for (Point p : c.points)
-      want.emplace_back(std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y));
+      want.emplace_back(core::bitsAs<std::uint64_t>(p.x), core::bitsAs<std::uint64_t>(p.y));
     core::PointList l{{9, 9}, {9, 9}, {9, 9}};  // a block, which the points below replace
     if (c.points.size() == 2) {
       l = {c.points[0], c.points[1]};
@@ -79,8 +78,8 @@ TEST(PointList, HoldsASegmentInlineAndEveryOtherListInABlock) {
     ASSERT_EQ(l.size(), c.points.size()) << c.what;
     EXPECT_EQ(bits(l), want) << c.what;
     if (!c.points.empty()) {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(l.back().x),
-                std::bit_cast<std::uint64_t>(c.points.back().x))
+      EXPECT_EQ(core::bitsAs<std::uint64_t>(l.back().x),
+                core::bitsAs<std::uint64_t>(c.points.back().x))
           << c.what;
     }
     const core::PointList copy = l;
