@@ -20,7 +20,8 @@ std::string fileName(const std::string& path) {
 core::ContentArea configure(const core::DeviceService& device) {
   core::ContentArea area =
       core::chooseContentArea(device.model(), device.pixelWidth(), device.pixelHeight());
-  area.firstPictures = {{kTitlePicture, titlePictureBox(area.width(), area.height())}};
+  area.firstPictures = {{kTitlePicture, titlePictureBox(area.width(), area.height())},
+                        {kCreateNewPicture, {}}};
   return area;
 }
 

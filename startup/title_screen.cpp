@@ -27,7 +27,7 @@ std::shared_ptr<TitleScreen> showTitle(core::Runtime& rt) {
   d.get(title->titlePicture)->name = "titlePicture";
 
   core::ImageButtonOptions options;
-  options.defaultFile = options.overFile = "images/transparent.gif";
+  options.defaultFile = options.overFile = kCreateNewPicture;
   options.label = "Create New";
   options.labelColor = core::kBlack;
   options.fontSize = 36;

@@ -20,6 +20,9 @@ inline constexpr double kContinueBelow = 125;  // from cy; "Create New" is at cy
 // The title picture, which start-up configuration names as a first picture,
 // and the box it is drawn in on a content area of the size given.
 inline constexpr const char* kTitlePicture = "images/tableiconlrg.jpg";
+// The picture of the "Create New" button (clear: the title picture draws the
+// button's plate), likewise named as a first picture.
+inline constexpr const char* kCreateNewPicture = "images/transparent.gif";
 core::Bounds titlePictureBox(double contentWidth, double contentHeight);
 
 struct TitleScreen {

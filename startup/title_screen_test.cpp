@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "board/board_scene.h"
 #include "null_services.h"
 #include "startup/startup.h"
@@ -9,6 +11,20 @@
 namespace {
 
 using core::Phase;
+
+// The paths of the pictures in the tree under `h`.
+std::vector<std::string> picturesShown(const core::Display& d, core::Handle h) {
+  std::vector<std::string> paths;
+  const core::Object* o = d.get(h);
+  if (!o) return paths;
+  if (o->kind == core::Kind::Picture) paths.push_back(o->path());
+  if (o->kind == core::Kind::Group) {
+    for (core::Handle c : o->children()) {
+      for (std::string& p : picturesShown(d, c)) paths.push_back(std::move(p));
+    }
+  }
+  return paths;
+}
 
 TEST(StartupConfigure, EachRowFromTheDevice) {
   struct Case {
@@ -30,9 +46,9 @@ TEST(StartupConfigure, EachRowFromTheDevice) {
     EXPECT_EQ(a.width(), c.width) << c.model << " " << c.h;
     EXPECT_EQ(a.height(), c.height) << c.model << " " << c.h;
     EXPECT_EQ(a.notificationTypes.size(), c.notificationTypes) << c.model;
-    // The first picture named is the title's, in the box the title screen
-    // draws it in on that content area.
-    ASSERT_EQ(a.firstPictures.size(), 1u);
+    // The first pictures named are the title's, in the box the title screen
+    // draws it in on that content area, and the button's.
+    ASSERT_EQ(a.firstPictures.size(), 2u);
     nullsvc::Backend b;
     core::Runtime rt{b.services};
     rt.content = a;
@@ -44,6 +60,7 @@ TEST(StartupConfigure, EachRowFromTheDevice) {
               (core::Bounds{pic->x - pic->width() / 2, pic->y - pic->height() / 2,
                             pic->x + pic->width() / 2, pic->y + pic->height() / 2}))
         << c.model << " " << c.h;
+    EXPECT_EQ(a.firstPictures[1].path, picturesShown(rt.display, title->createNewButton).at(0));
   }
 }
 
@@ -74,8 +91,15 @@ TEST_F(TitleFixture, ShowsPictureButtonAndLoadsTheSound) {
   EXPECT_EQ(rt.display.get(pic)->y, 240);
   EXPECT_EQ(rt.display.get(pic)->width(), 800);
   // Start-up configuration names the picture, so that its decode starts early.
-  ASSERT_EQ(startup::configure(backend.device).firstPictures.size(), 1u);
-  EXPECT_EQ(startup::configure(backend.device).firstPictures[0].path, rt.display.get(pic)->path());
+  // Start-up configuration names every picture the title screen shows.
+  std::vector<std::string> named;
+  for (const core::FirstPicture& p : startup::configure(backend.device).firstPictures)
+    named.push_back(p.path);
+  std::vector<std::string> shown = picturesShown(rt.display, rt.display.stage());
+  std::sort(named.begin(), named.end());
+  std::sort(shown.begin(), shown.end());
+  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  EXPECT_EQ(named, shown);
   EXPECT_GT(rt.display.indexInParent(button), rt.display.indexInParent(pic));
   EXPECT_EQ(rt.display.get(button)->x, 240);
   EXPECT_EQ(rt.display.get(button)->y, 210);

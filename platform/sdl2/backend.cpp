@@ -146,6 +146,9 @@ struct FontDeleter {
   void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
 };
 
+constexpr const char* kRegularFont = "fonts/DejaVuSans.ttf";
+constexpr const char* kBoldFont = "fonts/DejaVuSans-Bold.ttf";
+
 std::string assetRoot() {
   std::string basePath;
   if (char* base = SDL_GetBasePath()) {
@@ -161,18 +164,19 @@ std::string assetRoot() {
 // in reverse, so the textures go before the renderer and SDL stops last.
 struct Backend::Parts {
   Parts(std::unique_ptr<Libraries> libs, SDL_Window* w, SDL_Renderer* r, const Options& options,
-        const App& app, const Overrides& overrides)
+        const App& app, const Overrides& overrides, std::string assets,
+        std::unique_ptr<FontFileAhead> regularFont)
       : libraries(std::move(libs)),
         window(w),
         renderer(r),
-        root(assetRoot()),
+        root(std::move(assets)),
         device(deviceFor(options)),
         content(app.configure ? app.configure(device)
                               : core::chooseContentArea(device.model(), device.pixelWidth(),
                                                         device.pixelHeight())),
         pictures(r, root),
         picturesStarted(startFirstPictures()),
-        fonts(r, root + "fonts/DejaVuSans.ttf", root + "fonts/DejaVuSans-Bold.ttf"),
+        fonts(r, root + kRegularFont, root + kBoldFont, std::move(regularFont)),
         audio(root, kAudioOpens),
         noteBox(w),
         noteFont(fonts.openRegular(28)),
@@ -295,6 +299,10 @@ struct Backend::Parts {
 
 Backend::Backend(const Options& options, const App& app, const Overrides& overrides)
     : m_app(app), m_openPath(options.openPath) {
+  // The first screen's text needs the regular face: its file is read while
+  // SDL starts and the window and renderer are made.
+  std::string root = assetRoot();
+  auto regularFont = std::make_unique<FontFileAhead>(root + kRegularFont, Fonts::kMaxFontBytes);
   auto libraries = std::make_unique<Libraries>();
   if (!libraries->ok) return;
   std::unique_ptr<SDL_Window, WindowDeleter> window(
@@ -316,8 +324,9 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
     std::fprintf(stderr, "shotboard: cannot draw in the window: %s\n", SDL_GetError());
     return;
   }
-  m_parts = std::make_unique<Parts>(std::move(libraries), window.release(), renderer.release(),
-                                    options, app, overrides);
+  m_parts =
+      std::make_unique<Parts>(std::move(libraries), window.release(), renderer.release(), options,
+                              app, overrides, std::move(root), std::move(regularFont));
   const char* driver = SDL_GetCurrentVideoDriver();
   m_headless =
       driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);

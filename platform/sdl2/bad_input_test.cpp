@@ -52,11 +52,12 @@ class BadInput : public ::testing::Test {
     SDL_Quit();
   }
 
-  void open(int w, int h, const std::string& regular, const std::string& bold) {
+  void open(int w, int h, const std::string& regular, const std::string& bold,
+            std::unique_ptr<FontFileAhead> regularAhead = nullptr) {
     out = std::make_unique<SurfaceRenderer>(w, h);
     ASSERT_NE(out->renderer, nullptr);
     pictures = std::make_unique<Pictures>(out->renderer, assets.path);
-    fonts = std::make_unique<Fonts>(out->renderer, regular, bold);
+    fonts = std::make_unique<Fonts>(out->renderer, regular, bold, std::move(regularAhead));
     frame = std::make_unique<FrameTarget>(out->renderer);
     renderer = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
     display = std::make_unique<core::Display>(
@@ -264,6 +265,70 @@ TEST_F(BadInput, AFontFileIsReadOnlyOnceItsFaceIsNeeded) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("none-bold.ttf"), std::string::npos) << err;
+}
+
+// The regular face's file read ahead on a thread gives what reading it when
+// a text first needs it gives: the same measure, pixels and report, for a
+// font and for odd files. One read ahead for another file is not used.
+TEST_F(BadInput, AFontReadAheadGivesWhatAReadWhenNeededGives) {
+  struct Row {
+    const char* name;
+    std::function<void(const std::string& file)> make;
+    const char* why;  // in the one stderr line, if any
+  };
+  const std::string font = SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf";
+  const Row rows[] = {
+      {"the font", [&](const std::string& f) { std::filesystem::copy_file(font, f); }, nullptr},
+      {"a missing file", [](const std::string&) {}, "No such file"},
+      {"a directory", [](const std::string& f) { std::filesystem::create_directory(f); },
+       "is a directory"},
+      {"garbage", [](const std::string& f) { std::ofstream(f) << std::string(5000, 'x'); },
+       "it is not a font"},
+  };
+  struct Outcome {
+    std::string err;
+    double width = 0;
+    int dark = 0;
+  };
+  auto drawn = [&](const std::string& file, std::unique_ptr<FontFileAhead> ahead) {
+    ::testing::internal::CaptureStderr();
+    open(200, 100, file, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf", std::move(ahead));
+    core::Handle t =
+        display->newText(display->stage(), {"Shot 1", core::FontFace::Regular, 12, 0}, 50, 40);
+    obj(t).textColor() = {0, 0, 0, 1};
+    render();
+    Outcome o;
+    o.width = obj(t).width();
+    for (int y = 70; y < 90; ++y) {
+      for (int x = 70; x < 130; ++x) o.dark += out->pixel(x, y).r < 128;
+    }
+    TearDown();
+    o.err = ::testing::internal::GetCapturedStderr();
+    return o;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string file = dir.path + "Regular.ttf";
+    row.make(file);
+    const Outcome later = drawn(file, nullptr);
+    const Outcome ahead = drawn(file, std::make_unique<FontFileAhead>(file, Fonts::kMaxFontBytes));
+    const Outcome other =
+        drawn(file, std::make_unique<FontFileAhead>(font + "-other", Fonts::kMaxFontBytes));
+    for (const Outcome* o : {&ahead, &other}) {
+      EXPECT_EQ(o->err, later.err);
+      EXPECT_EQ(o->width, later.width);
+      EXPECT_EQ(o->dark, later.dark);
+    }
+    if (row.why) {
+      EXPECT_EQ(std::count(later.err.begin(), later.err.end(), '\n'), 1) << later.err;
+      EXPECT_NE(later.err.find(row.why), std::string::npos) << later.err;
+      EXPECT_EQ(later.dark, 0);
+    } else {
+      EXPECT_EQ(later.err, "");
+      EXPECT_GT(later.dark, 5);
+    }
+  }
 }
 
 TEST_F(BadInput, AHugeNoteShowsWhatCanBeShown) {

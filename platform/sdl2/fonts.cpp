@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
+#include <utility>
 
 namespace sdl2 {
 
@@ -14,8 +16,7 @@ namespace {
 // The font file's bytes, or nothing (and one stderr line naming it) when it is
 // not a regular file of at most kMaxFontBytes or is empty. Whether the bytes
 // are a font shows when the face is first opened (Fonts::open).
-std::vector<std::uint8_t> readFont(const std::string& file) {
-  FileRead read = readRegularFile(file, Fonts::kMaxFontBytes);
+std::vector<std::uint8_t> fontBytes(const std::string& file, FileRead read) {
   if (!read.ok) {
     std::fprintf(stderr, "shotboard: cannot read font %s: %s\n", file.c_str(), read.error.c_str());
     return {};
@@ -40,14 +41,42 @@ int faceIndex(core::FontFace face) {
 
 }  // namespace
 
-Fonts::Fonts(SDL_Renderer* renderer, const std::string& regularFile, const std::string& boldFile)
-    : m_renderer(renderer), m_files{regularFile, boldFile} {}
+FontFileAhead::FontFileAhead(std::string file, std::size_t maxBytes)
+    : m_file(std::move(file)), m_maxBytes(maxBytes) {
+#if !SHOTBOARD_NO_THREADS
+  try {
+    m_worker = std::thread([this] { m_read = readRegularFile(m_file, m_maxBytes); });
+    m_started = true;
+  } catch (const std::system_error&) {
+    // No thread to be had: read when taken.
+  }
+#endif
+}
+
+FontFileAhead::~FontFileAhead() {
+  if (m_worker.joinable()) m_worker.join();
+}
+
+FileRead FontFileAhead::take() {
+  if (m_worker.joinable()) m_worker.join();
+  if (!m_started) m_read = readRegularFile(m_file, m_maxBytes);
+  m_started = true;
+  return std::move(m_read);
+}
+
+Fonts::Fonts(SDL_Renderer* renderer, const std::string& regularFile, const std::string& boldFile,
+             std::unique_ptr<FontFileAhead> regularAhead)
+    : m_renderer(renderer), m_files{regularFile, boldFile} {
+  if (regularAhead && regularAhead->file() == regularFile) m_ahead[0] = std::move(regularAhead);
+}
 
 const std::vector<std::uint8_t>& Fonts::data(core::FontFace face) {
   const int i = faceIndex(face);
   if (!m_read[i]) {
     m_read[i] = true;
-    m_data[i] = readFont(m_files[i]);
+    FileRead read = m_ahead[i] ? m_ahead[i]->take() : readRegularFile(m_files[i], kMaxFontBytes);
+    m_ahead[i].reset();
+    m_data[i] = fontBytes(m_files[i], std::move(read));
   }
   return m_data[i];
 }

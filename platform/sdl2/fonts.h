@@ -23,16 +23,40 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "safe_file.h"
 #include "services.h"
 
 namespace sdl2 {
+
+// A font file read on a thread of its own while the rest of the app starts
+// (in a build without threads, when taken); a Fonts takes it with
+// readAhead() and uses it as if it had read the file itself.
+class FontFileAhead {
+ public:
+  explicit FontFileAhead(std::string file, std::size_t maxBytes);
+  ~FontFileAhead();  // waits for the read
+  FontFileAhead(const FontFileAhead&) = delete;
+  FontFileAhead& operator=(const FontFileAhead&) = delete;
+  const std::string& file() const { return m_file; }
+  // What the read gave, once: waits for it.
+  FileRead take();
+
+ private:
+  std::string m_file;
+  std::size_t m_maxBytes;
+  FileRead m_read;
+  bool m_started = false;
+  std::thread m_worker;
+};
 
 class Fonts : public core::FontService {
  public:
@@ -40,7 +64,10 @@ class Fonts : public core::FontService {
   // first needed (a screen without bold text never reads the bold one), and
   // used only when it is a regular file of at most kMaxFontBytes that opens as
   // a font (otherwise one stderr line names it).
-  Fonts(SDL_Renderer* renderer, const std::string& regularFile, const std::string& boldFile);
+  // `regularAhead`: the regular face's file read ahead, used when it names
+  // that file.
+  Fonts(SDL_Renderer* renderer, const std::string& regularFile, const std::string& boldFile,
+        std::unique_ptr<FontFileAhead> regularAhead = nullptr);
   ~Fonts() override;
   Fonts(const Fonts&) = delete;
   Fonts& operator=(const Fonts&) = delete;
@@ -156,6 +183,7 @@ class Fonts : public core::FontService {
   const std::vector<std::uint8_t>& data(core::FontFace face);
   std::string m_files[2];  // regular, bold
   bool m_read[2] = {false, false};
+  std::unique_ptr<FontFileAhead> m_ahead[2];
   bool m_opened[2] = {false, false};  // a font of the face opened once
   std::vector<std::uint8_t> m_data[2];
   std::map<std::tuple<int, int, int, int>, TTF_Font*> m_fonts;

@@ -56,6 +56,7 @@ Pictures::Pending::~Pending() {
   if (worker.joinable()) worker.join();
   if (locked) SDL_UnlockTexture(texture);
   if (texture) SDL_DestroyTexture(texture);
+  if (surface) SDL_FreeSurface(surface);
 }
 
 Pictures::~Pictures() {
@@ -245,7 +246,27 @@ void Pictures::prefetchFile(const std::string& file, const Need* need) {
     return;
   }
   const std::optional<PixelSize> px = pictureHeaderSize(data->data(), data->size());
-  if (!px || !isJpeg(data->data(), data->size())) return;  // decoded when first drawn
+  if (!px) return;  // decoded when first drawn
+  if (!isJpeg(data->data(), data->size())) {
+    auto p = std::make_unique<Pending>();
+    p->data = std::move(*data);
+    Pending& pending = *m_pending.emplace(file, std::move(p)).first->second;
+    try {
+      pending.worker = std::thread([&pending] {
+        SDL_Surface* s = decode(pending.data);
+        if (s && (s->format->palette || SDL_HasColorKey(s))) {
+          // As SDL converts such a surface when a texture is made from it.
+          SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+          SDL_FreeSurface(s);
+          s = argb;
+        }
+        pending.surface = s;
+      });
+    } catch (const std::system_error&) {
+      m_pending.erase(file);
+    }
+    return;
+  }
   auto p = std::make_unique<Pending>();
   if (need) p->part = partFor(*data, *px, *need);
   p->data = std::move(*data);
@@ -278,6 +299,14 @@ void Pictures::prefetchFile(const std::string& file, const Need* need) {
 
 SDL_Texture* Pictures::finish(const std::string& file, Pending& p) {
   p.worker.join();
+  if (!p.texture) {
+    // Not a JPEG: the texture of what SDL_image decoded, or, when it gave
+    // nothing, the decode on this thread says why.
+    if (!p.surface) return decodeOther(file, p.data);
+    SDL_Texture* tex = textureOf(p.surface);
+    if (!tex) m_failures[file] = SDL_GetError();
+    return tex;
+  }
   SDL_UnlockTexture(p.texture);
   p.locked = false;
   if (p.decoded) {

@@ -133,7 +133,9 @@ class Pictures : public core::PictureService {
   };
   // A JPEG being decoded on a thread into a texture made and locked before the
   // thread starts: the worker calls nothing of SDL's, and nothing else touches
-  // the texture until the join.
+  // the texture until the join. Any other picture is decoded on the thread by
+  // SDL_image into a surface (its palette or colour key turned into the
+  // ARGB8888 pixels a texture made from it gets), made a texture at the join.
   struct Pending {
     Pending() = default;
     Pending(const Pending&) = delete;
@@ -145,8 +147,9 @@ class Pictures : public core::PictureService {
     void* pixels = nullptr;
     int pitch = 0, width = 0, height = 0;
     bool locked = false;
-    bool decoded = false;      // the texture holds the picture; written by the worker
-    std::optional<Part> part;  // decoded in part
+    bool decoded = false;            // the texture holds the picture; written by the worker
+    std::optional<Part> part;        // decoded in part
+    SDL_Surface* surface = nullptr;  // not a JPEG: what the worker decoded, if anything
   };
   bool exists(const std::string& path);
   SDL_Texture* load(const std::string& file, const Need* need = nullptr);

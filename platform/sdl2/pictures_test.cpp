@@ -99,7 +99,9 @@ TEST_F(PicturesAhead, GiveWhatADecodeWhenFirstDrawnGives) {
     double scale;
     bool placeholder;  // what both ways show
     const char* why;   // in the one stderr line, if any
+    const char* path = "images/p.jpg";
   };
+  const std::string gif = titleBytes("images/transparent@2x.gif");
   const Row rows[] = {
       {"the title picture", [&](const std::string& r) { write(r + "images/p.jpg", title); }, 1,
        false, nullptr},
@@ -129,14 +131,31 @@ TEST_F(PicturesAhead, GiveWhatADecodeWhenFirstDrawnGives) {
        [&](const std::string& r) { write(r + "images/p.jpg", huge); }, 1, true,
        "20000 x 20000 pixels, more than a picture may have"},
       {"a missing file", [](const std::string&) {}, 1, true, "images/p.jpg"},
+      // Other formats are decoded ahead by SDL_image.
+      {"a clear GIF (palette and colour key)",
+       [&](const std::string& r) { write(r + "images/p.gif", gif); }, 1, false, nullptr,
+       "images/p.gif"},
+      {"a GIF header alone",
+       [&](const std::string& r) { write(r + "images/p.gif", gif.substr(0, 13)); }, 1, true,
+       "images/p.gif", "images/p.gif"},
+      {"a PNG seen through",
+       [](const std::string& r) {
+         testing::writeSolidPng(r + "images/p.png", 6, 5, SDL_Color{10, 200, 30, 128});
+       },
+       1, false, nullptr, "images/p.png"},
+      {"an opaque PNG",
+       [](const std::string& r) {
+         testing::writeSolidPng(r + "images/p.png", 6, 5, SDL_Color{10, 200, 30, 255});
+       },
+       1, false, nullptr, "images/p.png"},
   };
   SurfaceRenderer out(8, 8);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TempDir dir;
     row.make(dir.path);
-    const Outcome later = drawn(out, dir.path, "images/p.jpg", row.scale, false);
-    const Outcome ahead = drawn(out, dir.path, "images/p.jpg", row.scale, true);
+    const Outcome later = drawn(out, dir.path, row.path, row.scale, false);
+    const Outcome ahead = drawn(out, dir.path, row.path, row.scale, true);
     EXPECT_EQ(ahead.placeholder, row.placeholder);
     EXPECT_EQ(later.placeholder, row.placeholder);
     EXPECT_TRUE(ahead.pixels == later.pixels);
