@@ -449,8 +449,13 @@ void Backend::frame(double nowMs) {
                                               vp.drawableHeight, p.device.background());
   m_drew = signature != m_drawnSignature || !p.frame.holds(vp.drawableWidth, vp.drawableHeight);
   if (m_drew) {
-    p.frame.begin(p.device.background());
-    p.draw.draw(p.runtime.display, vp.box, p.device.background());
+    // The frame texture still holds the frame drawn last (nothing else began
+    // one since): only what changed is drawn over it.
+    const bool retained =
+        p.frame.holds(vp.drawableWidth, vp.drawableHeight) && p.frame.begun() == m_drawnBegun;
+    p.frame.begin(p.device.background(), false);
+    m_drawnBegun = p.frame.begun();
+    p.draw.drawFrame(p.runtime.display, vp.box, p.device.background(), retained);
     m_drawnSignature = signature;
   }
   m_presented = m_drew || m_presentWanted || p.noteBox.drawState(vp.box) != m_presentedNote ||

@@ -142,6 +142,7 @@ class Backend {
   std::unique_ptr<Parts> m_parts;
   std::uint64_t m_start = 0;
   std::uint64_t m_drawnSignature = 0;
+  std::uint64_t m_drawnBegun = 0;      // the frame texture's begun() after the last frame drawn
   std::uint64_t m_presentedNote = 0;   // the note box's drawState() when last presented
   std::uint64_t m_presentedSheet = 0;  // the alert sheet's revision() when last presented
   std::uint64_t m_presents = 0;

@@ -129,6 +129,8 @@ void DrawCache::clear() {
   m_baseW = m_baseH = 0;
   m_baseItems.clear();
   m_previous.clear();
+  m_drawn.clear();
+  m_drawnValid = false;
 }
 
 namespace {
@@ -297,6 +299,17 @@ bool DrawCache::runMatches(const Run& run, const Item& item) const {
 }
 
 bool DrawCache::prepareRun(Run& run, const Item& item) {
+  if (run.lastUsed == m_frame && run.preparedHash == item.hash && run.valid &&
+      SDL_RectEquals(&run.preparedView, &m_view)) {
+    return run.prepared;
+  }
+  run.prepared = prepareRunNow(run, item);
+  run.preparedHash = item.hash;
+  run.preparedView = m_view;
+  return run.prepared;
+}
+
+bool DrawCache::prepareRunNow(Run& run, const Item& item) {
   run.lastUsed = m_frame;
   const core::Display& d = *m_display;
   const core::ChildList& children = item.object->children();
@@ -551,6 +564,7 @@ bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::C
   if (held == 0) return false;
   SDL_SetTextureBlendMode(m_base, SDL_BLENDMODE_NONE);
   SDL_RenderCopy(m_sdl, m_base, nullptr, nullptr);
+  m_unfilled = nullptr;  // the copy covers the output, opaquely
   SDL_SetTextureBlendMode(m_base, SDL_BLENDMODE_BLEND);
   stats.fromBase = held;
   return true;
@@ -879,10 +893,19 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
     // the opaque picture that shows, moved.
     std::size_t moving = 0;
     while (moving < end && m_slotOf[moving] != static_cast<int>(c.from)) ++moving;
-    std::size_t from = 0;
-    if (prepareBase(baseKey, std::min(stable, moving), background)) from = stats.fromBase;
-    for (std::size_t i = from; i < moving; ++i) drawItem(m_items[i]);
     const SDL_Rect part = intersection(c.backRect, shifted(output, -dx, -dy));
+    // (Zoomed in, the picture covers the output whole: nothing below it shows.)
+    if (!inside(output, shifted(part, dx, dy))) {
+      std::size_t from = 0;
+      if (prepareBase(baseKey, std::min(stable, moving), background)) {
+        from = stats.fromBase;
+      } else {
+        fillUnfilled();
+      }
+      for (std::size_t i = from; i < moving; ++i) drawItem(m_items[i]);
+    } else {
+      m_unfilled = nullptr;  // the copy below covers it, opaquely
+    }
     const SDL_Rect src = shifted(part, -c.area.x, -c.area.y);
     const SDL_Rect dst = shifted(part, dx, dy);
     SDL_RenderCopy(m_sdl, c.texture, &src, &dst);
@@ -919,6 +942,7 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
   }
   const SDL_Rect src = shifted(output, -c.area.x, -c.area.y);
   SDL_RenderCopy(m_sdl, c.texture, &src, &output);
+  m_unfilled = nullptr;  // the copy covers the output, opaquely
   SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
   stats.composited = end;
   // The items it does not hold. One that nothing it holds above it overlaps is
@@ -1069,7 +1093,7 @@ void DrawCache::absorb(const core::Color& background) {
 }
 
 void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
-                     const core::Color* background) {
+                     const core::Color* background, Target target) {
   ++m_frame;
   stats = {};
   m_sdl = m_r.m_renderer;
@@ -1092,12 +1116,22 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   std::size_t from = 0;
   const std::size_t lastDirty = m_lastDirty;
   m_lastDirty = 0;
+  Fingerprint key;
+  bool damageOnly = false;
+  m_unfilled = nullptr;
   if (background) {
-    Fingerprint key;
     key.num(static_cast<std::uint64_t>(m_outW));
     key.num(static_cast<std::uint64_t>(m_outH));
     key.affine(toDevice);
     key.colour(*background);
+    damageOnly = findDamage(key.value()) && target == Target::Retained;
+    if (target != Target::Filled) m_unfilled = background;
+  }
+  if (damageOnly) {
+    if (m_r.m_composite) findChanges();
+    drawDamage(*background);
+    from = m_items.size();
+  } else if (background) {
     bool composed = false;
     if (m_r.m_composite) {
       findChanges();
@@ -1127,9 +1161,21 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
         composed = true;
       }
     }
-    if (!composed && prepareBase(key.value(), stable, *background)) from = stats.fromBase;
+    if (!composed) {
+      if (prepareBase(key.value(), stable, *background)) {
+        from = stats.fromBase;
+      } else {
+        fillUnfilled();
+      }
+    }
   }
   for (std::size_t i = from; i < m_items.size(); ++i) drawItem(m_items[i]);
+  m_unfilled = nullptr;
+  if (background) {
+    keepDrawn(key.value());
+  } else {
+    forgetDrawn();
+  }
 
   m_previous.resize(m_items.size());
   for (std::size_t i = 0; i < m_items.size(); ++i) m_previous[i] = m_items[i].hash;
@@ -1146,6 +1192,217 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   }
   stats.runTextures = 0;
   for (const Run& run : m_runs) stats.runTextures += run.texture ? 1 : 0;
+}
+
+// --- the retained frame ------------------------------------------------------
+
+namespace {
+
+// An item whose place is not known reaches everywhere.
+constexpr SDL_Rect kEverywhere{-(1 << 29), -(1 << 29), 1 << 30, 1 << 30};
+
+}  // namespace
+
+void DrawCache::fillUnfilled() {
+  if (!m_unfilled) return;
+  m_r.fill(*m_unfilled);
+  m_unfilled = nullptr;
+}
+
+void DrawCache::addDamage(const SDL_Rect& box) {
+  SDL_Rect b = intersection(box, SDL_Rect{0, 0, m_outW, m_outH});
+  if (b.w <= 0 || b.h <= 0) return;
+  // Areas that overlap or nearly touch are drawn as one: each area costs a
+  // pass over the items, and the gap between two near ones is small.
+  // (Not when the one area would be much larger than the two: the pieces
+  // along a slanted line.)
+  constexpr int kNear = 8;
+  auto area = [](const SDL_Rect& r) { return static_cast<long long>(r.w) * r.h; };
+  for (std::size_t k = 0; k < m_damage.size();) {
+    const SDL_Rect& d = m_damage[k];
+    const SDL_Rect grown{d.x - kNear, d.y - kNear, d.w + 2 * kNear, d.h + 2 * kNear};
+    SDL_Rect both;
+    SDL_UnionRect(&b, &d, &both);
+    if (SDL_HasIntersection(&grown, &b) && area(both) <= area(b) + area(d) + 1024) {
+      SDL_UnionRect(&b, &d, &b);
+      m_damage.erase(m_damage.begin() + static_cast<std::ptrdiff_t>(k));
+      k = 0;
+    } else {
+      ++k;
+    }
+  }
+  m_damage.push_back(b);
+}
+
+bool DrawCache::lineOf(const Item& item, core::Point& a, core::Point& b, double& pad) const {
+  const core::Object& o = *item.object;
+  if (item.count > 0 || o.kind != core::Kind::Line || o.points().size() != 2) return false;
+  a = item.world.apply(o.points()[0]);
+  b = item.world.apply(o.points()[1]);
+  if (std::abs(b.x - a.x) < 96 || std::abs(b.y - a.y) < 96) return false;  // its box is small
+  const core::Affine& w = item.world;
+  pad = std::max(0.0, o.strokeWidth()) * std::sqrt(std::abs(w.a * w.d - w.b * w.c)) + 3;
+  return std::isfinite(a.x + a.y + b.x + b.y + pad);
+}
+
+void DrawCache::damageAlong(core::Point a, core::Point b, double pad) {
+  // Pieces of about 48 pixels, each within a square of its own.
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  const int pieces = static_cast<int>(std::clamp(std::ceil(length / 48), 1.0, 256.0));
+  for (int k = 0; k < pieces; ++k) {
+    const double t0 = static_cast<double>(k) / pieces, t1 = static_cast<double>(k + 1) / pieces;
+    const double x0 = a.x + (b.x - a.x) * t0, y0 = a.y + (b.y - a.y) * t0;
+    const double x1 = a.x + (b.x - a.x) * t1, y1 = a.y + (b.y - a.y) * t1;
+    const double box[4] = {std::min(x0, x1) - pad, std::min(y0, y1) - pad, std::max(x0, x1) + pad,
+                           std::max(y0, y1) + pad};
+    addDamage(pixelsOf(box));
+  }
+}
+
+bool DrawCache::findDamage(std::uint64_t key) {
+  const std::size_t n = m_items.size();
+  m_boxNow.resize(n);
+  m_damage.clear();
+  m_onTopNow.clear();
+  bool ok = m_drawnValid && key == m_drawnKey;
+  auto gone = [&](const Drawn& was) {
+    // A run's place is known only roughly: drawn whole.
+    if (was.run) ok = false;
+    if (!ok) return;
+    if (was.along) {
+      damageAlong(was.a, was.b, was.pad);
+    } else {
+      addDamage(was.box);
+    }
+  };
+  auto damage = [&](std::size_t i) {
+    core::Point a, b;
+    double pad = 0;
+    if (lineOf(m_items[i], a, b, pad)) {
+      damageAlong(a, b, pad);
+    } else {
+      addDamage(m_boxNow[i]);
+    }
+  };
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Item& it = m_items[i];
+    const bool run = it.count > 0;
+    // The last frame's items in order; a few removed or restacked ones are
+    // stepped over (and count as gone).
+    std::size_t k = j;
+    const std::size_t lookEnd = std::min(m_drawn.size(), j + 8);
+    while (k < lookEnd && !(m_drawn[k].self == it.object->self && m_drawn[k].first == it.first &&
+                            m_drawn[k].run == run)) {
+      ++k;
+    }
+    if (k < lookEnd) {
+      for (std::size_t g = j; g < k; ++g) gone(m_drawn[g]);
+      j = k + 1;
+      if (m_drawn[k].hash == it.hash) {
+        m_boxNow[i] = m_drawn[k].box;
+        continue;
+      }
+      gone(m_drawn[k]);  // where it lay
+    }
+    // New or changed: where it lies now.
+    if (run) {
+      ok = false;
+      m_boxNow[i] = kEverywhere;
+      continue;
+    }
+    m_boxNow[i] = boxOf(it);
+    if (k < lookEnd) {
+      if (ok) damage(i);
+    } else {
+      m_onTopNow.push_back(i);
+    }
+  }
+  for (std::size_t g = j; g < m_drawn.size(); ++g) gone(m_drawn[g]);
+  if (!ok) return false;
+  // A new item that nothing drawn after it reaches, and no area drawn anew,
+  // is drawn over the last frame as it is (a stroke's newest segment): in
+  // its place it would show the same. The others are drawn with their area.
+  if (m_onTopNow.size() > 64) {
+    for (std::size_t i : m_onTopNow) damage(i);
+    m_onTopNow.clear();
+  }
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (std::size_t k = 0; k < m_onTopNow.size() && !moved; ++k) {
+      const std::size_t i = m_onTopNow[k];
+      const SDL_Rect& b = m_boxNow[i];
+      bool reached = false;
+      for (const SDL_Rect& d : m_damage) reached = reached || SDL_HasIntersection(&b, &d);
+      for (std::size_t l = i + 1, next = k + 1; l < n && !reached; ++l) {
+        if (next < m_onTopNow.size() && m_onTopNow[next] == l) {
+          ++next;  // drawn after it on top as well
+          continue;
+        }
+        reached = SDL_HasIntersection(&m_boxNow[l], &b);
+      }
+      if (reached) {
+        damage(i);
+        m_onTopNow.erase(m_onTopNow.begin() + static_cast<std::ptrdiff_t>(k));
+        moved = true;
+      }
+    }
+  }
+  // Worth it while the areas are a small part of the output: each costs a
+  // few passes over its pixels, the whole frame about one over all of them.
+  long long area = 0;
+  for (const SDL_Rect& d : m_damage) area += static_cast<long long>(d.w) * d.h;
+  return m_damage.size() <= 16 && area * 3 <= static_cast<long long>(m_outW) * m_outH;
+}
+
+void DrawCache::drawAreaAnew(const SDL_Rect& d, const core::Color& background) {
+  m_r.setClip(&d);
+  // From the last opaque upright picture that covers the area whole (the
+  // table): what lies below it does not show there.
+  std::size_t start = 0;
+  for (const Cover& cv : m_covers) {
+    const SDL_Rect placed{static_cast<int>(cv.rect.x), static_cast<int>(cv.rect.y),
+                          static_cast<int>(cv.rect.w), static_cast<int>(cv.rect.h)};
+    if (!m_items[cv.item].covered && inside(d, placed)) start = std::max(start, cv.item);
+  }
+  if (start == 0) m_r.fill(background);
+  for (std::size_t i = start; i < m_items.size(); ++i) {
+    if (SDL_HasIntersection(&m_boxNow[i], &d)) drawItem(m_items[i]);
+  }
+  m_r.setClip(nullptr);
+}
+
+void DrawCache::drawDamage(const core::Color& background) {
+  stats.retained = true;
+  for (const SDL_Rect& d : m_damage) {
+    ++stats.damaged;
+    drawAreaAnew(d, background);
+  }
+  for (std::size_t i : m_onTopNow) drawItem(m_items[i]);
+}
+
+void DrawCache::keepDrawn(std::uint64_t key) {
+  const std::size_t n = m_items.size();
+  m_drawn.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Item& it = m_items[i];
+    SDL_Rect box = i < m_boxNow.size() ? m_boxNow[i] : kEverywhere;
+    if (it.count > 0 && box.w == kEverywhere.w && it.run >= 0) {
+      // A run drawn from its texture this frame covers what the texture's
+      // members cover, moved as far as the run moved since.
+      const Run& run = m_runs[it.run];
+      if (run.lastUsed == m_frame && runMatches(run, it) && run.texture && !run.mixed &&
+          run.members.size() == it.count &&
+          run.members.front() == it.object->children()[it.first]) {
+        box = shifted(run.content, run.dx, run.dy);
+      }
+    }
+    Drawn& d = m_drawn[i];
+    d = Drawn{it.object->self, it.first, it.count > 0, it.hash, box};
+    d.along = lineOf(it, d.a, d.b, d.pad);
+  }
+  m_drawnKey = key;
+  m_drawnValid = true;
 }
 
 }  // namespace sdl2

@@ -23,6 +23,16 @@
 // stayed unchanged for a frame are added to it, and a change below its top
 // draws it anew from the background up.
 //
+// Retained frame: when the target holds the frame this cache drew last, each
+// item of this frame is matched to the last frame's (by object, run start and
+// fingerprint); the places of the ones new, changed or gone (their boxes now
+// and then) are the damage, gathered into a few rectangles. When they are a
+// small part of the output, each is filled with the background and every item
+// that reaches it is drawn again clipped to it (runs from their textures), and
+// nothing else is drawn: the one full-size operation left is the caller's copy
+// to the window. A run that changed or went, a resize, another background or
+// a large damage draw the frame whole, as above.
+//
 // Limits: a pan by a fraction of a pixel, or beyond the reach of a run's
 // texture, rasterises it anew; a run's texture is up to four times the output's
 // size while the content reaches beyond the output (zoomed in). Fingerprints
@@ -60,6 +70,14 @@ class DrawCache {
     std::size_t dirty = 0;           // areas of the composite drawn anew over it
     bool compositeBuilt = false;     // the composite was drawn anew this frame
     bool panned = false;             // the composite was copied moved (a pan)
+    bool retained = false;           // only the damage was drawn, over the last frame
+    std::size_t damaged = 0;         // of it, the rectangles drawn anew
+  };
+  // What the target holds when draw() is given a background.
+  enum class Target {
+    Filled,    // just filled with the background
+    Unfilled,  // anything: the frame covers it whole
+    Retained,  // the frame this cache drew last with a background, not Filled
   };
   Stats stats;
 
@@ -71,10 +89,12 @@ class DrawCache {
   // Draws the tree under the stage onto the current target; `background`, when
   // given, is what the target was just filled with (the base needs it).
   void draw(const core::Display& display, const core::Affine& toDevice,
-            const core::Color* background);
+            const core::Color* background, Target target = Target::Filled);
 
   // Frees every texture and forgets what they held.
   void clear();
+  // Forgets what the last frame drew (the target was drawn on otherwise).
+  void forgetDrawn() { m_drawnValid = false; }
 
  private:
   struct Item {
@@ -153,6 +173,11 @@ class DrawCache {
     int dx = 0;  // whole pixels the members moved since (a pan)
     int dy = 0;
     std::uint64_t lastUsed = 0;
+    // Brought up to date this frame for an item and view: drawn again (an
+    // area drawn anew) it needs no second look.
+    std::uint64_t preparedHash = 0;
+    SDL_Rect preparedView{};
+    bool prepared = false;
   };
 
   void plan(const core::Object& o, const core::Affine& toDevice, double alpha);
@@ -163,6 +188,7 @@ class DrawCache {
   // Brings the run's texture up to date with the item; false when the run is
   // drawn member by member.
   bool prepareRun(Run& run, const Item& item);
+  bool prepareRunNow(Run& run, const Item& item);
   bool runMatches(const Run& run, const Item& item) const;
   bool rasterise(Run& run, const Item& item);
   void drawRun(const Run& run);
@@ -197,6 +223,18 @@ class DrawCache {
   // not change since the last.
   void absorb(const core::Color& background);
   bool isInside(const core::Object* o, core::Handle group) const;
+  // Matches this frame's items to the last frame's: where each lies (m_boxNow),
+  // and the damage (m_damage). False when the frame is to be drawn whole.
+  bool findDamage(std::uint64_t key);
+  void addDamage(const SDL_Rect& box);
+  // Draws the damage over the last frame.
+  void drawDamage(const core::Color& background);
+  // Draws the area from the background up, clipped to it.
+  void drawAreaAnew(const SDL_Rect& area, const core::Color& background);
+  // Keeps this frame's items and their boxes for the next frame's damage.
+  void keepDrawn(std::uint64_t key);
+  // Fills the target with the background when nothing covered it yet.
+  void fillUnfilled();
 
   Renderer& m_r;
   SDL_Renderer* m_sdl = nullptr;
@@ -247,6 +285,32 @@ class DrawCache {
   int m_baseH = 0;
   std::uint64_t m_baseKey = 0;
   std::vector<std::uint64_t> m_baseItems;  // fingerprints of the items it holds
+
+  // The last frame's items as drawn onto the target, for the damage.
+  struct Drawn {
+    core::Handle self;
+    std::uint32_t first = 0;
+    bool run = false;
+    std::uint64_t hash = 0;
+    SDL_Rect box{};  // device pixels it may touch
+    // A long slanted straight line: its ends and the pixels it may reach on
+    // each side, device pixels (its damage is pieces along it, not its box).
+    bool along = false;
+    core::Point a, b;
+    double pad = 0;
+  };
+  // Whether the item is a long slanted straight line, and where.
+  bool lineOf(const Item& item, core::Point& a, core::Point& b, double& pad) const;
+  // The damage of a line from a to b: squares along it.
+  void damageAlong(core::Point a, core::Point b, double pad);
+  std::vector<Drawn> m_drawn;
+  std::uint64_t m_drawnKey = 0;
+  bool m_drawnValid = false;
+  std::vector<SDL_Rect> m_boxNow;  // this frame: where each item lies
+  std::vector<SDL_Rect> m_damage;  // this frame: the areas to draw anew
+  std::vector<std::size_t>
+      m_onTopNow;  // this frame: new items drawn over the last frame as they are
+  const core::Color* m_unfilled = nullptr;  // this frame: the background, while not yet covered
 };
 
 }  // namespace sdl2

@@ -20,7 +20,8 @@ FrameTarget::~FrameTarget() {
   if (m_texture) SDL_DestroyTexture(m_texture);
 }
 
-bool FrameTarget::begin(const core::Color& background) {
+bool FrameTarget::begin(const core::Color& background, bool fill) {
+  ++m_begun;
   SDL_SetRenderTarget(m_renderer, nullptr);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(m_renderer, &w, &h);
@@ -36,10 +37,12 @@ bool FrameTarget::begin(const core::Color& background) {
   m_width = w;
   m_height = h;
   if (m_texture) SDL_SetRenderTarget(m_renderer, m_texture);
-  SDL_Color bg = toSdl(background);
-  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(m_renderer);
+  if (fill || !m_texture) {
+    SDL_Color bg = toSdl(background);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(m_renderer);
+  }
   // Untextured geometry blends with the renderer's draw mode.
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
   return m_texture != nullptr;

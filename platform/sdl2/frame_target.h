@@ -25,9 +25,11 @@ class FrameTarget {
   FrameTarget& operator=(const FrameTarget&) = delete;
 
   // Makes the frame texture the size of the output (anew after a resize), makes
-  // it the render target and fills it with `background`. False when there is no
-  // frame texture; drawing then goes to the window directly.
-  bool begin(const core::Color& background);
+  // it the render target and, with `fill`, fills it with `background`; without,
+  // it holds the last frame (or anything, when new) for the drawing to cover.
+  // False when there is no frame texture; drawing then goes to the window
+  // directly.
+  bool begin(const core::Color& background, bool fill = true);
   // Back to the window, with the last frame drawn copied onto it.
   void finish();
 
@@ -43,7 +45,14 @@ class FrameTarget {
     return m_texture && m_finished && width == m_width && height == m_height;
   }
   // Forgets the frame (after the renderer lost its target textures' contents).
-  void invalidate() { m_finished = false; }
+  void invalidate() {
+    m_finished = false;
+    ++m_begun;
+  }
+  // Counts begin() and invalidate() calls: a drawer that took this after its
+  // own begin() and still finds it next frame knows the texture holds the
+  // frame it drew, and only what changed since needs drawing.
+  std::uint64_t begun() const { return m_begun; }
 
   int width() const { return m_width; }
   int height() const { return m_height; }
@@ -55,6 +64,7 @@ class FrameTarget {
   int m_height = 0;
   bool m_finished = false;  // a whole frame is in the texture
   bool m_unsupported = false;
+  std::uint64_t m_begun = 0;
 };
 
 // An SDL colour from a core colour with its opacity multiplied by `alpha`.

@@ -45,12 +45,30 @@ Renderer::~Renderer() {
 }
 
 void Renderer::draw(const core::Display& display, const core::Letterbox& box) {
-  drawTree(display, box, nullptr);
+  drawTree(display, box, nullptr, DrawCache::Target::Filled);
 }
 
 void Renderer::draw(const core::Display& display, const core::Letterbox& box,
                     const core::Color& background) {
-  drawTree(display, box, &background);
+  drawTree(display, box, &background, DrawCache::Target::Filled);
+}
+
+void Renderer::drawFrame(const core::Display& display, const core::Letterbox& box,
+                         const core::Color& background, bool retained) {
+  drawTree(display, box, &background,
+           retained ? DrawCache::Target::Retained : DrawCache::Target::Unfilled);
+}
+
+void Renderer::fill(const core::Color& background) {
+  const SDL_Color bg = toSdl(background);
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
+  if (m_clipOn) {
+    SDL_RenderFillRect(m_renderer, &m_clip);
+  } else {
+    SDL_RenderClear(m_renderer);
+  }
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::setCaching(bool on) {
@@ -102,7 +120,7 @@ SDL_FRect Renderer::uprightRect(const core::Affine& world, double w, double h) c
 }
 
 void Renderer::drawTree(const core::Display& display, const core::Letterbox& box,
-                        const core::Color* background) {
+                        const core::Color* background, DrawCache::Target target) {
   m_scale = box.scale;
   m_triangles = 0;
   SDL_GetRendererOutputSize(m_renderer, &m_screenW, &m_screenH);
@@ -111,10 +129,16 @@ void Renderer::drawTree(const core::Display& display, const core::Letterbox& box
   forgetSprites(false);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
   const core::Object* stage = display.get(display.stage());
-  if (!stage) return;
+  const bool unfilled = background && target != DrawCache::Target::Filled;
+  if (!stage || !m_caching) {
+    // The cache's idea of what the target holds is stale from here on.
+    m_cache.forgetDrawn();
+    if (unfilled) fill(*background);
+    if (!stage) return;
+  }
   core::Affine toDevice{box.scale, 0, 0, box.scale, box.offsetX, box.offsetY};
   if (m_caching) {
-    m_cache.draw(display, toDevice, background);
+    m_cache.draw(display, toDevice, background, target);
   } else {
     drawObject(display, *stage, toDevice, 1);
   }
@@ -633,7 +657,8 @@ bool Renderer::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) {
   hit->used = m_frame;
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
-  const SDL_Rect output{0, 0, outW, outH};
+  SDL_Rect output{0, 0, outW, outH};
+  if (m_clipOn && !SDL_IntersectRect(&output, &m_clip, &output)) return true;
   const int dx = hit->area.x + ax - hit->ax, dy = hit->area.y + ay - hit->ay;
   SDL_SetTextureAlphaMod(hit->texture, 255);
   SDL_SetTextureColorMod(hit->texture, 255, 255, 255);

@@ -59,6 +59,12 @@ class Renderer {
   // texture stand in for everything below the lowest change.
   void draw(const core::Display& display, const core::Letterbox& box,
             const core::Color& background);
+  // A whole frame over a target that holds anything: it is covered, the parts
+  // that show `background` filled with it. With `retained`, the target holds
+  // the frame this renderer drew last with drawFrame(), and only the areas
+  // that changed since are drawn anew (when they are a small part of it).
+  void drawFrame(const core::Display& display, const core::Letterbox& box,
+                 const core::Color& background, bool retained);
 
   // Caching on (the default) or off; off, every object is drawn every frame and
   // the caches are freed. Tests compare the two.
@@ -96,7 +102,9 @@ class Renderer {
  private:
   friend class DrawCache;
   void drawTree(const core::Display& display, const core::Letterbox& box,
-                const core::Color* background);
+                const core::Color* background, DrawCache::Target target);
+  // Fills the whole target (within the clip) with `background`, opaquely.
+  void fill(const core::Color& background);
   void drawGroup(const core::Display& display, const core::Object& g, const core::Affine& world,
                  double alpha);
   // One object whose device transform and opacity are already known.

@@ -5,6 +5,7 @@
 // resize and a reset.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -258,11 +259,13 @@ TEST_F(BoardRender, ZoomedFramesWithTheCutsEqualThoseWithout) {
 }
 
 // The composite (the frame below the last change kept in one texture, a pan
-// copied from it moved, changed items drawn over it where they lie) shows what
-// the same frame drawn without it shows, to a level of a colour at most, while
-// it follows pans, drags and strokes, and after every change that must draw it
-// anew: a stroke added and undone, a ball moved, the note changed, zoom
-// toggled, a window resized. Each frame compared is the one the host drew.
+// copied from it moved, changed items drawn over it where they lie) and the
+// retained frame (the last frame kept, with only what changed since drawn over
+// it) show what the same frame drawn afresh without them shows, to a level of
+// a colour at most, while they follow pans, drags and strokes, and after every
+// change that must draw them anew: a stroke added and undone, a ball moved,
+// the note changed, a mode switched, zoom toggled, a window resized. Each
+// frame compared is the one the host drew, and the next one is drawn over it.
 TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
   const double cx = b().cx, cy = b().cy;
   mode(true, false);
@@ -272,18 +275,38 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
   mode(false, false);
   frames(8);
   sdl2::Renderer& drawer = backend->drawer();
-  int checked = 0, panned = 0, drawnOver = 0;
-  // The frame the host drew last, against the same scene drawn afresh
-  // without the composite (with the run textures, which it holds too).
+  int checked = 0, panned = 0, drawnOver = 0, retained = 0, damaged = 0;
+  // The scene drawn afresh, without the composite (with run textures of its
+  // own), into a texture of its own: the frame texture keeps the host's frame.
+  auto afresh = [&] {
+    SDL_Renderer* r = backend->renderer();
+    const int w = backend->frameTarget().width(), h = backend->frameTarget().height();
+    SDL_Texture* texture =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    EXPECT_NE(texture, nullptr);
+    SDL_Texture* was = SDL_GetRenderTarget(r);
+    SDL_SetRenderTarget(r, texture);
+    const SDL_Color bg = sdl2::toSdl(backend->background());
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    {
+      sdl2::Renderer reference(r, backend->pictures(), backend->fonts());
+      reference.setComposite(false);
+      reference.draw(rt().display, backend->letterbox(), backend->background());
+      EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3), 0);
+    }
+    SDL_SetRenderTarget(r, was);
+    SDL_DestroyTexture(texture);
+    return rgb;
+  };
+  // The frame the host drew last, against the same scene drawn afresh.
   auto check = [&](const std::string& what) {
     const std::vector<std::uint8_t> shown = read();
     const sdl2::DrawCache::Stats used = drawer.cacheStats();
-    sdl2::Renderer reference(backend->renderer(), backend->pictures(), backend->fonts());
-    reference.setComposite(false);
-    backend->frameTarget().begin(backend->background());
-    reference.draw(rt().display, backend->letterbox(), backend->background());
-    backend->frameTarget().finish();
-    const std::vector<std::uint8_t> plain = read();
+    const std::vector<std::uint8_t> plain = afresh();
     EXPECT_EQ(sdl2::testing::pixelsApart(shown, plain, backend->frameTarget().width(),
                                          backend->frameTarget().height(), 1),
               0)
@@ -291,6 +314,8 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
     checked += used.composited > 0;
     panned += used.panned;
     drawnOver += used.dirty > 0;
+    retained += used.retained;
+    damaged += used.damaged > 0;
   };
   // A pan of whole device pixels (a real pointer's moves): `by` is in them.
   auto panSteps = [&](const std::string& where, core::Point from, core::Point by, int steps) {
@@ -352,6 +377,15 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
     board::rebuildNoteLabel(b());
     frames(2);
     check(size + ": the note changed");
+    for (const auto& [draw, lines] : {std::pair{true, false}, std::pair{false, true}}) {
+      mode(draw, lines);
+      for (int i = 0; i < 8; ++i) {
+        frames(1);
+        check(size + ": a mode switched, frame " + std::to_string(i));
+      }
+    }
+    mode(false, false);
+    frames(8);
     board::toggleZoom(b());
     frames(8);
     check(size + ": zoomed in");
@@ -369,10 +403,17 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
   SDL_SetWindowSize(backend->window(), 1024, 640);
   backend->handleEvents();
   frames(3);
-  // The checks saw the composite at work in each of its ways.
-  EXPECT_GT(checked, 60);
+  // The checks saw the composite and the retained frame at work in each of
+  // their ways.
+  EXPECT_GT(checked, 30);
   EXPECT_GT(panned, 10);
-  EXPECT_GT(drawnOver, 10);
+  EXPECT_GT(drawnOver, 2);
+  EXPECT_GT(retained, 20);
+  EXPECT_GT(damaged, 10);
+  std::printf(
+      "frames checked: %d from the composite (%d panned, %d with areas drawn over it), "
+      "%d over the last frame (%d with areas drawn anew)\n",
+      checked, panned, drawnOver, retained, damaged);
 }
 
 }  // namespace
