@@ -24,9 +24,8 @@ StrokePoint strokePoint(const Board& b, const core::TouchEvent& e) {
 
 Handle newDot(Board& b, Handle stroke, core::Point at, core::Color color, double width) {
   Handle h = b.display().newCircle(stroke, at.x, at.y, width / 2);
-  core::Object* o = b.obj(h);
-  o->name = "dot";
-  o->fill() = color;
+  b.obj(h)->name = "dot";
+  b.display().paint(h, color, width);  // shared with the stroke's segments
   return h;
 }
 
@@ -38,10 +37,8 @@ Handle newDot(Board& b, core::Point at) {
 void addSegment(Board& b, Handle stroke, core::Point from, core::Point to, core::Color color,
                 double width) {
   Handle seg = b.display().newLine(stroke, from, to);
-  core::Object* o = b.obj(seg);
-  o->name = "segment";
-  o->strokeColor() = color;
-  o->strokeWidth() = width;
+  b.obj(seg)->name = "segment";
+  b.display().paint(seg, color, width);
   newDot(b, stroke, to, color, width);  // over the segment's end, hiding the joint
 }
 

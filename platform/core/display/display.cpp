@@ -106,8 +106,19 @@ Handle Display::newLine(Handle parent, Point from, Point to) {
   o->x = from.x;
   o->y = from.y;
   o->points() = {{0, 0}, {to.x - from.x, to.y - from.y}};
-  o->strokeWidth() = 1;
+  o->pen() = m_newLinePen;
   return h;
+}
+
+void Display::paint(Handle h, Color colour, double width) {
+  Object* o = get(h);
+  if (!o) return;
+  if (o->kind != Kind::Circle && o->kind != Kind::Line) {
+    o->fill() = colour;
+    return;
+  }
+  if (!m_lastPen.is(colour, width)) m_lastPen = Pen(colour, width);
+  o->pen() = m_lastPen;
 }
 
 Handle Display::newText(Handle parent, const TextStyle& style, double cx, double cy) {

@@ -61,6 +61,12 @@ class Display {
   Handle newLine(Handle parent, Point from, Point to);
   Handle newText(Handle parent, const TextStyle& style, double cx, double cy);
 
+  // Paints a line with `colour` and `width`, or fills any other kind with
+  // `colour` (the width counts only for a line). Circles and lines painted
+  // alike one after another share one pen: the dots and segments of a stroke
+  // keep their colour and width once.
+  void paint(Handle h, Color colour, double width);
+
   // Sets a text's string and re-measures it; the box takes the new natural size.
   void setText(Handle h, const std::string& text);
 
@@ -147,6 +153,8 @@ class Display {
   Handle m_stage;
   std::size_t m_live = 0;
   std::uint64_t m_settledRevision;
+  Pen m_lastPen;                // the pen that paint() gave last, for the next alike
+  Pen m_newLinePen{kBlack, 1};  // every new line's, until painted
 };
 
 }  // namespace core

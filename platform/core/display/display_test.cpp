@@ -171,6 +171,91 @@ TEST(Display, EveryKindKeepsItsShapeAndOnlyGroupsHaveChildren) {
   }
 }
 
+// Circles and lines painted alike one after another share one pen; writing
+// through one of them changes that one only, and each reads what it was given.
+TEST(Display, ObjectsPaintedAlikeShareAPenAndWritingOneChangesOnlyIt) {
+  static constexpr core::Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+  struct Case {
+    const char* what;
+    void (*write)(core::Object&);
+    core::Color fill, colour;  // the written object's fill (a circle) or colour (a line)
+    double width;              // a line's
+  };
+  const std::vector<Case> cases = {
+      {"nothing written", [](core::Object&) {}, red, red, 4},
+      {"a fill", [](core::Object& o) { o.fill() = blue; }, blue, red, 4},
+      {"a colour", [](core::Object& o) { o.strokeColor() = blue; }, red, blue, 4},
+      {"a width", [](core::Object& o) { o.strokeWidth() = 9; }, red, red, 9},
+  };
+  for (const Case& c : cases) {
+    for (bool circle : {true, false}) {
+      Display d;
+      Handle group = d.newGroup(d.stage());
+      Handle first = d.newCircle(group, 0, 0, 2);
+      Handle line = d.newLine(group, {0, 0}, {5, 0});
+      Handle last = d.newCircle(group, 5, 0, 2);
+      for (Handle h : {first, line, last}) d.paint(h, red, 4);
+      const Display& cd = d;
+      ASSERT_TRUE(cd.get(first)->sharesPenWith(*cd.get(line))) << c.what;
+      ASSERT_TRUE(cd.get(line)->sharesPenWith(*cd.get(last))) << c.what;
+      const Handle written = circle ? last : line;
+      c.write(*d.get(written));
+      for (Handle h : {first, line, last}) {
+        const core::Object& o = *cd.get(h);
+        const bool isWritten = h == written;
+        if (o.kind == core::Kind::Circle) {
+          EXPECT_EQ(o.fill(), isWritten ? c.fill : red) << c.what;
+          EXPECT_EQ(o.radius(), 2) << c.what;
+        } else {
+          EXPECT_EQ(o.strokeColor(), isWritten ? c.colour : red) << c.what;
+          EXPECT_EQ(o.strokeWidth(), isWritten ? c.width : 4) << c.what;
+        }
+      }
+      // A fill is a circle's pen, a colour and a width a line's; written on the
+      // other kind, they go to its part.
+      const bool changed = circle ? c.fill != red : c.colour != red || c.width != 4;
+      EXPECT_EQ(cd.get(written)->sharesPenWith(*cd.get(first == written ? line : first)), !changed)
+          << c.what << ": a written object has a pen of its own";
+    }
+  }
+}
+
+// What a new circle or line draws with before it is painted, and what paint
+// gives the other kinds.
+TEST(Display, UnpaintedShapesDrawWithTheirDefaultsAndPaintFillsTheOtherKinds) {
+  Display d;
+  const core::Color green{0, 1, 0, 1};
+  Handle dot = d.newCircle(d.stage(), 0, 0, 3);
+  Handle a = d.newLine(d.stage(), {0, 0}, {1, 1});
+  Handle b = d.newLine(d.stage(), {0, 0}, {2, 2});
+  Handle rect = d.newRect(d.stage(), 0, 0, 4, 4);
+  const Display& cd = d;
+  EXPECT_EQ(cd.get(dot)->fill(), core::kWhite);
+  EXPECT_EQ(cd.get(a)->strokeColor(), core::kBlack);
+  EXPECT_EQ(cd.get(a)->strokeWidth(), 1);
+  EXPECT_TRUE(cd.get(a)->sharesPenWith(*cd.get(b))) << "new lines share their default";
+  EXPECT_FALSE(cd.get(dot)->sharesPenWith(*cd.get(a)));
+  d.paint(b, green, 3);
+  EXPECT_EQ(cd.get(a)->strokeWidth(), 1) << "painting one line leaves the other";
+  EXPECT_EQ(cd.get(b)->strokeWidth(), 3);
+  d.paint(rect, green, 3);
+  EXPECT_EQ(cd.get(rect)->fill(), green);
+  EXPECT_EQ(cd.get(rect)->strokeWidth(), 0) << "a width counts only for a line";
+  EXPECT_FALSE(cd.get(rect)->sharesPenWith(*cd.get(b)));
+  // Painted differently in between, alike objects still read what they were given.
+  d.paint(dot, green, 3);
+  d.paint(a, core::kWhite, 2);
+  EXPECT_EQ(cd.get(dot)->fill(), green);
+  EXPECT_TRUE(cd.get(dot)->sharesPenWith(*cd.get(b)));
+  EXPECT_EQ(cd.get(a)->strokeColor(), core::kWhite);
+  EXPECT_EQ(cd.get(a)->strokeWidth(), 2);
+  // Removed and freed, a painted object gives up its share of the pen; the
+  // others keep theirs (a leak or a double free shows in the sanitised build).
+  d.remove(dot);
+  d.collect();
+  EXPECT_EQ(cd.get(b)->strokeColor(), green);
+}
+
 TEST(Display, LocalTransformWithAndWithoutTheOutOfLinePart) {
   // An object that never had a scale, rotation or opacity set places itself by
   // translation only, with the same values as placing it unrotated and unscaled.

@@ -109,31 +109,46 @@ struct Object {
   // Box size in the object's own units (pictures, rectangles, text). A text's box
   // starts at its measured size; setting it stretches the glyphs. A line keeps
   // one only in the part: it has no box of its own.
-  double& width() { return kind == Kind::Line ? part().width : boxSize().width; }
-  double width() const { return kind == Kind::Line ? partOrDefault().width : boxSize().width; }
-  double& height() { return kind == Kind::Line ? part().height : boxSize().height; }
-  double height() const { return kind == Kind::Line ? partOrDefault().height : boxSize().height; }
+  double& width() { return kind == Kind::Line ? part().width : extent().width; }
+  double width() const { return kind == Kind::Line ? partOrDefault().width : extent().width; }
+  double& height() { return kind == Kind::Line ? part().height : extent().height; }
+  double height() const { return kind == Kind::Line ? partOrDefault().height : extent().height; }
 
   // The shape. Rectangle and circle: the fill, and a border of strokeColor and
   // strokeWidth. Circle: its radius. Line: its colour and width (strokeColor,
   // strokeWidth) and its points, relative to (x, y); the first is always
   // (0, 0). Group: its children, first drawn first, and the count of their
   // changes (changed only by the Display). Each kind keeps what it draws most in
-  // the object itself (a circle, rectangle, picture or text its fill and
-  // radius, a line all of its own, a group its children); the rest lives in
-  // the part, where any kind may set it. Only groups have children.
-  Color& fill() { return hasBox() ? m_shape.box.fill : part().fill; }
-  const Color& fill() const { return hasBox() ? m_shape.box.fill : partOrDefault().fill; }
-  Color& strokeColor() { return kind == Kind::Line ? m_shape.line.color : part().strokeColor; }
+  // the object itself (a rectangle, picture or text its fill, a circle its
+  // radius and its fill in a pen, a line its points and its colour and width
+  // in a pen, a group its children); the rest lives in the part, where any
+  // kind may set it. Only groups have children. A pen may be shared by objects
+  // painted alike (Display::paint); writing through one object's changes only
+  // that object.
+  Color& fill() {
+    if (kind == Kind::Circle) return m_shape.circle.pen.colour(kWhite);
+    return hasBox() ? m_shape.box.fill : part().fill;
+  }
+  const Color& fill() const {
+    if (kind == Kind::Circle) return m_shape.circle.pen.colour(kWhite);
+    return hasBox() ? m_shape.box.fill : partOrDefault().fill;
+  }
+  Color& strokeColor() {
+    return kind == Kind::Line ? m_shape.line.pen.colour(kBlack) : part().strokeColor;
+  }
   const Color& strokeColor() const {
-    return kind == Kind::Line ? m_shape.line.color : partOrDefault().strokeColor;
+    return kind == Kind::Line ? m_shape.line.pen.colour(kBlack) : partOrDefault().strokeColor;
   }
-  double& strokeWidth() { return kind == Kind::Line ? m_shape.line.width : part().strokeWidth; }
+  double& strokeWidth() {
+    return kind == Kind::Line ? m_shape.line.pen.width(kBlack) : part().strokeWidth;
+  }
   double strokeWidth() const {
-    return kind == Kind::Line ? m_shape.line.width : partOrDefault().strokeWidth;
+    return kind == Kind::Line ? m_shape.line.pen.width() : partOrDefault().strokeWidth;
   }
-  double& radius() { return hasBox() ? m_shape.box.radius : part().radius; }
-  double radius() const { return hasBox() ? m_shape.box.radius : partOrDefault().radius; }
+  double& radius() { return kind == Kind::Circle ? m_shape.circle.radius : part().radius; }
+  double radius() const {
+    return kind == Kind::Circle ? m_shape.circle.radius : partOrDefault().radius;
+  }
   PointList& points() { return kind == Kind::Line ? m_shape.line.points : part().points; }
   const PointList& points() const {
     return kind == Kind::Line ? m_shape.line.points : partOrDefault().points;
@@ -181,6 +196,13 @@ struct Object {
   Size& measured() { return part().measured; }
   const Size& measured() const { return partOrDefault().measured; }
 
+  // Whether this circle or line and `o` share one pen (see Display::paint).
+  bool sharesPenWith(const Object& o) const {
+    const bool pens = (kind == Kind::Circle || kind == Kind::Line) &&
+                      (o.kind == Kind::Circle || o.kind == Kind::Line);
+    return pens && const_cast<Object*>(this)->pen().shares(const_cast<Object&>(o).pen());
+  }
+
   // The part, or null when nothing was ever kept there: every property it
   // holds is then its default.
   const ObjectPart* partIfAny() const { return m_part.get(); }
@@ -197,21 +219,25 @@ struct Object {
   friend class Display;
 
   // What each kind keeps of its shape in itself; which one is in use follows
-  // `kind`. A segment's two points are held in its point list itself, so a
-  // dot and a segment of a sketch allocate nothing beyond their slots.
+  // `kind`. A segment's two points are held in its point list itself, and
+  // the dots and segments of a stroke share one pen, so that they allocate
+  // nothing of their own beyond their slots.
   struct Extent {
     double width = 0;
     double height = 0;
   };
-  struct BoxShape {  // circle, rectangle, picture, text
+  struct BoxShape {  // rectangle, picture, text
     Color fill = kWhite;
-    double radius = 0;  // circle
+    Extent extent;
+  };
+  struct CircleShape {
+    Pen pen;  // the fill
+    double radius = 0;
     Extent extent;
   };
   struct LineShape {
     PointList points;
-    Color color = kBlack;
-    double width = 0;
+    Pen pen;
   };
   struct GroupShape {
     ChildList children;
@@ -221,14 +247,20 @@ struct Object {
     Shape() {}
     ~Shape() {}
     BoxShape box;
+    CircleShape circle;
     LineShape line;
     GroupShape group;
   };
-  bool hasBox() const { return kind != Kind::Group && kind != Kind::Line; }
-  Extent& boxSize() { return kind == Kind::Group ? m_shape.group.extent : m_shape.box.extent; }
-  const Extent& boxSize() const {
-    return kind == Kind::Group ? m_shape.group.extent : m_shape.box.extent;
+  bool hasBox() const { return kind == Kind::Rect || kind == Kind::Picture || kind == Kind::Text; }
+  // The box size of every kind but a line.
+  Extent& extent() {
+    return kind == Kind::Group    ? m_shape.group.extent
+           : kind == Kind::Circle ? m_shape.circle.extent
+                                  : m_shape.box.extent;
   }
+  const Extent& extent() const { return const_cast<Object*>(this)->extent(); }
+  // What a circle fills with or a line draws with.
+  Pen& pen() { return kind == Kind::Circle ? m_shape.circle.pen : m_shape.line.pen; }
 
   void endShape() {
     switch (kind) {
@@ -237,6 +269,9 @@ struct Object {
         break;
       case Kind::Group:
         m_shape.group.~GroupShape();
+        break;
+      case Kind::Circle:
+        m_shape.circle.~CircleShape();
         break;
       default:
         m_shape.box.~BoxShape();
@@ -253,6 +288,9 @@ struct Object {
         break;
       case Kind::Group:
         new (&m_shape.group) GroupShape();
+        break;
+      case Kind::Circle:
+        new (&m_shape.circle) CircleShape();
         break;
       default:
         new (&m_shape.box) BoxShape();

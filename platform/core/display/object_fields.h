@@ -122,6 +122,59 @@ To bitsAs(const From& from) {
   return to;
 }
 
+// What a line draws with (its colour and width) or a circle fills with (the
+// colour): one record shared by the objects painted alike (the dots and
+// segments of a stroke, through Display::paint), or none while an object has
+// the defaults of its kind. Writing through one object gives it a record of
+// its own first (copy on write), so that no other object changes with it. A
+// display's objects are used from one thread, so the count is a plain one.
+class Pen {
+ public:
+  Pen() = default;
+  Pen(Color colour, double width) : m_shared(new Shared{1, colour, width}) {}
+  Pen(const Pen& o) : m_shared(o.m_shared) {
+    if (m_shared) ++m_shared->refs;
+  }
+  Pen(Pen&& o) noexcept : m_shared(std::exchange(o.m_shared, nullptr)) {}
+  Pen& operator=(Pen o) noexcept {
+    std::swap(m_shared, o.m_shared);
+    return *this;
+  }
+  ~Pen() {
+    if (m_shared && --m_shared->refs == 0) delete m_shared;
+  }
+
+  // The colour and width, or `unset` and 0 without a record.
+  const Color& colour(const Color& unset) const { return m_shared ? m_shared->colour : unset; }
+  double width() const { return m_shared ? m_shared->width : 0; }
+  // The same, to change: the record becomes this object's own.
+  Color& colour(const Color& unset) { return own(unset).colour; }
+  double& width(const Color& unset) { return own(unset).width; }
+
+  bool is(Color colour, double width) const {
+    return m_shared && m_shared->colour == colour && m_shared->width == width;
+  }
+  // Whether the two share one record.
+  bool shares(const Pen& o) const { return m_shared && m_shared == o.m_shared; }
+
+ private:
+  struct Shared {
+    std::uint32_t refs;
+    Color colour;
+    double width;
+  };
+  Shared& own(const Color& unset) {
+    if (!m_shared) {
+      m_shared = new Shared{1, unset, 0};
+    } else if (m_shared->refs > 1) {
+      --m_shared->refs;
+      m_shared = new Shared{1, m_shared->colour, m_shared->width};
+    }
+    return *m_shared;
+  }
+  Shared* m_shared = nullptr;
+};
+
 // A line's points, read like a vector of points. A segment's two points, the
 // first at the line's own origin (0, 0), are held in the list itself with no
 // allocation: a sketch holds tens of thousands of segments. Any other list
