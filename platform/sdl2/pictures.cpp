@@ -261,6 +261,9 @@ void Pictures::prefetchFile(const std::string& file, const Need* need) {
           s = argb;
         }
         pending.surface = s;
+        // SDL keeps an error text per thread (set when a decode fails), which
+        // it frees at the end of its own threads only.
+        SDL_TLSCleanup();
       });
     } catch (const std::system_error&) {
       m_pending.erase(file);
