@@ -66,15 +66,20 @@ Point toCushion(const PlayingArea& area, Point p, Point dir) {
 std::optional<ShotFigure> shotFigure(const PlayingArea& area, double radius, Point from, Point to,
                                      std::span<const Point> cueBalls,
                                      std::span<const Point> objectBalls) {
+  // First whether it starts on a cue ball, which most lines of a sketch do
+  // not: a frame asks this of every finished line while a ball moves. A ball
+  // farther than the radius along either axis is farther in all.
+  bool onCueBall = false;
+  for (Point c : cueBalls) {
+    const Point rel = c - from;
+    if (std::abs(rel.x) > radius || std::abs(rel.y) > radius) continue;
+    if (area.contains(c) && length(rel) <= radius) onCueBall = true;
+  }
+  if (!onCueBall) return std::nullopt;
+
   const double lineLength = length(to - from);
   if (!(lineLength > 0) || !std::isfinite(lineLength)) return std::nullopt;
   const Point d = (to - from) * (1 / lineLength);
-
-  bool onCueBall = false;
-  for (Point c : cueBalls) {
-    if (area.contains(c) && length(c - from) <= radius) onCueBall = true;
-  }
-  if (!onCueBall) return std::nullopt;
 
   // The first object ball along the line: the smallest distance to contact.
   const double reach = 2 * radius;
