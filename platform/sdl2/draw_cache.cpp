@@ -562,6 +562,7 @@ bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::C
     m_baseItems.clear();
   }
   if (held == 0) return false;
+  m_baseUsed = m_frame;
   SDL_SetTextureBlendMode(m_base, SDL_BLENDMODE_NONE);
   SDL_RenderCopy(m_sdl, m_base, nullptr, nullptr);
   m_unfilled = nullptr;  // the copy covers the output, opaquely
@@ -884,6 +885,7 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
 void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color& background,
                               std::uint64_t baseKey, std::size_t stable) {
   Composite& c = m_comp;
+  c.lastUsed = m_frame;
   const SDL_Rect output{0, 0, m_outW, m_outH};
   SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
   SDL_SetTextureAlphaMod(c.texture, 255);
@@ -1133,7 +1135,12 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     from = m_items.size();
   } else if (background) {
     bool composed = false;
-    if (m_r.m_composite) {
+    // A frame drawn whole among frames drawn over the last one (a stroke
+    // finished, an undo) is drawn as it is: the composite and the base pay
+    // only in the frames after them, and those are drawn over this one.
+    const bool alone = m_lastRetained;
+    if (m_r.m_composite && alone) findChanges();  // (the ages the next frames go by)
+    if (m_r.m_composite && !alone) {
       findChanges();
       int dx = 0, dy = 0;
       bool fits = compositeFits(key.value(), dx, dy);
@@ -1162,7 +1169,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
       }
     }
     if (!composed) {
-      if (prepareBase(key.value(), stable, *background)) {
+      if (!alone && prepareBase(key.value(), stable, *background)) {
         from = stats.fromBase;
       } else {
         fillUnfilled();
@@ -1171,6 +1178,10 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   }
   for (std::size_t i = from; i < m_items.size(); ++i) drawItem(m_items[i]);
   m_unfilled = nullptr;
+  m_lastRetained = damageOnly;
+  forgetUnused();
+  stats.compositeHeld = m_comp.texture != nullptr;
+  stats.baseHeld = m_base != nullptr;
   if (background) {
     keepDrawn(key.value());
   } else {
@@ -1202,6 +1213,22 @@ namespace {
 constexpr SDL_Rect kEverywhere{-(1 << 29), -(1 << 29), 1 << 30, 1 << 30};
 
 }  // namespace
+
+void DrawCache::forgetUnused() {
+  // The composite and the base are as large as the output (the composite up
+  // to four times that while zoomed in): freed when frames drawn over the
+  // last one have not needed them for a while.
+  if (m_comp.texture && m_comp.lastUsed + kForgetFrames < m_frame) {
+    SDL_DestroyTexture(m_comp.texture);
+    m_comp = Composite{};
+  }
+  if (m_base && m_baseUsed + kForgetFrames < m_frame) {
+    SDL_DestroyTexture(m_base);
+    m_base = nullptr;
+    m_baseW = m_baseH = 0;
+    m_baseItems.clear();
+  }
+}
 
 void DrawCache::fillUnfilled() {
   if (!m_unfilled) return;

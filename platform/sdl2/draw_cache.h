@@ -70,6 +70,8 @@ class DrawCache {
     std::size_t dirty = 0;           // areas of the composite drawn anew over it
     bool compositeBuilt = false;     // the composite was drawn anew this frame
     bool panned = false;             // the composite was copied moved (a pan)
+    bool compositeHeld = false;      // the composite's texture is held after the frame
+    bool baseHeld = false;           // the base's texture is held after the frame
     bool retained = false;           // only the damage was drawn, over the last frame
     std::size_t damaged = 0;         // of it, the rectangles drawn anew
   };
@@ -136,6 +138,7 @@ class DrawCache {
     SDL_Rect backRect{};   // the opaque picture at `from` that lies under them
     std::vector<Slot> slots;
     std::vector<std::size_t> beyond;  // slots of the items from `from` on that reach past backRect
+    std::uint64_t lastUsed = 0;       // the frame that last drew from it
   };
   // The previous frame's items, to see what changed and a pan.
   struct Seen {
@@ -235,6 +238,8 @@ class DrawCache {
   void keepDrawn(std::uint64_t key);
   // Fills the target with the background when nothing covered it yet.
   void fillUnfilled();
+  // Frees the composite and the base when no frame drew from them for a while.
+  void forgetUnused();
 
   Renderer& m_r;
   SDL_Renderer* m_sdl = nullptr;
@@ -284,6 +289,7 @@ class DrawCache {
   int m_baseW = 0;
   int m_baseH = 0;
   std::uint64_t m_baseKey = 0;
+  std::uint64_t m_baseUsed = 0;            // the frame that last drew from it
   std::vector<std::uint64_t> m_baseItems;  // fingerprints of the items it holds
 
   // The last frame's items as drawn onto the target, for the damage.
@@ -311,6 +317,7 @@ class DrawCache {
   std::vector<std::size_t>
       m_onTopNow;  // this frame: new items drawn over the last frame as they are
   const core::Color* m_unfilled = nullptr;  // this frame: the background, while not yet covered
+  bool m_lastRetained = false;              // the last frame was drawn over the one before
 };
 
 }  // namespace sdl2

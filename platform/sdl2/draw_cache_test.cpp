@@ -315,6 +315,65 @@ TEST_F(DrawCacheTest, TheBaseHoldsWhatLiesBelowTheLowestChange) {
   expectSame(compare());
 }
 
+// Frames drawn as the host draws them, each over the last one in the frame
+// texture: only what changed is drawn, the pixels stay those of the scene drawn
+// object by object, and the composite and the base, which such frames do not
+// use, are freed after a while and not made again for a frame drawn whole on
+// its own.
+TEST_F(DrawCacheTest, FramesOverTheLastOneDrawOnlyWhatChangedAndFreeWhatTheyDoNotUse) {
+  FrameTarget own(out->renderer);  // the plain drawing's, so that `frame` keeps its frame
+  auto plainly = [&] {
+    EXPECT_TRUE(own.begin(core::kWhite));
+    plain->draw(*display, box, core::kWhite);
+    own.finish();
+    return pixels();
+  };
+  auto host = [&](bool retained) {
+    EXPECT_TRUE(frame->begin(core::kWhite, false));
+    cached->drawFrame(*display, box, core::kWhite, retained);
+    frame->finish();
+    return pixels();
+  };
+  auto apart = [&](const std::vector<std::uint8_t>& a) {
+    return testing::pixelsApart(a, plainly(), out->surface->w, out->surface->h, kSlight);
+  };
+  // Drawn whole twice (a frame texture that holds nothing yet): the composite
+  // is made.
+  expectSame(apart(host(false)));
+  o(marker).x -= 1;
+  expectSame(apart(host(false)));
+  EXPECT_TRUE(stats().compositeHeld);
+  EXPECT_FALSE(stats().retained);
+
+  // The marker moves and a stroke is drawn, frame after frame.
+  int retained = 0;
+  for (int i = 0; i < 130; ++i) {
+    o(marker).y = 10 + i % 40;
+    if (i % 3 == 0) growCurrent();
+    const std::vector<std::uint8_t> shown = host(true);
+    retained += stats().retained;
+    EXPECT_LE(stats().drawn, 16u) << "frame " << i;
+    if (i % 10 == 0) {
+      EXPECT_LE(apart(shown), kScattered) << "frame " << i;
+    }
+  }
+  EXPECT_EQ(retained, 130);
+  EXPECT_FALSE(stats().compositeHeld) << "not drawn from for a while: freed";
+  EXPECT_FALSE(stats().baseHeld);
+
+  // A stroke finished (its run changes): the frame is drawn whole, as it is.
+  finishCurrent();
+  expectSame(apart(host(true)));
+  EXPECT_FALSE(stats().retained);
+  EXPECT_FALSE(stats().compositeBuilt);
+  EXPECT_FALSE(stats().compositeHeld);
+  // Over it again, and the label changed under the strokes.
+  o(label).text() = "changed";
+  expectSame(apart(host(true)));
+  EXPECT_TRUE(stats().retained);
+  EXPECT_GT(stats().damaged, 0u);
+}
+
 TEST_F(DrawCacheTest, RunsOfSeveralColoursAndMoreRunsThanTexturesDrawCorrectly) {
   // A settled picture, a settled text and a red stroke each break the one-colour
   // rule; seven runs apart from each other outnumber the textures.

@@ -405,7 +405,7 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
   frames(3);
   // The checks saw the composite and the retained frame at work in each of
   // their ways.
-  EXPECT_GT(checked, 30);
+  EXPECT_GT(checked, 15);
   EXPECT_GT(panned, 10);
   EXPECT_GT(drawnOver, 2);
   EXPECT_GT(retained, 20);
