@@ -103,6 +103,9 @@ void coverPlaced(const core::Display& d, const core::Object& o, const core::Affi
   }
 }
 
+// An item whose place is not known reaches everywhere.
+constexpr SDL_Rect kEverywhere{-(1 << 29), -(1 << 29), 1 << 30, 1 << 30};
+
 SDL_Texture* makeTarget(SDL_Renderer* r, int w, int h) {
   SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -131,6 +134,7 @@ void DrawCache::clear() {
   m_previous.clear();
   m_drawn.clear();
   m_drawnValid = false;
+  m_overValid = false;
 }
 
 namespace {
@@ -942,8 +946,18 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
     stats.composited = end;
     return;
   }
-  const SDL_Rect src = shifted(output, -c.area.x, -c.area.y);
-  SDL_RenderCopy(m_sdl, c.texture, &src, &output);
+  if (m_restore) {
+    // The target holds the last frame, drawn from this composite: it differs
+    // from it only where things were drawn over it.
+    for (const SDL_Rect& r : m_over) {
+      const SDL_Rect src = shifted(r, -c.area.x, -c.area.y);
+      SDL_RenderCopy(m_sdl, c.texture, &src, &r);
+    }
+    stats.restored = true;
+  } else {
+    const SDL_Rect src = shifted(output, -c.area.x, -c.area.y);
+    SDL_RenderCopy(m_sdl, c.texture, &src, &output);
+  }
   m_unfilled = nullptr;  // the copy covers the output, opaquely
   SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
   stats.composited = end;
@@ -998,6 +1012,10 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
       if (grew) break;
     }
   }
+  // What this frame draws over it, for the next frame.
+  m_overKept = true;
+  for (const SDL_Rect& d : m_dirty) addOver(d);
+  for (std::size_t i : m_onTop) addOver(m_items[i], m_boxes[i]);
   const SDL_Color bg = toSdl(background);
   for (const SDL_Rect& d : m_dirty) {
     if (d.w <= 0 || d.h <= 0) continue;
@@ -1121,11 +1139,20 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   Fingerprint key;
   bool damageOnly = false;
   m_unfilled = nullptr;
+  // (Whether the target holds a frame drawn from the composite is known
+  // below; this frame's is worked out as it is drawn.)
+  m_restore = false;
+  const bool overValid = m_overValid;
+  m_overValid = false;
+  m_overKept = false;
+  m_overNext.clear();
   if (background) {
     key.num(static_cast<std::uint64_t>(m_outW));
     key.num(static_cast<std::uint64_t>(m_outH));
     key.affine(toDevice);
     key.colour(*background);
+    m_restore =
+        overValid && target == Target::Retained && m_drawnValid && m_drawnKey == key.value();
     damageOnly = findDamage(key.value()) && target == Target::Retained;
     if (target != Target::Filled) m_unfilled = background;
   }
@@ -1177,6 +1204,27 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     }
   }
   for (std::size_t i = from; i < m_items.size(); ++i) drawItem(m_items[i]);
+  if (m_overKept && !stats.panned) {
+    // Drawn over the composite in its place: the items above its end as well.
+    for (std::size_t i = from; i < m_items.size() && m_overKept; ++i) {
+      const Item& it = m_items[i];
+      if (it.covered) continue;
+      const SDL_Rect box = i < m_boxNow.size() ? m_boxNow[i] : boxOf(it);
+      if (box.w == kEverywhere.w) {
+        m_overKept = false;
+      } else {
+        addOver(it, box);
+      }
+    }
+    long long area = 0;
+    for (const SDL_Rect& r : m_overNext) area += static_cast<long long>(r.w) * r.h;
+    // Copying more than half the output in pieces costs about what one whole
+    // copy does.
+    if (m_overKept && area * 2 <= static_cast<long long>(m_outW) * m_outH) {
+      m_over.swap(m_overNext);
+      m_overValid = true;
+    }
+  }
   m_unfilled = nullptr;
   m_lastRetained = damageOnly;
   forgetUnused();
@@ -1206,13 +1254,6 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
 }
 
 // --- the retained frame ------------------------------------------------------
-
-namespace {
-
-// An item whose place is not known reaches everywhere.
-constexpr SDL_Rect kEverywhere{-(1 << 29), -(1 << 29), 1 << 30, 1 << 30};
-
-}  // namespace
 
 void DrawCache::forgetUnused() {
   // The composite and the base are as large as the output (the composite up
@@ -1272,8 +1313,12 @@ bool DrawCache::lineOf(const Item& item, core::Point& a, core::Point& b, double&
   return std::isfinite(a.x + a.y + b.x + b.y + pad);
 }
 
-void DrawCache::damageAlong(core::Point a, core::Point b, double pad) {
-  // Pieces of about 48 pixels, each within a square of its own.
+namespace {
+
+// The pixels a straight line from a to b reaches, `pad` on each side, as
+// squares of pieces of about 48 pixels along it, each given to `add`.
+template <typename Add>
+void piecesAlong(core::Point a, core::Point b, double pad, Add&& add) {
   const double length = std::hypot(b.x - a.x, b.y - a.y);
   const int pieces = static_cast<int>(std::clamp(std::ceil(length / 48), 1.0, 256.0));
   for (int k = 0; k < pieces; ++k) {
@@ -1282,7 +1327,28 @@ void DrawCache::damageAlong(core::Point a, core::Point b, double pad) {
     const double x1 = a.x + (b.x - a.x) * t1, y1 = a.y + (b.y - a.y) * t1;
     const double box[4] = {std::min(x0, x1) - pad, std::min(y0, y1) - pad, std::max(x0, x1) + pad,
                            std::max(y0, y1) + pad};
-    addDamage(pixelsOf(box));
+    add(pixelsOf(box));
+  }
+}
+
+}  // namespace
+
+void DrawCache::damageAlong(core::Point a, core::Point b, double pad) {
+  piecesAlong(a, b, pad, [this](const SDL_Rect& r) { addDamage(r); });
+}
+
+void DrawCache::addOver(const SDL_Rect& box) {
+  const SDL_Rect r = intersection(box, SDL_Rect{0, 0, m_outW, m_outH});
+  if (r.w > 0 && r.h > 0) m_overNext.push_back(r);
+}
+
+void DrawCache::addOver(const Item& item, const SDL_Rect& box) {
+  core::Point a, b;
+  double pad = 0;
+  if (lineOf(item, a, b, pad)) {
+    piecesAlong(a, b, pad, [this](const SDL_Rect& r) { addOver(r); });
+  } else {
+    addOver(box);
   }
 }
 

@@ -31,7 +31,10 @@
 // that reaches it is drawn again clipped to it (runs from their textures), and
 // nothing else is drawn: the one full-size operation left is the caller's copy
 // to the window. A run that changed or went, a resize, another background or
-// a large damage draw the frame whole, as above.
+// a large damage draw the frame whole, as above. A frame drawn from the
+// composite in its place over the last one drawn so (a ball dragged: its
+// guides, label and the ball itself change every frame) copies from the
+// composite only where the last frame drew over it, not the whole output.
 //
 // Limits: a pan by a fraction of a pixel, or beyond the reach of a run's
 // texture, rasterises it anew; a run's texture is up to four times the output's
@@ -70,6 +73,7 @@ class DrawCache {
     std::size_t dirty = 0;           // areas of the composite drawn anew over it
     bool compositeBuilt = false;     // the composite was drawn anew this frame
     bool panned = false;             // the composite was copied moved (a pan)
+    bool restored = false;           // copied only where the last frame differed from it
     bool compositeHeld = false;      // the composite's texture is held after the frame
     bool baseHeld = false;           // the base's texture is held after the frame
     bool retained = false;           // only the damage was drawn, over the last frame
@@ -309,6 +313,10 @@ class DrawCache {
   bool lineOf(const Item& item, core::Point& a, core::Point& b, double& pad) const;
   // The damage of a line from a to b: squares along it.
   void damageAlong(core::Point a, core::Point b, double pad);
+  // Adds where the item drawn over the composite may have touched the target
+  // (a long slanted line: squares along it) to this frame's m_overNext.
+  void addOver(const Item& item, const SDL_Rect& box);
+  void addOver(const SDL_Rect& box);
   std::vector<Drawn> m_drawn;
   std::uint64_t m_drawnKey = 0;
   bool m_drawnValid = false;
@@ -318,6 +326,14 @@ class DrawCache {
       m_onTopNow;  // this frame: new items drawn over the last frame as they are
   const core::Color* m_unfilled = nullptr;  // this frame: the background, while not yet covered
   bool m_lastRetained = false;              // the last frame was drawn over the one before
+  // Where the last frame, drawn from the composite in its place, differs from
+  // the composite (what was drawn over it): when the next frame is drawn over
+  // that one from the same composite, only these areas are copied from it.
+  std::vector<SDL_Rect> m_over;
+  bool m_overValid = false;
+  std::vector<SDL_Rect> m_overNext;  // this frame's, while drawn
+  bool m_overKept = false;           // this frame: m_overNext holds all of it
+  bool m_restore = false;            // this frame: the target holds the frame m_over is of
 };
 
 }  // namespace sdl2

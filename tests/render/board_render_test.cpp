@@ -265,7 +265,9 @@ TEST_F(BoardRender, ZoomedFramesWithTheCutsEqualThoseWithout) {
 // a colour at most, while they follow pans, drags and strokes, and after every
 // change that must draw them anew: a stroke added and undone, a ball moved,
 // the note changed, a mode switched, zoom toggled, a window resized. Each
-// frame compared is the one the host drew, and the next one is drawn over it.
+// frame compared is the one the host drew, and the next one is drawn over it
+// (a drag's next frame copies from the composite only where this one drew
+// over it).
 TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
   const double cx = b().cx, cy = b().cy;
   mode(true, false);
@@ -275,7 +277,7 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
   mode(false, false);
   frames(8);
   sdl2::Renderer& drawer = backend->drawer();
-  int checked = 0, panned = 0, drawnOver = 0, retained = 0, damaged = 0;
+  int checked = 0, panned = 0, drawnOver = 0, retained = 0, damaged = 0, restored = 0;
   // The scene drawn afresh, without the composite (with run textures of its
   // own), into a texture of its own: the frame texture keeps the host's frame.
   auto afresh = [&] {
@@ -316,6 +318,7 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
     drawnOver += used.dirty > 0;
     retained += used.retained;
     damaged += used.damaged > 0;
+    restored += used.restored;
   };
   // A pan of whole device pixels (a real pointer's moves): `by` is in them.
   auto panSteps = [&](const std::string& where, core::Point from, core::Point by, int steps) {
@@ -369,6 +372,9 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
     frames(3);
     check(size + ": resized");
     ballDrag(size + ": the 8 ball over the strokes", b().eightballs, {cx - 30, cy - 15}, 6);
+    // On across them in small steps, its guides sweeping over the lines: each
+    // frame drawn over the last one from the same composite.
+    ballDrag(size + ": the 8 ball on across the strokes", b().eightballs, {cx + 90, cy + 35}, 10);
     strokeSteps(size + ": a stroke over the table", {cx - 60, cy + 40}, 8);
     board::undoDraw(b());
     frames(2);
@@ -410,10 +416,12 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
   EXPECT_GT(drawnOver, 2);
   EXPECT_GT(retained, 20);
   EXPECT_GT(damaged, 10);
+  EXPECT_GT(restored, 20);
   std::printf(
-      "frames checked: %d from the composite (%d panned, %d with areas drawn over it), "
-      "%d over the last frame (%d with areas drawn anew)\n",
-      checked, panned, drawnOver, retained, damaged);
+      "frames checked: %d from the composite (%d panned, %d with areas drawn over it, %d "
+      "copied from it only where the last frame differed), %d over the last frame (%d with "
+      "areas drawn anew)\n",
+      checked, panned, drawnOver, restored, retained, damaged);
 }
 
 }  // namespace
