@@ -112,6 +112,24 @@ SDL_Texture* makeTarget(SDL_Renderer* r, int w, int h) {
   return t;
 }
 
+// An opaque texture (the composite, the base) that is copied whole onto the
+// current target: in the target's own format when that has no alpha (the
+// frame texture in the window's format), so that the copy moves whole rows
+// without converting each pixel.
+SDL_Texture* makeOpaqueTarget(SDL_Renderer* r, int w, int h) {
+  Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_Texture* target = SDL_GetRenderTarget(r)) {
+    Uint32 f = 0;
+    if (SDL_QueryTexture(target, &f, nullptr, nullptr, nullptr) == 0 &&
+        !SDL_ISPIXELFORMAT_ALPHA(f) && !SDL_ISPIXELFORMAT_INDEXED(f) && SDL_BYTESPERPIXEL(f) == 4) {
+      format = f;
+    }
+  }
+  SDL_Texture* t = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
 }  // namespace
 
 DrawCache::~DrawCache() {
@@ -539,7 +557,7 @@ bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::C
     // What stayed unchanged for a frame goes into the base.
     if (!m_base || m_baseW != m_outW || m_baseH != m_outH) {
       if (m_base) SDL_DestroyTexture(m_base);
-      m_base = makeTarget(m_sdl, m_outW, m_outH);
+      m_base = makeOpaqueTarget(m_sdl, m_outW, m_outH);
       m_baseW = m_base ? m_outW : 0;
       m_baseH = m_base ? m_outH : 0;
       held = 0;
@@ -826,7 +844,7 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
   }
   if (!c.texture || c.texW != area.w || c.texH != area.h) {
     if (c.texture) SDL_DestroyTexture(c.texture);
-    c.texture = makeTarget(m_sdl, area.w, area.h);
+    c.texture = makeOpaqueTarget(m_sdl, area.w, area.h);
     c.texW = c.texture ? area.w : 0;
     c.texH = c.texture ? area.h : 0;
   }
