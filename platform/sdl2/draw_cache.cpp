@@ -1039,11 +1039,16 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
     if (d.w <= 0 || d.h <= 0) continue;
     ++stats.dirty;
     m_r.setClip(&d);
-    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_sdl, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRect(m_sdl, &d);
-    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
-    for (std::size_t i = 0; i < end; ++i) {
+    // From the opaque picture under it, as an area drawn anew over the last
+    // frame is.
+    const std::size_t start = coverUnder(d, end);
+    if (start == 0) {
+      SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(m_sdl, bg.r, bg.g, bg.b, 255);
+      SDL_RenderFillRect(m_sdl, &d);
+      SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+    }
+    for (std::size_t i = start; i < end; ++i) {
       if (SDL_HasIntersection(&m_boxes[i], &d)) drawItem(m_items[i]);
     }
     m_r.setClip(nullptr);
@@ -1466,16 +1471,23 @@ bool DrawCache::findDamage(std::uint64_t key) {
   return m_damage.size() <= 16 && area * 3 <= static_cast<long long>(m_outW) * m_outH;
 }
 
-void DrawCache::drawAreaAnew(const SDL_Rect& d, const core::Color& background) {
-  m_r.setClip(&d);
-  // From the last opaque upright picture that covers the area whole (the
-  // table): what lies below it does not show there.
+std::size_t DrawCache::coverUnder(const SDL_Rect& d, std::size_t end) const {
   std::size_t start = 0;
   for (const Cover& cv : m_covers) {
     const SDL_Rect placed{static_cast<int>(cv.rect.x), static_cast<int>(cv.rect.y),
                           static_cast<int>(cv.rect.w), static_cast<int>(cv.rect.h)};
-    if (!m_items[cv.item].covered && inside(d, placed)) start = std::max(start, cv.item);
+    if (cv.item < end && !m_items[cv.item].covered && inside(d, placed)) {
+      start = std::max(start, cv.item);
+    }
   }
+  return start;
+}
+
+void DrawCache::drawAreaAnew(const SDL_Rect& d, const core::Color& background) {
+  m_r.setClip(&d);
+  // From the last opaque upright picture that covers the area whole (the
+  // table): what lies below it does not show there.
+  const std::size_t start = coverUnder(d, m_items.size());
   if (start == 0) m_r.fill(background);
   for (std::size_t i = start; i < m_items.size(); ++i) {
     if (SDL_HasIntersection(&m_boxNow[i], &d)) drawItem(m_items[i]);

@@ -236,6 +236,9 @@ class DrawCache {
   void addDamage(const SDL_Rect& box);
   // Draws the damage over the last frame.
   void drawDamage(const core::Color& background);
+  // The last of the items below `end` that is an opaque upright picture
+  // covering the area whole (what lies below it does not show there), or 0.
+  std::size_t coverUnder(const SDL_Rect& area, std::size_t end) const;
   // Draws the area from the background up, clipped to it.
   void drawAreaAnew(const SDL_Rect& area, const core::Color& background);
   // Keeps this frame's items and their boxes for the next frame's damage.
