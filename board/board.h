@@ -147,6 +147,11 @@ struct Board {
   Handle diamondLabel;
   std::uint64_t shotGeometryDrawn = 0;   // fingerprint of the figures now drawn
   std::uint64_t shotGeometryInputs = 0;  // fingerprint of what they were worked out from
+  // The finished lines that start near a cue ball (only they can have a
+  // figure), kept while the cue balls and the finished lines stay.
+  std::vector<Handle> linesNearCueBalls;
+  std::uint64_t linesNearCueBallsKey = 0;
+  bool linesNearCueBallsKept = false;
 
   // Notes.
   Handle noteLabel;

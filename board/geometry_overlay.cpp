@@ -54,32 +54,6 @@ double zoomOf(const Board& b) {
   return b.state.zoomLevel == 2 ? 2 : 1;
 }
 
-// Calls fn(figure) for each shot line that has one: the finished lines oldest
-// first, then the line being laid.
-template <typename Fn>
-void forEachFigure(Board& b, const BallPlaces& balls, Fn&& fn) {
-  const PlayingArea area = playingArea(b.cx, b.cy);
-  auto visit = [&](Handle h) {
-    const core::Object* line = b.peek(h);
-    if (!line || !line->visible || line->kind != core::Kind::Line || line->points().size() < 2) {
-      return;
-    }
-    const core::Affine place = line->local();
-    const Point from = place.apply(line->points().front());
-    const Point to = place.apply(line->points().back());
-    if (auto f = shotFigure(area, kBallRadius, from, to, balls.cueBalls(), balls.objectBalls())) {
-      fn(*f);
-    }
-  };
-  if (const core::Object* layer = b.peek(b.shotLineLayer)) {
-    for (Handle h : layer->children()) visit(h);
-  }
-  // Until the finger lifts, the line being laid lies on top of tableLayer.
-  if (const core::Object* line = b.peek(b.myLine); line && line->parent != b.shotLineLayer) {
-    visit(b.myLine);
-  }
-}
-
 // A running fingerprint of the numbers a drawing is made from.
 struct Fingerprint {
   std::uint64_t value = 0xcbf29ce484222325ull;
@@ -95,6 +69,69 @@ struct Fingerprint {
     add(p.y);
   }
 };
+
+// Where a shot line starts and ends in its parent's units, or false when it
+// is no line.
+bool lineEnds(const core::Object* line, Point& from, Point& to) {
+  if (!line || line->kind != core::Kind::Line || line->points().size() < 2) return false;
+  const core::Affine place = line->local();
+  from = place.apply(line->points().front());
+  to = place.apply(line->points().back());
+  return true;
+}
+
+// The finished lines, oldest first, that start within a ball's radius of a
+// cue ball along both axes: a figure needs a line that starts on one. A ball
+// being dragged moves every frame, but while the cue balls and the finished
+// lines stay (a finished line never changes) so does this list, and a frame
+// looks at these lines only, not at every line of the sketch.
+const std::vector<Handle>& linesNearCueBalls(Board& b, const BallPlaces& balls) {
+  const core::Object* layer = b.peek(b.shotLineLayer);
+  Fingerprint key;
+  key.add(static_cast<double>(balls.cueCount));
+  for (const Point& p : balls.cueBalls()) key.add(p);
+  key.add(layer ? static_cast<double>(b.shotLineLayer.slot) : -1.0);
+  key.add(layer ? static_cast<double>(b.shotLineLayer.gen) : -1.0);
+  key.add(layer ? static_cast<double>(layer->children().revision()) : -1.0);
+  key.add(static_cast<double>(b.display().settledRevision()));
+  if (b.linesNearCueBallsKept && key.value == b.linesNearCueBallsKey) return b.linesNearCueBalls;
+  b.linesNearCueBalls.clear();
+  if (layer) {
+    for (Handle h : layer->children()) {
+      Point from, to;
+      if (!lineEnds(b.peek(h), from, to)) continue;
+      for (const Point& c : balls.cueBalls()) {
+        if (std::abs(c.x - from.x) <= kBallRadius && std::abs(c.y - from.y) <= kBallRadius) {
+          b.linesNearCueBalls.push_back(h);
+          break;
+        }
+      }
+    }
+  }
+  b.linesNearCueBallsKey = key.value;
+  b.linesNearCueBallsKept = true;
+  return b.linesNearCueBalls;
+}
+
+// Calls fn(figure) for each shot line that has one: the finished lines oldest
+// first, then the line being laid.
+template <typename Fn>
+void forEachFigure(Board& b, const BallPlaces& balls, Fn&& fn) {
+  const PlayingArea area = playingArea(b.cx, b.cy);
+  auto visit = [&](Handle h) {
+    const core::Object* line = b.peek(h);
+    Point from, to;
+    if (!line || !line->visible || !lineEnds(line, from, to)) return;
+    if (auto f = shotFigure(area, kBallRadius, from, to, balls.cueBalls(), balls.objectBalls())) {
+      fn(*f);
+    }
+  };
+  for (Handle h : linesNearCueBalls(b, balls)) visit(h);
+  // Until the finger lifts, the line being laid lies on top of tableLayer.
+  if (const core::Object* line = b.peek(b.myLine); line && line->parent != b.shotLineLayer) {
+    visit(b.myLine);
+  }
+}
 
 Handle figureLine(Board& b, Handle parent, const char* name, Point from, Point to) {
   Handle h = b.display().newLine(parent, from, to);

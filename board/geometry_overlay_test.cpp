@@ -151,6 +151,24 @@ TEST_F(Geometry, MovingABallMovesItsFigure) {
   place(b().cueballs, {100, 180});
   frame();
   EXPECT_EQ(figures().size(), 0u);
+  // Back on the line's start: the figure again.
+  place(b().cueballs, kCue);
+  frame();
+  EXPECT_EQ(figures().size(), 1u);
+  // A second line from where no cue ball lies has none, until the cue ball
+  // is moved onto its start (and off the first one's).
+  const Point second{kEight.x, 100};  // straight down at the 8 ball
+  lineMode();
+  layLine(second, {kEight.x, 120});
+  ASSERT_EQ(figures().size(), 1u);
+  const Point firstGhost = at(part(figures()[0], "ghostBall"));
+  place(b().cueballs, second);
+  frame();
+  ASSERT_EQ(figures().size(), 1u);
+  EXPECT_GT(std::hypot(at(part(figures()[0], "ghostBall")).x - firstGhost.x,
+                       at(part(figures()[0], "ghostBall")).y - firstGhost.y),
+            5)
+      << "the second line's figure";
 }
 
 TEST_F(Geometry, WhichBallsCount) {
