@@ -9,5 +9,6 @@ int main(int argc, char** argv) {
   return sdl2::run(
       sdl2::parseArgs(argc, argv),
       {startup::configure, [session](core::Runtime& rt) { session->start(rt); },
-       [session](core::Runtime& rt, const std::string& path) { session->open(rt, path); }});
+       [session](core::Runtime& rt, const std::string& path) { session->open(rt, path); },
+       startup::readKept});
 }

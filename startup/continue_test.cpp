@@ -32,13 +32,15 @@ std::string aSketch() {
 struct Start : ::testing::Test {
   nullsvc::Backend backend;
   core::Runtime rt{backend.services};
+  startup::Session session;
   nullsvc::Sketches& store() { return backend.sketches; }
+  board::Board* board() { return session.board(); }
 
   void startWith(std::optional<std::string> kept, std::string unreadable = {}) {
     store().kept = std::move(kept);
     store().unreadable = std::move(unreadable);
     rt.content = {320, 512, {}};
-    startup::start(rt);
+    session.start(rt);
   }
   core::Object* find(const std::string& name) {
     for (core::Handle h : rt.display.get(rt.display.stage())->children()) {
@@ -126,22 +128,52 @@ TEST_F(Start, AnUnusableKeptSketchIsSetAsideAndNotOffered) {
       {"not a sketch", std::string("[1, 2, 3]"), "", "The file is no sketch"},
       {"unreadable", std::nullopt, "it cannot be read: Permission denied", "it cannot be read"},
   };
-  for (const Case& c : cases) {
-    nullsvc::Backend be;
-    core::Runtime r{be.services};
-    be.sketches.kept = c.kept;
-    be.sketches.unreadable = c.unreadable;
-    r.content = {320, 512, {}};
-    startup::start(r);
-    ASSERT_EQ(be.sketches.log.size(), 1u) << c.name;
-    EXPECT_EQ(be.sketches.log[0].rfind(std::string("setAsideBroken: ") + c.reasonStarts, 0), 0u)
-        << c.name << ": " << be.sketches.log[0];
-    bool offered = false;
-    for (core::Handle h : r.display.get(r.display.stage())->children()) {
-      offered |= r.display.get(h)->name == "continueButton";
+  // The same whether the store read the document ahead or start() reads it.
+  for (const bool ahead : {false, true}) {
+    for (const Case& c : cases) {
+      nullsvc::Backend be;
+      core::Runtime r{be.services};
+      be.sketches.kept = c.kept;
+      be.sketches.unreadable = c.unreadable;
+      if (ahead) be.sketches.reader = startup::readKept;
+      r.content = {320, 512, {}};
+      startup::start(r);
+      ASSERT_EQ(be.sketches.log.size(), 1u) << c.name;
+      EXPECT_EQ(be.sketches.log[0].rfind(std::string("setAsideBroken: ") + c.reasonStarts, 0), 0u)
+          << c.name << ": " << be.sketches.log[0];
+      bool offered = false;
+      for (core::Handle h : r.display.get(r.display.stage())->children()) {
+        offered |= r.display.get(h)->name == "continueButton";
+      }
+      EXPECT_FALSE(offered) << c.name;
     }
-    EXPECT_FALSE(offered) << c.name;
   }
+}
+
+TEST_F(Start, AKeptSketchReadByTheStoreIsTheOneContinueOpens) {
+  const std::string kept = aSketch();
+  store().reader = startup::readKept;
+  startWith(kept);
+  tap(find("continueButton"));
+  ASSERT_TRUE(board());
+  EXPECT_EQ(board::writeSketch(*board()), kept);
+  EXPECT_EQ(backend.noteBox.text(), "follow through");
+}
+
+TEST_F(Start, TheStoresReadingIsUsedNotReadAgain) {
+  // A reader that gives the reading of another document shows which one the
+  // title's "Continue" took: the store's, not one of its own.
+  const std::string kept = aSketch();
+  std::string other = kept;
+  const std::size_t note = other.find("follow through");
+  ASSERT_NE(note, std::string::npos);
+  other.replace(note, 14, "another sketch");
+  store().reader = [&](const std::string&) { return startup::readKept(other); };
+  startWith(kept);
+  tap(find("continueButton"));
+  ASSERT_TRUE(board());
+  EXPECT_EQ(backend.noteBox.text(), "another sketch");
+  EXPECT_EQ(board::writeSketch(*board()), other);
 }
 
 // Autosave on the board itself.

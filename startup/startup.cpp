@@ -15,6 +15,13 @@ std::string fileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A kept document as read: the checked sketch (shared, so that the reading is
+// copied cheaply), or why it cannot be used.
+struct KeptReading {
+  std::shared_ptr<const board::Sketch> sketch;
+  std::string error;
+};
+
 }  // namespace
 
 core::ContentArea configure(const core::DeviceService& device) {
@@ -23,6 +30,14 @@ core::ContentArea configure(const core::DeviceService& device) {
   area.firstPictures = {{kTitlePicture, titlePictureBox(area.width(), area.height())},
                         {kCreateNewPicture, {}}};
   return area;
+}
+
+std::any readKept(const std::string& document) {
+  KeptReading reading;
+  if (std::optional<board::Sketch> sketch = board::readSketch(document, reading.error)) {
+    reading.sketch = std::make_shared<const board::Sketch>(std::move(*sketch));
+  }
+  return reading;
 }
 
 void Session::start(core::Runtime& rt) {
@@ -39,15 +54,16 @@ void Session::start(core::Runtime& rt) {
       if (!kept.error.empty()) store.setAsideBroken(kept.error);
       return;
     }
-    std::string error;
-    std::optional<board::Sketch> sketch = board::readSketch(kept.document, error);
-    if (!sketch) {
-      store.setAsideBroken(error);
+    const KeptReading* reading = std::any_cast<KeptReading>(&kept.read);
+    const std::any readHere = reading ? std::any() : readKept(kept.document);
+    if (!reading) reading = std::any_cast<KeptReading>(&readHere);
+    if (!reading->sketch) {
+      store.setAsideBroken(reading->error);
       return;
     }
-    offerContinue(rt, title, [&rt, board, sketch = std::move(*sketch)] {
+    offerContinue(rt, title, [&rt, board, sketch = reading->sketch] {
       rt.scenes.gotoScene(board::kSceneName);
-      board::continueSketch(*board, sketch);
+      board::continueSketch(*board, *sketch);
     });
   });
 }

@@ -3,6 +3,7 @@
 // saved picture's sketch.
 #pragma once
 
+#include <any>
 #include <memory>
 #include <string>
 
@@ -22,13 +23,19 @@ struct TitleScreen;
 // the title picture as the first screen's picture.
 core::ContentArea configure(const core::DeviceService& device);
 
+// Reads and checks a kept document for the title screen's "Continue" (the
+// store's reader: it touches nothing but its argument, so it may run on any
+// thread).
+std::any readKept(const std::string& document);
+
 // One run of the app on a runtime: what shows (the title screen, the board) and
 // what comes of a picture opened while it runs.
 class Session {
  public:
   // Registers the board scene and shows the title screen, with "Continue" when
-  // the kept sketch can be read; one that cannot is set aside. The runtime's
-  // content area is already set.
+  // the kept sketch can be read; one that cannot is set aside. The store's
+  // reading of it is used when it has one (readKept), otherwise it is read
+  // here. The runtime's content area is already set.
   void start(core::Runtime& rt);
 
   // Opens the sketch that the picture at `path` carries: on success a fresh

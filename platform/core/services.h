@@ -2,6 +2,7 @@
 // implements them for real; platform/null records what was asked, for tests.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -102,11 +103,19 @@ struct StoredSketch {
   bool found = false;    // a document is kept and was read
   std::string document;  // its text, when found
   std::string error;     // set when one is kept but could not be read
+  // What the store's reader made of the document, when one was found and the
+  // store has a reader; empty otherwise.
+  std::any read;
 };
+// Turns a kept document into what the app needs of it (its parse and check).
+// It touches nothing but its argument, so that a store may run it on a thread
+// of its own, ahead of the load that gives its result.
+using SketchReader = std::function<std::any(const std::string& document)>;
 class SketchStore {
  public:
   virtual ~SketchStore() = default;
-  // Reads the kept document. `done` runs on the event thread, possibly before
+  // Reads the kept document: the one on disk once every write and move asked
+  // for before has finished. `done` runs on the event thread, possibly before
   // load returns.
   virtual void load(std::function<void(const StoredSketch&)> done) = 0;
   // Replaces the kept document, off the event thread. Each write is atomic (a

@@ -148,6 +148,7 @@ void Sketches::load(std::function<void(const core::StoredSketch&)> done) {
   } else if (kept) {
     s.found = true;
     s.document = *kept;
+    if (reader) s.read = reader(s.document);
   }
   if (done) done(s);
 }

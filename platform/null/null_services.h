@@ -104,6 +104,7 @@ class Sketches : public core::SketchStore {
   std::optional<std::string> previous;  // the one moved aside by keepAsPrevious
   std::vector<std::string> broken;      // those set aside as broken
   std::string unreadable;               // when set, load() reports this error
+  core::SketchReader reader;            // when set, load() gives what it makes of the document
   std::vector<std::string> log;
   int saves = 0;
   void load(std::function<void(const core::StoredSketch&)> done) override;

@@ -165,7 +165,7 @@ std::string assetRoot() {
 struct Backend::Parts {
   Parts(std::unique_ptr<Libraries> libs, SDL_Window* w, SDL_Renderer* r, const Options& options,
         const App& app, const Overrides& overrides, std::string assets,
-        std::unique_ptr<FontFileAhead> regularFont)
+        std::unique_ptr<FontFileAhead> regularFont, std::unique_ptr<SketchStore> store)
       : libraries(std::move(libs)),
         window(w),
         renderer(r),
@@ -192,6 +192,7 @@ struct Backend::Parts {
                   std::move(sketch));
             },
             [this] { return library.pending(); }),
+        sketches(std::move(store)),
         services{pictures,
                  fonts,
                  audio,
@@ -200,7 +201,7 @@ struct Backend::Parts {
                  capture,
                  device,
                  console,
-                 overrides.sketches ? *overrides.sketches : sketches,
+                 overrides.sketches ? *overrides.sketches : *sketches,
                  pictureSketches},
         runtime(services),
         draw(r, pictures, fonts) {
@@ -285,7 +286,7 @@ struct Backend::Parts {
   PhotoLibrary library;
   Capture capture;
   Console console;
-  SketchStore sketches;
+  std::unique_ptr<SketchStore> sketches;
   PictureSketchReader pictureSketches;
   core::Services services;
   core::Runtime runtime;
@@ -303,6 +304,10 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
   // SDL starts and the window and renderer are made.
   std::string root = assetRoot();
   auto regularFont = std::make_unique<FontFileAhead>(root + kRegularFont, Fonts::kMaxFontBytes);
+  // So is the kept sketch, which the app reads (parses and checks) on the
+  // store's thread meanwhile: start() then finds it ready.
+  auto sketches = std::make_unique<SketchStore>(SketchStore::stateFolder(),
+                                                overrides.sketches ? nullptr : app.readKept);
   auto libraries = std::make_unique<Libraries>();
   if (!libraries->ok) return;
   std::unique_ptr<SDL_Window, WindowDeleter> window(
@@ -324,9 +329,9 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
     std::fprintf(stderr, "shotboard: cannot draw in the window: %s\n", SDL_GetError());
     return;
   }
-  m_parts =
-      std::make_unique<Parts>(std::move(libraries), window.release(), renderer.release(), options,
-                              app, overrides, std::move(root), std::move(regularFont));
+  m_parts = std::make_unique<Parts>(std::move(libraries), window.release(), renderer.release(),
+                                    options, app, overrides, std::move(root),
+                                    std::move(regularFont), std::move(sketches));
   const char* driver = SDL_GetCurrentVideoDriver();
   m_headless =
       driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);

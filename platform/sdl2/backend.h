@@ -54,11 +54,14 @@ struct Options {
 
 // The app's entry points, passed in so that this library knows nothing of the
 // app: the content-area choice for a device, the start that shows the first
-// screen, and opening a file (given at start, or dropped on the window).
+// screen, opening a file (given at start, or dropped on the window), and the
+// reader of the kept sketch, which the window's own store runs on its thread
+// while SDL starts (null: the app reads the document itself when it loads it).
 struct App {
   std::function<core::ContentArea(const core::DeviceService&)> configure;
   std::function<void(core::Runtime&)> start;
   std::function<void(core::Runtime&, const std::string& path)> open;
+  core::SketchReader readKept;
 };
 
 // Services a caller puts in place of the window's own; null keeps the own one.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "safe_file.h"
@@ -90,8 +91,17 @@ std::string SketchStore::stateFolder() {
 
 SketchStore::SketchStore() : SketchStore(stateFolder()) {}
 
-SketchStore::SketchStore(std::string folder)
-    : m_folder(std::move(folder)), m_worker([this] { run(); }) {}
+SketchStore::SketchStore(std::string folder) : SketchStore(std::move(folder), nullptr) {}
+
+SketchStore::SketchStore(std::string folder, core::SketchReader reader)
+    : m_folder(std::move(folder)), m_reader(std::move(reader)), m_worker([this] { run(); }) {
+  if (!m_reader) return;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_aheadWanted = true;
+  }
+  queue({Op::Kind::ReadAhead, {}});
+}
 
 SketchStore::~SketchStore() {
   {
@@ -102,48 +112,67 @@ SketchStore::~SketchStore() {
   m_worker.join();
 }
 
-void SketchStore::load(std::function<void(const core::StoredSketch&)> done) {
-  // Reading is quick and happens once, at start: done on the caller's thread,
-  // after whatever the worker is still doing.
-  waitIdle();
+core::StoredSketch SketchStore::read() const {
   core::StoredSketch s;
   FileRead file = readRegularFile(documentPath(), kMaxBytes);
   if (file.ok) {
     s.found = true;
     s.document.assign(file.data.begin(), file.data.end());
+    if (m_reader) s.read = m_reader(s.document);
   } else if (file.errorNumber != ENOENT) {
     s.error = "it cannot be read: " + file.error;
   }
-  if (done) done(s);
+  return s;
 }
 
-void SketchStore::save(std::string document) {
+void SketchStore::load(std::function<void(const core::StoredSketch&)> done) {
+  std::optional<core::StoredSketch> kept;
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_aheadWanted) {
+      m_idle.wait(lock, [this] { return m_ahead || m_aheadFailure; });
+      const bool stale = std::exchange(m_aheadStale, false);
+      std::exception_ptr failure = std::exchange(m_aheadFailure, nullptr);
+      std::optional<core::StoredSketch> ahead = std::exchange(m_ahead, std::nullopt);
+      m_aheadWanted = false;
+      if (!stale) {
+        if (failure) std::rethrow_exception(failure);
+        kept = std::move(ahead);
+      }
+    }
+  }
+  if (!kept) {
+    // Read on the caller's thread, after whatever the worker is still doing.
+    waitIdle();
+    kept = read();
+  }
+  if (done) done(*kept);
+}
+
+void SketchStore::queue(Op op) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_aheadWanted && op.kind != Op::Kind::ReadAhead) m_aheadStale = true;
     // Only the newest document matters: it replaces one that still waits.
-    if (!m_ops.empty() && m_ops.back().kind == Op::Kind::Save) {
-      m_ops.back().text = std::move(document);
+    if (op.kind == Op::Kind::Save && !m_ops.empty() && m_ops.back().kind == Op::Kind::Save) {
+      m_ops.back().text = std::move(op.text);
     } else {
-      m_ops.push_back({Op::Kind::Save, std::move(document)});
+      m_ops.push_back(std::move(op));
     }
   }
   m_wake.notify_one();
 }
 
+void SketchStore::save(std::string document) {
+  queue({Op::Kind::Save, std::move(document)});
+}
+
 void SketchStore::keepAsPrevious() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_ops.push_back({Op::Kind::KeepPrevious, {}});
-  }
-  m_wake.notify_one();
+  queue({Op::Kind::KeepPrevious, {}});
 }
 
 void SketchStore::setAsideBroken(const std::string& reason) {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_ops.push_back({Op::Kind::SetAsideBroken, reason});
-  }
-  m_wake.notify_one();
+  queue({Op::Kind::SetAsideBroken, reason});
 }
 
 void SketchStore::waitIdle() {
@@ -167,6 +196,21 @@ void SketchStore::run() {
       case Op::Kind::KeepPrevious:
         moveAside(m_folder + "/sketch.previous.json", {});
         break;
+      case Op::Kind::ReadAhead: {
+        std::optional<core::StoredSketch> kept;
+        std::exception_ptr failure;
+        try {
+          kept = read();
+        } catch (...) {
+          // Thrown again by load(), on the thread that asked.
+          failure = std::current_exception();
+        }
+        lock.lock();
+        m_ahead = std::move(kept);
+        m_aheadFailure = failure;
+        lock.unlock();
+        break;
+      }
       case Op::Kind::SetAsideBroken: {
         const std::time_t now = std::time(nullptr);
         std::tm local{};

@@ -9,12 +9,19 @@
 // aside (as sketch.previous.json, or sketch.broken-YYYYMMDD-HHMMSS.json) goes
 // through the same queue, in order.
 //
+// A store made with a reader reads the kept document at once, on the worker,
+// and runs the reader on it there (the app's parse, while SDL starts); the
+// first load() waits for that and gives it. A write or move asked for before
+// that load makes the read stale: load then reads the document anew.
+//
 // Limits: POSIX only; a document over kMaxBytes is not read.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -30,6 +37,9 @@ class SketchStore : public core::SketchStore {
   SketchStore();
   // Keeps the sketch in `folder` (created with its parents on the first save).
   explicit SketchStore(std::string folder);
+  // Keeps the sketch in `folder` and reads it ahead with `reader` (null: no
+  // read ahead).
+  SketchStore(std::string folder, core::SketchReader reader);
   // Finishes every write and move asked for, then stops the worker.
   ~SketchStore() override;
   SketchStore(const SketchStore&) = delete;
@@ -51,14 +61,18 @@ class SketchStore : public core::SketchStore {
 
  private:
   struct Op {
-    enum class Kind { Save, KeepPrevious, SetAsideBroken } kind;
+    enum class Kind { Save, KeepPrevious, SetAsideBroken, ReadAhead } kind;
     std::string text;  // the document, or the reason
   };
+  // The document on disk, with what the reader makes of it.
+  core::StoredSketch read() const;
+  void queue(Op op);
   void run();
   void write(const std::string& document);
   void moveAside(const std::string& to, const std::string& reason);
 
   std::string m_folder;
+  core::SketchReader m_reader;
   bool m_failing = false;  // the last write failed and said so; only the worker reads it
   std::mutex m_mutex;
   std::condition_variable m_wake;
@@ -66,6 +80,13 @@ class SketchStore : public core::SketchStore {
   std::deque<Op> m_ops;
   bool m_busy = false;
   bool m_stop = false;
+  // The read ahead: asked for and not yet taken by load(); its result (or
+  // what the reader threw) once the worker has it; stale once a write or move
+  // was asked for after it.
+  bool m_aheadWanted = false;
+  bool m_aheadStale = false;
+  std::optional<core::StoredSketch> m_ahead;
+  std::exception_ptr m_aheadFailure;
   std::thread m_worker;  // last: starts once everything above exists
 };
 

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -146,6 +149,124 @@ TEST_F(StoreTest, SomethingElseInThePlaceOfTheDocumentIsAnErrorNotAHang) {
   core::StoredSketch k = load(store);
   EXPECT_FALSE(k.found);
   EXPECT_NE(k.error.find("not a regular file"), std::string::npos) << k.error;
+}
+
+// A reader that says which document it read, on which thread.
+struct Reading {
+  std::string document;
+  std::thread::id thread;
+};
+core::SketchReader recordingReader() {
+  return [](const std::string& doc) { return Reading{doc, std::this_thread::get_id()}; };
+}
+
+TEST_F(StoreTest, AReadAheadGivesWhatALoadReadingTheDiskGives) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder)> make;
+  } cases[] = {
+      {"none kept", [](const fs::path&) {}},
+      {"a document", [](const fs::path& f) { std::ofstream(f / "sketch.json") << "the kept"; }},
+      {"an empty document", [](const fs::path& f) { std::ofstream(f / "sketch.json"); }},
+      {"a fifo in its place",
+       [](const fs::path& f) { ASSERT_EQ(mkfifo((f / "sketch.json").c_str(), 0600), 0); }},
+      {"a folder in its place", [](const fs::path& f) { fs::create_directory(f / "sketch.json"); }},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = root / c.name;
+    fs::create_directories(folder);
+    c.make(folder);
+    SketchStore plain(folder);
+    const core::StoredSketch want = load(plain);
+    SketchStore ahead(folder, recordingReader());
+    const core::StoredSketch got = load(ahead);
+    EXPECT_EQ(got.found, want.found) << c.name;
+    EXPECT_EQ(got.document, want.document) << c.name;
+    EXPECT_EQ(got.error, want.error) << c.name;
+    EXPECT_FALSE(want.read.has_value()) << c.name;
+    const Reading* r = std::any_cast<Reading>(&got.read);
+    EXPECT_EQ(r != nullptr, want.found) << c.name << ": read exactly when found";
+    if (r) {
+      EXPECT_EQ(r->document, want.document) << c.name;
+      EXPECT_NE(r->thread, std::this_thread::get_id()) << c.name << ": read on the worker";
+    }
+  }
+}
+
+TEST_F(StoreTest, ALaterLoadReadsTheDiskAgain) {
+  const fs::path folder = root / "shotboard";
+  fs::create_directories(folder);
+  std::ofstream(folder / "sketch.json") << "first";
+  SketchStore store(folder, recordingReader());
+  EXPECT_EQ(std::any_cast<Reading>(load(store).read).document, "first");
+  std::ofstream(folder / "sketch.json") << "changed by another";
+  const core::StoredSketch again = load(store);
+  EXPECT_EQ(again.document, "changed by another");
+  EXPECT_EQ(std::any_cast<Reading>(again.read).document, "changed by another");
+}
+
+// The reader holds the worker until the test lets it go, so that writes and
+// moves are asked for while the read ahead is in progress.
+TEST_F(StoreTest, AWriteOrMoveAskedForDuringTheReadAheadIsWhatTheLoadSees) {
+  struct Case {
+    const char* name;
+    std::function<void(SketchStore&)> act;
+    bool found;
+    const char* document;
+    const char* left;  // sketch.json afterwards, or "" for none
+  } cases[] = {
+      {"a save", [](SketchStore& s) { s.save("newer"); }, true, "newer", "newer"},
+      {"two saves",
+       [](SketchStore& s) {
+         s.save("newer");
+         s.save("newest");
+       },
+       true, "newest", "newest"},
+      {"kept as previous", [](SketchStore& s) { s.keepAsPrevious(); }, false, "", ""},
+      {"set aside", [](SketchStore& s) { s.setAsideBroken("unusable"); }, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = root / c.name;
+    fs::create_directories(folder);
+    std::ofstream(folder / "sketch.json") << "older";
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    int reads = 0;
+    SketchStore store(folder, [&](const std::string& doc) {
+      if (++reads == 1) {
+        started.set_value();
+        released.wait();
+      }
+      return Reading{doc, std::this_thread::get_id()};
+    });
+    started.get_future().wait();
+    testing::internal::CaptureStderr();
+    c.act(store);
+    // The worker is still in the read: nothing was written or moved under it.
+    EXPECT_EQ(readAll(folder / "sketch.json"), "older") << c.name;
+    release.set_value();
+    const core::StoredSketch k = load(store);
+    store.waitIdle();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(k.found, c.found) << c.name;
+    EXPECT_EQ(k.document, c.document) << c.name;
+    const Reading* r = std::any_cast<Reading>(&k.read);
+    EXPECT_EQ(r != nullptr, c.found) << c.name;
+    if (r) {
+      EXPECT_EQ(r->document, c.document) << c.name;
+    }
+    EXPECT_EQ(fs::exists(folder / "sketch.json") ? readAll(folder / "sketch.json") : "", c.left)
+        << c.name;
+  }
+}
+
+TEST_F(StoreTest, WhatTheReaderThrowsOnTheWorkerTheLoadThrows) {
+  const fs::path folder = root / "shotboard";
+  fs::create_directories(folder);
+  std::ofstream(folder / "sketch.json") << "doc";
+  SketchStore store(
+      folder, [](const std::string&) -> std::any { throw std::runtime_error("no memory for it"); });
+  EXPECT_THROW(load(store), std::runtime_error);
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ int makeFolders(const std::string& folder) {
 
 SketchStore::SketchStore() : SketchStore(stateFolder()) {}
 SketchStore::SketchStore(std::string folder) : m_folder(std::move(folder)) {}
+// No thread to read ahead on: load() reads and runs the reader itself.
+SketchStore::SketchStore(std::string folder, core::SketchReader reader)
+    : m_folder(std::move(folder)), m_reader(std::move(reader)) {}
 SketchStore::~SketchStore() = default;
 
 std::string SketchStore::stateFolder() {
@@ -53,6 +56,7 @@ void SketchStore::load(std::function<void(const core::StoredSketch&)> done) {
   if (file.ok) {
     s.found = true;
     s.document.assign(file.data.begin(), file.data.end());
+    if (m_reader) s.read = m_reader(s.document);
   } else if (file.errorNumber != ENOENT) {
     s.error = "it cannot be read: " + file.error;
   }
