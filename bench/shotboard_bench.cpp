@@ -5,8 +5,10 @@
 // Every figure is also given as a ratio to a reference measured in the same
 // run, because these machines are noisy: frames and ticks against the floor
 // (frame/empty: a clear, one opaque full-window copy and a present), `save`
-// against IMG_SavePNG of the same pixels, `startup` against a bare SDL program
-// that opens a window and presents one frame. The ratios are counters
+// against IMG_SavePNG of the same pixels, `startup/*` against a bare SDL
+// program that opens a window and presents one frame (startup/fresh with
+// nothing kept, startup/kept/10000 with a kept sketch of 10,000 objects to
+// read and offer). The ratios are counters
 // (x_floor, x_ref), so that --benchmark_format=json carries them; the console
 // report ends with a table of medians, ratios and targets.
 //
@@ -54,6 +56,7 @@
 #include "board/notes.h"
 #include "board/panel.h"
 #include "board/shot_lines.h"
+#include "board/sketch_document.h"
 #include "board/zoom_pan.h"
 #include "sdl2/backend.h"
 #include "sdl2/fonts.h"
@@ -488,7 +491,8 @@ void BM_FrameDragging(benchmark::State& state) {
 // The real loop left alone, measured in a fresh process (this program as a
 // probe): the share of one core the process used over 2 s of wall time, on the
 // title screen or on the board with `n` sketch objects.
-std::string runProbe(const std::vector<std::string>& args, double* startedMs);
+std::string runProbe(const std::vector<std::string>& args, double* startedMs,
+                     const std::vector<std::string>& env = {});
 
 void BM_Idle(benchmark::State& state, const char* what, std::size_t n) {
   std::vector<double> shares;
@@ -672,8 +676,10 @@ void BM_TextLayoutNoSpaces(benchmark::State& state) {
   textLayout(state, 300000, false);
 }
 
-// Runs this program as a probe and returns what it printed on stdout.
-std::string runProbe(const std::vector<std::string>& args, double* startedMs = nullptr) {
+// Runs this program as a probe and returns what it printed on stdout. `env`:
+// variables ("NAME=value") set for the probe over this process's own.
+std::string runProbe(const std::vector<std::string>& args, double* startedMs = nullptr,
+                     const std::vector<std::string>& env) {
   int out[2];
   if (pipe(out) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -684,9 +690,20 @@ std::string runProbe(const std::vector<std::string>& args, double* startedMs = n
   std::vector<std::string> copy = args;
   for (std::string& s : copy) argv.push_back(s.data());
   argv.push_back(nullptr);
+  std::vector<std::string> vars = env;
+  for (char** e = environ; *e; ++e) {
+    const std::string var = *e;
+    const std::string name = var.substr(0, var.find('=') + 1);
+    const bool given = std::any_of(env.begin(), env.end(),
+                                   [&](const std::string& v) { return v.rfind(name, 0) == 0; });
+    if (!given) vars.push_back(var);
+  }
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
   if (startedMs) *startedMs = monotonicMs();
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, g_self.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, g_self.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   std::string text;
@@ -698,20 +715,49 @@ std::string runProbe(const std::vector<std::string>& args, double* startedMs = n
   return text;
 }
 
+// A HOME for the start-up probe: empty, or holding the board's kept sketch
+// with `objects` objects, as the autosave leaves it (made once a run).
+std::string startupHome(std::size_t objects) {
+  static std::map<std::size_t, std::string> made;
+  auto it = made.find(objects);
+  if (it != made.end()) return it->second;
+  const std::string home = std::string(std::getenv("HOME")) + "/startup-" + std::to_string(objects);
+  const std::string state = home + "/.local/state/shotboard";
+  std::filesystem::create_directories(state);
+  if (objects > 0) {
+    App& a = app();
+    sketch(a, objects);
+    setMode(a.b(), false, false);
+    std::ofstream(state + "/sketch.json", std::ios::binary) << board::writeSketch(a.b());
+  }
+  return made[objects] = home;
+}
+
 // Process start to the first presented title frame, against a bare SDL program
-// started the same way in the same iteration (not timed). The case's time is
-// the whole spawn of the app's probe; app_ms is its start to its first frame.
-void BM_Startup(benchmark::State& state) {
+// started the same way in the same iteration (not timed), with nothing kept or
+// with a kept sketch of `kept` objects, which the title must offer. The case's
+// time is the whole spawn of the app's probe; app_ms is its start to its first
+// frame.
+void BM_Startup(benchmark::State& state, std::size_t kept) {
+  const std::string home = startupHome(kept);
+  const std::vector<std::string> env{"HOME=" + home, "XDG_STATE_HOME=" + home + "/.local/state",
+                                     "XDG_CONFIG_HOME=" + home + "/.config"};
+  const char* want = kept > 0 ? "continue" : "none";
   std::vector<double> bare, shown;
   for (auto _ : state) {
     double started = 0;
-    const double at = std::atof(runProbe({"--probe=startup"}, &started).c_str());
-    shown.push_back(at - started);
+    const std::string out = runProbe({"--probe=startup"}, &started, env);
+    shown.push_back(std::atof(out.c_str()) - started);
     state.PauseTiming();
-    const double bareAt = std::atof(runProbe({"--probe=bare"}, &started).c_str());
+    if (out.find(want) == std::string::npos) {
+      state.SkipWithError("the title did not offer what the kept sketch asks for");
+      break;
+    }
+    const double bareAt = std::atof(runProbe({"--probe=bare"}, &started, env).c_str());
     bare.push_back(bareAt - started);
     state.ResumeTiming();
   }
+  if (bare.empty()) return;
   const double appMs = median(shown), ref = median(bare);
   state.counters["app_ms"] = appMs;
   state.counters["ref_ms"] = ref;
@@ -735,15 +781,22 @@ MemoryFigures memoryOf(std::size_t n) {
 }
 
 // The probes: each prints the monotonic time at which its first frame was
-// presented, and exits.
+// presented, and exits. The app's start-up probe starts as the app does and
+// then says whether its title offers "Continue" (after the time is taken).
 int probeStartup() {
   sdl2::Backend backend(sdl2::Options{kWindowW, kWindowH, "", 0, 0},
-                        {startup::configure, startup::start});
+                        {startup::configure, startup::start, nullptr, startup::readKept});
   if (!backend.ok()) return 1;
   backend.start();
   backend.handleEvents();
   backend.frame(backend.clockMs());
-  std::printf("%.6f\n", monotonicMs());
+  const double shown = monotonicMs();
+  core::Runtime& rt = backend.runtime();
+  bool offered = false;
+  for (core::Handle h : rt.display.get(rt.display.stage())->children()) {
+    offered |= rt.display.get(h)->name == "continueButton";
+  }
+  std::printf("%.6f %s\n", shown, offered ? "continue" : "none");
   std::fflush(stdout);
   std::_Exit(0);  // the time to tear down is not start-up
 }
@@ -886,7 +939,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     target("save / IMG_SavePNG", counter("save", "x_ref"), 0.5);
     target("longest frame during a save / frame period", counter("save", "max_frame_ms") / kFrameMs,
            2.0);
-    target("startup / bare SDL", counter("startup", "x_ref"), 1.5);
+    target("startup/fresh / bare SDL", counter("startup/fresh", "x_ref"), 1.5);
+    target("startup/kept/10000 / bare SDL", counter("startup/kept/10000", "x_ref"), 1.5);
     target("text/layout/300000/spaces (ms)", ms("text/layout/300000/spaces"), 10.0);
     target("text/layout/300000/nospaces (ms)", ms("text/layout/300000/nospaces"), 10.0);
     target("peak bytes per object above the opened board (100000)",
@@ -957,7 +1011,8 @@ BENCHMARK_CAPTURE(BM_Idle, board, "board", 6000)->Name("idle/board/6000");
 BENCHMARK(BM_TouchMove)->Name("touch/move")->Arg(1000)->Arg(100000);
 BENCHMARK(BM_RefreshTick)->Name("refresh/tick");
 BENCHMARK(BM_Save)->Name("save");
-BENCHMARK(BM_Startup)->Name("startup");
+BENCHMARK_CAPTURE(BM_Startup, fresh, 0)->Name("startup/fresh");
+BENCHMARK_CAPTURE(BM_Startup, kept, 10000)->Name("startup/kept/10000");
 BENCHMARK(BM_TextLayoutSpaces)->Name("text/layout/300000/spaces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLayoutNoSpaces)
     ->Name("text/layout/300000/nospaces")
