@@ -16,6 +16,9 @@ namespace board {
 namespace {
 
 using Json = nlohmann::ordered_json;
+// A document is written with its keys in order and read into plain maps:
+// reading asks for keys by name, and plain maps parse faster.
+using ReadJson = nlohmann::json;
 
 constexpr const char* kLetters[4] = {"a", "b", "c", "d"};
 // Every JSON value a document may hold: enough for the largest sketch the
@@ -80,30 +83,30 @@ struct Invalid {
   throw Invalid{why};
 }
 
-const Json& member(const Json& obj, const char* key, const std::string& where) {
+const ReadJson& member(const ReadJson& obj, const char* key, const std::string& where) {
   auto it = obj.find(key);
   if (it == obj.end()) fail(where + " has no \"" + key + "\".");
   return *it;
 }
 
-const Json& objectAt(const Json& obj, const char* key, const std::string& where) {
-  const Json& v = member(obj, key, where);
+const ReadJson& objectAt(const ReadJson& obj, const char* key, const std::string& where) {
+  const ReadJson& v = member(obj, key, where);
   if (!v.is_object()) fail(where + "." + key + " is not an object.");
   return v;
 }
 
-const Json& arrayAt(const Json& obj, const char* key, const std::string& where) {
-  const Json& v = member(obj, key, where);
+const ReadJson& arrayAt(const ReadJson& obj, const char* key, const std::string& where) {
+  const ReadJson& v = member(obj, key, where);
   if (!v.is_array()) fail(where + "." + key + " is not a list.");
   return v;
 }
 
-double number(const Json& v, const std::string& where) {
+double number(const ReadJson& v, const std::string& where) {
   if (!v.is_number()) fail(where + " is not a number.");
   return v.get<double>();
 }
 
-double coordinate(const Json& v, const std::string& where) {
+double coordinate(const ReadJson& v, const std::string& where) {
   const double d = number(v, where);
   if (!std::isfinite(d) || std::fabs(d) > kMaxCoordinate) {
     fail(where + " is out of range (it must lie within " + std::to_string(int(kMaxCoordinate)) +
@@ -112,34 +115,44 @@ double coordinate(const Json& v, const std::string& where) {
   return d;
 }
 
-core::Point pointOf(const Json& v, const std::string& where) {
+// The coordinate at `k` of a stroke's points: the place is put in words only
+// for the message of one that is wrong, as a stroke holds many.
+double listCoordinate(const ReadJson& v, const std::string& stroke, std::size_t k) {
+  if (v.is_number()) {
+    const double d = v.get<double>();
+    if (std::isfinite(d) && std::fabs(d) <= kMaxCoordinate) return d;
+  }
+  return coordinate(v, stroke + ".points[" + std::to_string(k) + "]");
+}
+
+core::Point pointOf(const ReadJson& v, const std::string& where) {
   if (!v.is_array() || v.size() != 2) fail(where + " is not a point [x, y].");
   return {coordinate(v[0], where + "[0]"), coordinate(v[1], where + "[1]")};
 }
 
-core::Point xyOf(const Json& obj, const std::string& where) {
+core::Point xyOf(const ReadJson& obj, const std::string& where) {
   return {coordinate(member(obj, "x", where), where + ".x"),
           coordinate(member(obj, "y", where), where + ".y")};
 }
 
-std::string text(const Json& v, const std::string& where) {
+std::string text(const ReadJson& v, const std::string& where) {
   if (!v.is_string()) fail(where + " is not a text.");
   return v.get<std::string>();
 }
 
-void readBalls(const Json& doc, const BallCatalogue& catalogue, Sketch& s) {
-  const Json& balls = arrayAt(doc, "balls", "The sketch");
+void readBalls(const ReadJson& doc, const BallCatalogue& catalogue, Sketch& s) {
+  const ReadJson& balls = arrayAt(doc, "balls", "The sketch");
   if (balls.size() != catalogue.size()) {
     fail("The sketch has " + std::to_string(balls.size()) + " balls, not " +
          std::to_string(catalogue.size()) + ".");
   }
   for (std::size_t i = 0; i < balls.size(); ++i) {
     const std::string where = "balls[" + std::to_string(i) + "]";
-    const Json& ball = balls[i];
+    const ReadJson& ball = balls[i];
     if (!ball.is_object()) fail(where + " is not an object.");
     const BallIdentity& id = catalogue[i];
     const std::string kind = text(member(ball, "kind", where), where + ".kind");
-    const Json& ghost = member(ball, "ghost", where);
+    const ReadJson& ghost = member(ball, "ghost", where);
     if (!ghost.is_boolean()) fail(where + ".ghost is not true or false.");
     std::string letter;
     if (auto it = ball.find("letter"); it != ball.end()) letter = text(*it, where + ".letter");
@@ -157,14 +170,14 @@ void readBalls(const Json& doc, const BallCatalogue& catalogue, Sketch& s) {
   }
 }
 
-void readStrokes(const Json& doc, Sketch& s) {
-  const Json& strokes = arrayAt(doc, "strokes", "The sketch");
+void readStrokes(const ReadJson& doc, Sketch& s) {
+  const ReadJson& strokes = arrayAt(doc, "strokes", "The sketch");
   std::size_t total = 0;
   for (std::size_t i = 0; i < strokes.size(); ++i) {
     const std::string where = "strokes[" + std::to_string(i) + "]";
-    const Json& st = strokes[i];
+    const ReadJson& st = strokes[i];
     if (!st.is_object()) fail(where + " is not an object.");
-    const Json& points = arrayAt(st, "points", where);
+    const ReadJson& points = arrayAt(st, "points", where);
     if (points.empty() || points.size() % 2 != 0) {
       fail(where + ".points is not a list of x, y pairs.");
     }
@@ -175,10 +188,10 @@ void readStrokes(const Json& doc, Sketch& s) {
     SketchStroke stroke;
     stroke.points.reserve(points.size() / 2);
     for (std::size_t k = 0; k < points.size(); k += 2) {
-      const std::string at = where + ".points[" + std::to_string(k) + "]";
-      stroke.points.push_back({coordinate(points[k], at), coordinate(points[k + 1], at)});
+      stroke.points.push_back(
+          {listCoordinate(points[k], where, k), listCoordinate(points[k + 1], where, k)});
     }
-    const Json& color = arrayAt(st, "color", where);
+    const ReadJson& color = arrayAt(st, "color", where);
     if (color.size() != 4) fail(where + ".color is not [r, g, b, a].");
     double c[4];
     for (int k = 0; k < 4; ++k) {
@@ -195,8 +208,8 @@ void readStrokes(const Json& doc, Sketch& s) {
   }
 }
 
-void readShotLines(const Json& doc, Sketch& s) {
-  const Json& lines = arrayAt(doc, "shotLines", "The sketch");
+void readShotLines(const ReadJson& doc, Sketch& s) {
+  const ReadJson& lines = arrayAt(doc, "shotLines", "The sketch");
   if (lines.size() > kMaxShotLines) {
     fail("The sketch holds more than " + std::to_string(kMaxShotLines) + " shot lines.");
   }
@@ -209,8 +222,8 @@ void readShotLines(const Json& doc, Sketch& s) {
 }
 
 // "ball:N", "label:a", "target" or "stroke:N"; each once, the strokes in order.
-void readStack(const Json& doc, Sketch& s) {
-  const Json& stack = arrayAt(doc, "stack", "The sketch");
+void readStack(const ReadJson& doc, Sketch& s) {
+  const ReadJson& stack = arrayAt(doc, "stack", "The sketch");
   const std::size_t expected = s.balls.size() + 4 + 1 + s.strokes.size();
   if (stack.size() != expected) {
     fail("The stack names " + std::to_string(stack.size()) + " things, not " +
@@ -259,13 +272,13 @@ void readStack(const Json& doc, Sketch& s) {
   }
 }
 
-Sketch readChecked(const Json& doc) {
+Sketch readChecked(const ReadJson& doc) {
   if (!doc.is_object()) fail("The file is no sketch: it holds no JSON object.");
   auto format = doc.find("format");
   if (format == doc.end() || !format->is_string() || *format != kSketchFormat) {
     fail("The file is no sketch: its format is not \"" + std::string(kSketchFormat) + "\".");
   }
-  const Json& version = member(doc, "version", "The sketch");
+  const ReadJson& version = member(doc, "version", "The sketch");
   if (!version.is_number_integer() || version.get<double>() < 1) {
     fail("The sketch's version is not a whole number from 1 up.");
   }
@@ -374,23 +387,24 @@ std::optional<Sketch> readSketch(std::string_view text, std::string& error) {
     return std::nullopt;
   }
   std::size_t values = 0;
-  Json doc;
+  ReadJson doc;
   try {
     // Counting values while parsing stops a document with millions of them
     // before it takes the memory.
-    doc = Json::parse(text.begin(), text.end(), [&values](int, Json::parse_event_t event, Json&) {
-      if (event == Json::parse_event_t::value && ++values > kMaxJsonValues) {
-        fail("The sketch holds too many values.");
-      }
-      return true;
-    });
+    doc = ReadJson::parse(
+        text.begin(), text.end(), [&values](int, ReadJson::parse_event_t event, ReadJson&) {
+          if (event == ReadJson::parse_event_t::value && ++values > kMaxJsonValues) {
+            fail("The sketch holds too many values.");
+          }
+          return true;
+        });
   } catch (const Invalid& e) {
     error = e.why;
     return std::nullopt;
-  } catch (const Json::parse_error& e) {
+  } catch (const ReadJson::parse_error& e) {
     error = "The sketch is damaged: it is not valid JSON (at byte " + std::to_string(e.byte) + ").";
     return std::nullopt;
-  } catch (const Json::exception&) {
+  } catch (const ReadJson::exception&) {
     // A number too large for any type, and the like.
     error = "The sketch is damaged: it holds a value that cannot be read.";
     return std::nullopt;
@@ -399,7 +413,7 @@ std::optional<Sketch> readSketch(std::string_view text, std::string& error) {
     return readChecked(doc);
   } catch (const Invalid& e) {
     error = e.why;
-  } catch (const Json::exception& e) {
+  } catch (const ReadJson::exception& e) {
     error = "The sketch is damaged.";
   }
   return std::nullopt;
