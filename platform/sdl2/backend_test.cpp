@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "frame_target.h"
@@ -63,6 +64,17 @@ double threadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// How long this thread has been ready to run but waiting for a processor, in
+// ms (the kernel's scheduler statistics; 0 where it keeps none). On a busy
+// machine a thread woken on time may still wait there: that lateness is the
+// machine's, not the loop's.
+double runQueueWaitMs() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  unsigned long long running = 0, waiting = 0;
+  if (!(in >> running >> waiting)) return 0;
+  return static_cast<double>(waiting) / 1e6;
 }
 
 TEST_F(BackendLoop, PresentsOnlyAChangeAnExposeOrAResizeAndEachOnce) {
@@ -123,11 +135,13 @@ TEST_F(BackendLoop, SleepsUntilATimerFiresItOnTimeAndWakesAtOnceForAnEvent) {
   // Nothing runs every frame: the loop sleeps until the timer is due, then
   // until the event another thread sends at 150 ms (the timer at 5 s only keeps
   // a fault from hanging the test).
-  // How soon a sleeping thread runs again is the machine's to decide: on a
-  // busy one a single try can be late through no fault of the loop. So the
-  // loop gets three tries to be on time; one that oversleeps is late in all.
+  // How soon a woken thread runs is the machine's to decide: on a busy one it
+  // may wait for a processor after the loop woke on time. So a try that is
+  // late is made again, up to eight tries, but only when this thread spent at
+  // least that long ready and waiting to run; a try late for any other reason
+  // (the loop slept too long) ends the tries, and the test fails.
   double firedAt = -1, start = 0, woke = 0, cpu = 0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
     if (attempt > 0) {
       // A frame now, so that the next timer counts from the present and not
       // from the last try's frame.
@@ -136,7 +150,12 @@ TEST_F(BackendLoop, SleepsUntilATimerFiresItOnTimeAndWakesAtOnceForAnEvent) {
     }
     firedAt = -1;
     start = rt().now();
-    rt().after(50, [this, &firedAt] { firedAt = backend->clockMs(); });
+    const double queued0 = runQueueWaitMs();
+    double queuedToFire = 0;
+    rt().after(50, [&] {
+      firedAt = backend->clockMs();
+      queuedToFire = runQueueWaitMs() - queued0;
+    });
     rt().after(5000, [] {});
     std::thread poke([] {
       SDL_Delay(150);
@@ -148,10 +167,14 @@ TEST_F(BackendLoop, SleepsUntilATimerFiresItOnTimeAndWakesAtOnceForAnEvent) {
     for (int i = 0; i < 20 && firedAt < 0; ++i) turns(1);
     woke = backend->clockMs() - start;
     cpu = threadCpuMs() - cpu0;
+    const double queued = runQueueWaitMs() - queued0;
     poke.join();
     // The event may still be queued when the timer came late: take it now.
     backend->handleEvents();
-    if (firedAt >= 0 && firedAt - start <= 52 && woke >= 145 && woke < 400 && cpu < 15) break;
+    if (firedAt < 0 || woke < 145 || cpu >= 15) break;  // wrong however busy the machine
+    const double lateFiring = firedAt - start - 52, lateWaking = woke - 400;
+    if (lateFiring <= 0 && lateWaking < 0) break;                  // on time
+    if (lateFiring > queuedToFire || lateWaking >= queued) break;  // late, and not for waiting
   }
   ASSERT_GE(firedAt, 0) << "the timer fired";
   EXPECT_GE(firedAt - start, 50);
