@@ -10,6 +10,14 @@ namespace sdl2 {
 
 namespace {
 
+// The whole pixel a device coordinate falls on. A coordinate a hair below a
+// whole number counts as on it: the same point drawn at another translation
+// comes out of the float conversion as 6.9999998 in one place and as 7 in
+// another, and would land a pixel apart.
+float wholePixel(float v) {
+  return std::floor(v + 1.f / 256);
+}
+
 Vec apply(const core::Affine& m, double x, double y) {
   core::Point p = m.apply({x, y});
   return {static_cast<float>(p.x), static_cast<float>(p.y)};
@@ -190,8 +198,8 @@ void Renderer::flush(SDL_Texture* texture) {
     // here, a shape moved by whole pixels lands exactly that much apart, left
     // of and above the output as well (the caches rely on it).
     for (SDL_Vertex& v : m_mesh.vertices) {
-      v.position.x = std::floor(v.position.x);
-      v.position.y = std::floor(v.position.y);
+      v.position.x = wholePixel(v.position.x);
+      v.position.y = wholePixel(v.position.y);
     }
   }
   m_mesh.draw(m_renderer, texture);
@@ -608,8 +616,8 @@ bool Renderer::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) {
     const int cols = (area.w + kTile - 1) / kTile, rows = (area.h + kTile - 1) / kTile;
     std::vector<bool> touched(static_cast<std::size_t>(cols) * rows, false);
     for (SDL_Vertex& v : m_mesh.vertices) {
-      v.position.x = std::floor(v.position.x) - static_cast<float>(area.x);
-      v.position.y = std::floor(v.position.y) - static_cast<float>(area.y);
+      v.position.x = wholePixel(v.position.x) - static_cast<float>(area.x);
+      v.position.y = wholePixel(v.position.y) - static_cast<float>(area.y);
     }
     for (std::size_t i = 0; i + 2 < m_mesh.indices.size(); i += 3) {
       SDL_FPoint p[3];

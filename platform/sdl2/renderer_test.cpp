@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -291,6 +292,41 @@ TEST_F(RenderTest, SlantedLinesFromTheirRasterEqualThoseDrawnAsShapes) {
     EXPECT_EQ(renderer->lineRasters(), step.rasters) << step.at.x << ", " << step.at.y;
   }
   EXPECT_EQ(shapes.lineRasters(), 0u);
+}
+
+// Dots and thick segments whose corners fall on whole pixels give the same
+// pixels wherever they are drawn, by the left or top edge of the target too
+// (where coordinates are small and keep float noise that far ones lose).
+TEST_F(RenderTest, ShapesMovedByWholePixelsLandExactlyThatFarApart) {
+  open(400, 300, 400, 300);
+  const core::Handle g = display->newGroup(stage());
+  for (int i = 0; i < 6; ++i) {
+    const core::Point at{8.0 * i, i % 2 ? 10.0 : 0.0}, next{8.0 * (i + 1), i % 2 ? 0.0 : 10.0};
+    obj(display->newCircle(g, at.x, at.y, 4)).fill() = {0, 0, 0, 1};
+    core::Object& seg = obj(display->newLine(g, at, next));
+    seg.strokeColor() = {0, 0, 0, 1};
+    seg.strokeWidth() = 8;
+  }
+  // The shapes reach 4.5 pixels left of and above the group's origin.
+  auto block = [&](int x, int y) {
+    obj(g).x = x;
+    obj(g).y = y;
+    render();
+    std::vector<std::uint32_t> px;
+    for (int by = -5; by < 20; ++by) {
+      for (int bx = -5; bx < 60; ++bx) {
+        const SDL_Color c = out->pixel(x + bx, y + by);
+        px.push_back(static_cast<std::uint32_t>(c.r) << 16 | c.g << 8 | c.b);
+      }
+    }
+    return px;
+  };
+  const std::vector<std::uint32_t> far = block(200, 200);
+  EXPECT_NE(std::count(far.begin(), far.end(), 0u), 0) << "the shapes are drawn";
+  for (const auto& [x, y] : {std::pair{5, 150}, std::pair{150, 5}, std::pair{5, 5},
+                             std::pair{37, 21}, std::pair{333, 270}}) {
+    EXPECT_EQ(block(x, y), far) << "at " << x << ", " << y;
+  }
 }
 
 TEST_F(RenderTest, CircleIsFilledWithSoftEdge) {
