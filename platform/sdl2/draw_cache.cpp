@@ -336,8 +336,17 @@ bool DrawCache::prepareRunNow(Run& run, const Item& item) {
   const core::Display& d = *m_display;
   const core::ChildList& children = item.object->children();
   const std::size_t count = item.count;
+  // Drawn anew in the same view (members changed, or added beyond it): what its
+  // texture held, in the pixels of this frame, is kept in the new one, unless
+  // it held none of them.
+  const bool sameView = runMatches(run, item);
+  const SDL_Rect kept =
+      sameView && run.texture && intersection(run.content, run.area).w > 0
+          ? shifted(run.area, static_cast<int>(std::lround(item.world.tx - run.world.tx)),
+                    static_cast<int>(std::lround(item.world.ty - run.world.ty)))
+          : SDL_Rect{0, 0, 0, 0};
   // How many of the members it holds are still the run's first members.
-  bool same = runMatches(run, item) && run.members.size() <= count;
+  bool same = sameView && run.members.size() <= count;
   // Which they are is known when the fingerprint of the members is the one it
   // was: then they need no comparing one by one.
   const bool known = same && run.members.size() == count && run.membersKey == item.members;
@@ -373,14 +382,14 @@ bool DrawCache::prepareRunNow(Run& run, const Item& item) {
   // raster cleared before any member drew.
   if (same && !mixed &&
       (!inside(intersection(added, seen), run.area) || (have && !run.haveColour))) {
-    return rasterise(run, item);
+    return rasterise(run, item, kept);
   }
   for (std::size_t k = from; k < count; ++k) {
     run.members.push_back(children[item.first + k]);
     run.revisions.push_back(d.get(children[item.first + k])->children().revision());
   }
   run.membersKey = item.members;
-  if (!same) return rasterise(run, item);
+  if (!same) return rasterise(run, item, kept);
   if (mixed) {
     // Once mixed, always mixed: its first members stay.
     run.mixed = true;
@@ -403,7 +412,7 @@ bool DrawCache::prepareRunNow(Run& run, const Item& item) {
   return true;
 }
 
-bool DrawCache::rasterise(Run& run, const Item& item) {
+bool DrawCache::rasterise(Run& run, const Item& item, const SDL_Rect& kept) {
   const core::Display& d = *m_display;
   const core::ChildList& children = item.object->children();
   run.valid = true;
@@ -432,14 +441,8 @@ bool DrawCache::rasterise(Run& run, const Item& item) {
     run.texW = run.texH = 0;
     return false;
   }
-  // The raster covers the output, and beyond it what the members reach up to
-  // half the output's size on each side: a pan of that much draws from it.
   run.content = pixelsOf(box);
-  const SDL_Rect output{0, 0, m_outW, m_outH};
-  const SDL_Rect reach{-m_outW / 2, -m_outH / 2, 2 * m_outW, 2 * m_outH};
-  SDL_Rect area = output;
-  if (run.content.w > 0) SDL_UnionRect(&area, &run.content, &area);
-  run.area = intersection(area, reach);
+  run.area = rasterArea(run.content, kept);
   if (!run.texture || run.texW != run.area.w || run.texH != run.area.h) {
     if (run.texture) SDL_DestroyTexture(run.texture);
     run.texture = makeTarget(m_sdl, run.area.w, run.area.h);
@@ -465,6 +468,35 @@ bool DrawCache::rasterise(Run& run, const Item& item) {
   m_r.returnTo(target);
   ++stats.runsRasterised;
   return true;
+}
+
+SDL_Rect DrawCache::rasterArea(const SDL_Rect& content, const SDL_Rect& kept) const {
+  // What the members cover, up to half the output's size beyond it on each
+  // side: a pan of that much draws from it. Pixels no member covers are not
+  // held, but neither is more than the output and what the members reach.
+  const SDL_Rect output{0, 0, m_outW, m_outH};
+  const SDL_Rect reach{-m_outW / 2, -m_outH / 2, 2 * m_outW, 2 * m_outH};
+  SDL_Rect bound = output;
+  if (content.w > 0) SDL_UnionRect(&bound, &content, &bound);
+  bound = intersection(bound, reach);
+  SDL_Rect area = intersection(content, reach);
+  if (kept.w > 0 && kept.h > 0) {
+    if (inside(area, kept)) {
+      // What it held still holds them: the same size, so the same texture.
+      area = intersection(kept, bound);
+    } else {
+      // Members landed beyond it: it grows by an eighth of the output on each
+      // side, so that the next ones drawn nearby fit without drawing it anew.
+      SDL_Rect grown = kept;
+      if (area.w > 0) SDL_UnionRect(&grown, &area, &grown);
+      const int mx = std::max(1, m_outW / 8), my = std::max(1, m_outH / 8);
+      grown = {grown.x - mx, grown.y - my, grown.w + 2 * mx, grown.h + 2 * my};
+      area = intersection(grown, bound);
+    }
+  }
+  // Nothing to hold in view: one pixel, so that the run keeps a texture.
+  if (area.w <= 0 || area.h <= 0) area = {0, 0, 1, 1};
+  return area;
 }
 
 void DrawCache::drawRun(const Run& run) {
@@ -1273,7 +1305,11 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
                      i < m_age.size() && m_r.m_composite ? m_age[i] : 0};
   }
   stats.runTextures = 0;
-  for (const Run& run : m_runs) stats.runTextures += run.texture ? 1 : 0;
+  stats.runPixels = 0;
+  for (const Run& run : m_runs) {
+    stats.runTextures += run.texture ? 1 : 0;
+    if (run.texture) stats.runPixels += static_cast<std::size_t>(run.texW) * run.texH;
+  }
 }
 
 // --- the retained frame ------------------------------------------------------

@@ -6,11 +6,15 @@
 // opacity and a fingerprint of what it draws (a run: of which objects it holds).
 //
 // Runs: the four runs with the most members are drawn from textures. A run is
-// rasterised once with its group's device transform and opacity, over the
-// output and what the members reach beyond it up to half the output's size on
-// each side; while the transform only moves by whole pixels (a pan) within that
+// rasterised once with its group's device transform and opacity, over what its
+// members cover, as far as half the output's size beyond the output on each
+// side; while the transform only moves by whole pixels (a pan) within that
 // reach, it is drawn from there; while members are only added at its end, only
-// they are drawn into it; any other change rasterises it anew. The texture is
+// they are drawn into it; any other change rasterises it anew. Members added
+// beyond what the texture holds draw it anew too, grown to what it held and
+// they cover and an eighth of the output more on each side (never more than the
+// output and what the members cover), so that the next ones nearby fit; drawn
+// anew in the same view it keeps what it held. The texture is
 // first cleared to the run's one colour at zero opacity, so that compositing it
 // gives what drawing the members one by one gives; a run whose members draw in
 // more than one colour (pictures, text, gradients, mixed paints) is drawn member
@@ -68,6 +72,7 @@ class DrawCache {
     std::size_t runsRasterised = 0;  // runs drawn anew into their texture
     std::size_t runsExtended = 0;    // runs that had members added to their texture
     std::size_t runTextures = 0;     // run textures held after the frame
+    std::size_t runPixels = 0;       // the pixels of those textures
     std::size_t covered = 0;         // opaque pictures not drawn: one above covers them
     std::size_t composited = 0;      // items shown by copying the composite texture
     std::size_t dirty = 0;           // areas of the composite drawn anew over it
@@ -197,7 +202,11 @@ class DrawCache {
   bool prepareRun(Run& run, const Item& item);
   bool prepareRunNow(Run& run, const Item& item);
   bool runMatches(const Run& run, const Item& item) const;
-  bool rasterise(Run& run, const Item& item);
+  // `kept`: what the run's texture held, in this frame's pixels, when it is
+  // drawn anew in the same view; empty otherwise.
+  bool rasterise(Run& run, const Item& item, const SDL_Rect& kept);
+  // The pixels a run's texture holds, given what its members cover.
+  SDL_Rect rasterArea(const SDL_Rect& content, const SDL_Rect& kept) const;
   void drawRun(const Run& run);
   void drawMembers(const Item& item, std::size_t from, const core::Affine& world);
   bool prepareBase(std::uint64_t key, std::size_t stable, const core::Color& background);

@@ -254,26 +254,41 @@ TEST_F(DrawCacheTest, RunsAreRasterisedOnceAndOnlyGrowAtTheirEnd) {
   drawCached();
   EXPECT_EQ(stats().runsRasterised, 2u) << "the lines and the strokes";
   EXPECT_EQ(stats().runTextures, 2u);
+  // Each texture holds what its members cover, not the whole output.
+  const std::size_t held = stats().runPixels;
+  EXPECT_LT(held, 400u * 300u);
   drawCached();
   EXPECT_EQ(stats().runsRasterised, 0u);
   EXPECT_EQ(stats().runsExtended, 0u);
 
-  addStroke(50, 50, 4);
+  addStroke(50, 58, 4);  // among the others
   drawCached();
   EXPECT_EQ(stats().runsExtended, 1u) << "only the new stroke is drawn into it";
   EXPECT_EQ(stats().runsRasterised, 0u);
+  EXPECT_EQ(stats().runPixels, held);
 
   growCurrent();  // unsettled: drawn by itself, the run above it stays
   drawCached();
   EXPECT_EQ(stats().runsExtended + stats().runsRasterised, 0u);
+  // Finished below the others, beyond what the texture holds: drawn anew, and
+  // grown past it, so that the next stroke there is only added.
   finishCurrent();
   drawCached();
+  EXPECT_EQ(stats().runsRasterised, 1u);
+  const std::size_t grown = stats().runPixels;
+  EXPECT_GT(grown, held);
+  EXPECT_LE(grown, held + 400u * 300u);
+  addStroke(46, 106, 3);
+  drawCached();
   EXPECT_EQ(stats().runsExtended, 1u);
+  EXPECT_EQ(stats().runsRasterised, 0u);
+  expectSame(compare());
 
   display->remove(strokes.back());  // the newest undone: the run is drawn anew
   strokes.pop_back();
   drawCached();
   EXPECT_EQ(stats().runsRasterised, 1u);
+  EXPECT_EQ(stats().runPixels, grown) << "in the texture it had";
 
   o(layer).x += 3;  // a pan by whole pixels: both runs are drawn from their rasters
   drawCached();

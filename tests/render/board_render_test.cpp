@@ -264,12 +264,15 @@ TEST_F(BoardRender, ZoomedFramesWithTheCutsEqualThoseWithout) {
 // it) show what the same frame drawn afresh without them shows, to a level of
 // a colour at most, while they follow pans, drags and strokes, and after every
 // change that must draw them anew: a stroke added and undone, a ball moved,
-// the note changed, a mode switched, zoom toggled, a window resized. Each
-// frame compared is the one the host drew, and the next one is drawn over it
-// (a drag's next frame copies from the composite only where this one drew
-// over it).
+// the note changed, a mode switched, zoom toggled, a window resized, zoomed
+// pans to both limits. Each frame compared is the one the host drew, and the
+// next one is drawn over it (a drag's next frame copies from the composite
+// only where this one drew over it).
 TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
   const double cx = b().cx, cy = b().cy;
+  // Frames run between the strokes: new ones land beyond what the run's
+  // texture holds by then, which is drawn anew and grown; the checks below
+  // compare it with one made at once.
   mode(true, false);
   for (int i = 0; i < 5; ++i) drag(zigzag(cx - 160 + 60 * i, cy - 50 + 22 * i, 12));
   mode(false, true);
@@ -399,6 +402,7 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
     panSteps(size + ": a pan beyond the kept part", {cx, cy}, {130, 75}, 4);
     ballDrag(size + ": a ball dragged while zoomed", b().nineballs, {cx + 20, cy + 10}, 3);
     panSteps(size + ": to a pan limit", {cx, cy}, {800, 600}, 2);
+    panSteps(size + ": to the other pan limit", {cx, cy}, {-1600, -1200}, 2);
     board::toggleZoom(b());
     frames(8);
     check(size + ": zoomed out");
