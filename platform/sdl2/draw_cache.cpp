@@ -1243,6 +1243,9 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
                           m_drawnOver > 4 * kMaxMoving || lastDirty > 8;
       if ((!fits || settledDown || better) && rebuildComposite(key.value(), plan, *background)) {
         fits = compositeFits(key.value(), dx, dy);
+        // The last frame was drawn from the composite as it was: the new one
+        // differs from it beyond what was drawn over it then.
+        m_restore = false;
       }
       if (fits) {
         drawComposite(dx, dy, m_compEnd, *background, key.value(), stable);

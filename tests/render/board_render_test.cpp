@@ -275,6 +275,10 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
   // compare it with one made at once.
   mode(true, false);
   for (int i = 0; i < 5; ++i) drag(zigzag(cx - 160 + 60 * i, cy - 50 + 22 * i, 12));
+  // One far from the others, near the top corner: the composite is drawn
+  // anew when the draw mode hides the tray, and the frame after it must not
+  // take it for the one the last frame was drawn from.
+  drag(zigzag(cx + 200, cy - 110, 6));
   mode(false, true);
   for (int i = 0; i < 3; ++i) drag({{cx - 140, cy + 30 * i}, {cx + 160, cy - 25 * i}});
   mode(false, false);
