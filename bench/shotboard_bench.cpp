@@ -4,8 +4,9 @@
 //
 // Every figure is also given as a ratio to a reference measured in the same
 // run, because these machines are noisy: frames and ticks against the floor
-// (frame/empty: a clear, one opaque full-window copy and a present), `save`
-// against IMG_SavePNG of the same pixels, `startup/*` against a bare SDL
+// (frame/empty: a clear, one opaque full-window copy from an ARGB texture and
+// a present; frame/empty/native the same from a texture in the app's frame
+// format), `save` against IMG_SavePNG of the same pixels, `startup/*` against a bare SDL
 // program that opens a window and presents one frame (startup/fresh with
 // nothing kept, startup/kept/10000 with a kept sketch of 10,000 objects to
 // read and offer). The ratios are counters
@@ -184,10 +185,12 @@ void reportAllocations(benchmark::State& state, const AllocationMark& mark) {
 // A clear, one opaque copy of a full-window texture, a present.
 struct Floor {
   SDL_Texture* texture = nullptr;
+  bool native = false;  // the texture in the format the app's frames use
   void run(SDL_Renderer* r) {
     if (!texture) {
-      texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWindowW,
-                                  kWindowH);
+      const Uint32 format =
+          native ? sdl2::FrameTarget::format(r) : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+      texture = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, kWindowW, kWindowH);
       SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     }
     SDL_SetRenderTarget(r, nullptr);
@@ -244,6 +247,21 @@ void BM_FrameEmpty(benchmark::State& state) {
     g_floorRounds.push_back(ms);
     g_floorMs = median(g_floorRounds);
   }
+  state.counters["x_floor"] = ms / floorMs();
+}
+
+// The same floor with its texture in the format the app's frames use: on the
+// software renderer the window's, which copies without converting each pixel.
+// The figures are ratios to frame/empty; this one says how much of the floor
+// that conversion is.
+void BM_FrameEmptyNative(benchmark::State& state) {
+  App& a = app();
+  SDL_Renderer* r = a.backend.renderer();
+  static Floor floor{nullptr, true};
+  floor.run(r);
+  const double t0 = monotonicMs();
+  for (auto _ : state) floor.run(r);
+  const double ms = (monotonicMs() - t0) / static_cast<double>(state.iterations());
   state.counters["x_floor"] = ms / floorMs();
 }
 
@@ -1001,6 +1019,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 BENCHMARK(BM_FrameEmpty)->Name("frame/empty");
+BENCHMARK(BM_FrameEmptyNative)->Name("frame/empty/native");
 BENCHMARK(BM_FrameBoard)->Name("frame/board");
 BENCHMARK(BM_FrameStrokes)->Name("frame/strokes")->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_FrameZoomed)->Name("frame/zoomed")->Arg(1000)->Arg(10000)->Arg(100000);

@@ -14,14 +14,12 @@ SDL_Color toSdl(const core::Color& c, double alpha) {
   return {level(c.r), level(c.g), level(c.b), level(c.a * alpha)};
 }
 
-namespace {
-
 // The frame texture's format: on the software renderer the window's own, when
 // it has no alpha and the renderer makes textures of it, so that the copy to
 // the window moves whole rows instead of converting each pixel (a third of a
 // frame's time otherwise). The other renderers copy on the GPU, where any
 // format costs the same: ARGB, which every one of them has.
-Uint32 frameFormat(SDL_Renderer* renderer) {
+Uint32 FrameTarget::format(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) {
     return SDL_PIXELFORMAT_ARGB8888;
@@ -39,8 +37,6 @@ Uint32 frameFormat(SDL_Renderer* renderer) {
   return SDL_PIXELFORMAT_ARGB8888;
 }
 
-}  // namespace
-
 FrameTarget::FrameTarget(SDL_Renderer* renderer) : m_renderer(renderer) {}
 
 FrameTarget::~FrameTarget() {
@@ -56,8 +52,7 @@ bool FrameTarget::begin(const core::Color& background, bool fill) {
   h = std::max(h, 1);
   if (!m_unsupported && (!m_texture || w != m_width || h != m_height)) {
     if (m_texture) SDL_DestroyTexture(m_texture);
-    m_texture =
-        SDL_CreateTexture(m_renderer, frameFormat(m_renderer), SDL_TEXTUREACCESS_TARGET, w, h);
+    m_texture = SDL_CreateTexture(m_renderer, format(m_renderer), SDL_TEXTUREACCESS_TARGET, w, h);
     m_unsupported = m_texture == nullptr;
     m_finished = false;
   }

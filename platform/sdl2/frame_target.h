@@ -30,6 +30,9 @@ class FrameTarget {
   // False when there is no frame texture; drawing then goes to the window
   // directly.
   bool begin(const core::Color& background, bool fill = true);
+  // The format of the frame texture on `renderer`: the one that copies to the
+  // window fastest there.
+  static Uint32 format(SDL_Renderer* renderer);
   // Back to the window, with the last frame drawn copied onto it.
   void finish();
 
