@@ -44,17 +44,17 @@ class BoardRender : public ::testing::Test {
     // Nothing here saves, but the photo library is made with the backend.
     home = sdl2::testing::useHeadlessHome("board-render");
     ASSERT_FALSE(home.empty());
-    backend = new sdl2::Backend(sdl2::Options{}, {startup::configure, nullptr});
-    ASSERT_TRUE(backend->ok());
   }
   static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
   }
 
+  // A backend of each test's own: what a board leaves due on its clock dies
+  // with it.
   void SetUp() override {
+    backend = new sdl2::Backend(sdl2::Options{}, {startup::configure, nullptr});
+    ASSERT_TRUE(backend->ok());
     core::Runtime& rt = backend->runtime();
     board = board::registerBoardScene(rt);
     auto title = startup::showTitle(rt);
@@ -63,6 +63,12 @@ class BoardRender : public ::testing::Test {
     touch(core::Phase::Began, at);
     touch(core::Phase::Ended, at);
     frames(8);
+  }
+
+  void TearDown() override {
+    board.reset();
+    delete backend;
+    backend = nullptr;
   }
 
   core::Runtime& rt() { return backend->runtime(); }
