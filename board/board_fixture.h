@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board_scene.h"
+#include "board/sketch_document.h"
 #include "null_services.h"
 #include "runtime.h"
 
@@ -58,5 +59,21 @@ class BoardFixture : public ::testing::Test {
     return out;
   }
 };
+
+// A sketch as a board of its own writes it: the 8 ball dragged from the tray
+// to (x8, 150) on the table of a 512 × 320 content area, and `note` typed.
+inline std::string aSketch(double x8, const std::string& note) {
+  nullsvc::Backend be;
+  core::Runtime rt{be.services};
+  rt.content = {320, 512, {}};
+  auto b = registerBoardScene(rt);
+  rt.scenes.gotoScene(kSceneName);
+  rt.advance(100);
+  rt.touch(core::Phase::Began, 194, 290);
+  rt.touch(core::Phase::Moved, x8, 150);
+  rt.touch(core::Phase::Ended, x8, 150);
+  be.noteBox.setText(note);
+  return writeSketch(*b);
+}
 
 }  // namespace board

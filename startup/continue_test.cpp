@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/autosave.h"
+#include "board/board_fixture.h"
 #include "board/board_scene.h"
 #include "board/panel.h"
 #include "board/sketch_document.h"
@@ -16,17 +17,7 @@ using core::Phase;
 
 // A sketch made on a board of its own: the 8 ball on the table and a note.
 std::string aSketch() {
-  nullsvc::Backend be;
-  core::Runtime rt{be.services};
-  rt.content = {320, 512, {}};
-  auto b = board::registerBoardScene(rt);
-  rt.scenes.gotoScene(board::kSceneName);
-  rt.advance(100);
-  rt.touch(Phase::Began, 194, 290);
-  rt.touch(Phase::Moved, 300, 150);
-  rt.touch(Phase::Ended, 300, 150);
-  be.noteBox.setText("follow through");
-  return board::writeSketch(*b);
+  return board::aSketch(300, "follow through");
 }
 
 struct Start : ::testing::Test {

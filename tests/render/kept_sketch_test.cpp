@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/board_fixture.h"
 #include "board/board_scene.h"
 #include "board/sketch_document.h"
 #include "null_services.h"
@@ -31,17 +32,7 @@ std::string readAll(const fs::path& p) {
 
 // A sketch as a board of its own writes it: the 8 ball moved, a note.
 std::string aSketch() {
-  nullsvc::Backend be;
-  core::Runtime rt{be.services};
-  rt.content = {320, 512, {}};
-  auto b = board::registerBoardScene(rt);
-  rt.scenes.gotoScene(board::kSceneName);
-  rt.advance(100);
-  rt.touch(core::Phase::Began, 194, 290);
-  rt.touch(core::Phase::Moved, 300, 150);
-  rt.touch(core::Phase::Ended, 300, 150);
-  be.noteBox.setText("kept between runs");
-  return board::writeSketch(*b);
+  return board::aSketch(300, "kept between runs");
 }
 
 std::vector<std::string> files(const fs::path& folder) {

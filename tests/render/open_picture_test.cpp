@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "board/board_fixture.h"
 #include "board/board_scene.h"
 #include "board/sketch_document.h"
 #include "null_services.h"
@@ -34,17 +35,7 @@ void writeAll(const fs::path& p, const std::string& bytes) {
 
 // A sketch as a board of its own writes it: the 8 ball on the table.
 std::string aSketch(double x8 = 300) {
-  nullsvc::Backend be;
-  core::Runtime rt{be.services};
-  rt.content = {320, 512, {}};
-  auto b = board::registerBoardScene(rt);
-  rt.scenes.gotoScene(board::kSceneName);
-  rt.advance(100);
-  rt.touch(core::Phase::Began, 194, 290);
-  rt.touch(core::Phase::Moved, x8, 150);
-  rt.touch(core::Phase::Ended, x8, 150);
-  be.noteBox.setText("opened from a picture");
-  return board::writeSketch(*b);
+  return board::aSketch(x8, "opened from a picture");
 }
 
 class OpenPicture : public ::testing::Test {
