@@ -132,6 +132,22 @@ SDL_Texture* makeOpaqueTarget(SDL_Renderer* r, int w, int h) {
 
 }  // namespace
 
+const char* DrawCache::wayName(Way way) {
+  switch (way) {
+    case Way::Whole:
+      return "whole";
+    case Way::OverLast:
+      return "over-last";
+    case Way::FromComposite:
+      return "composite";
+    case Way::AreasAnew:
+      return "areas-anew";
+    case Way::Panned:
+      return "panned";
+  }
+  return "?";
+}
+
 DrawCache::~DrawCache() {
   clear();
 }
@@ -1306,6 +1322,15 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
                      it.ix,
                      it.iy,
                      i < m_age.size() && m_r.m_composite ? m_age[i] : 0};
+  }
+  if (stats.retained) {
+    m_way = Way::OverLast;
+  } else if (stats.panned) {
+    m_way = Way::Panned;
+  } else if (stats.composited > 0) {
+    m_way = stats.dirty > 0 ? Way::AreasAnew : Way::FromComposite;
+  } else {
+    m_way = Way::Whole;
   }
   stats.runTextures = 0;
   stats.runPixels = 0;

@@ -91,6 +91,17 @@ class DrawCache {
     Retained,  // the frame this cache drew last with a background, not Filled
   };
   Stats stats;
+  // Which way the last frame was drawn (the figures of `stats` sorted into one).
+  enum class Way {
+    Whole,          // drawn whole: from the background or the base up
+    OverLast,       // over the last frame: only where it changed (stats.retained)
+    FromComposite,  // copied from the composite in its place, changes drawn over it
+    AreasAnew,      // the same, with areas of it drawn anew from the background up
+    Panned,         // copied from the composite moved (a pan)
+  };
+  Way lastWay() const { return m_way; }
+  // A word for the way ("whole", "over-last", "composite", "areas-anew", "panned").
+  static const char* wayName(Way way);
 
   explicit DrawCache(Renderer& renderer) : m_r(renderer) {}
   ~DrawCache();
@@ -258,6 +269,7 @@ class DrawCache {
   void forgetUnused();
 
   Renderer& m_r;
+  Way m_way = Way::Whole;
   SDL_Renderer* m_sdl = nullptr;
   const core::Display* m_display = nullptr;
   int m_outW = 0;

@@ -367,6 +367,7 @@ TEST_F(DrawCacheTest, FramesOverTheLastOneDrawOnlyWhatChangedAndFreeWhatTheyDoNo
     if (i % 3 == 0) growCurrent();
     const std::vector<std::uint8_t> shown = host(true);
     retained += stats().retained;
+    EXPECT_EQ(cached->lastWay(), DrawCache::Way::OverLast) << "frame " << i;
     EXPECT_LE(stats().drawn, 16u) << "frame " << i;
     if (i % 10 == 0) {
       EXPECT_LE(apart(shown), kScattered) << "frame " << i;
@@ -380,6 +381,7 @@ TEST_F(DrawCacheTest, FramesOverTheLastOneDrawOnlyWhatChangedAndFreeWhatTheyDoNo
   finishCurrent();
   expectSame(apart(host(true)));
   EXPECT_FALSE(stats().retained);
+  EXPECT_EQ(cached->lastWay(), DrawCache::Way::Whole);
   EXPECT_FALSE(stats().compositeBuilt);
   EXPECT_FALSE(stats().compositeHeld);
   // Over it again, and the label changed under the strokes.

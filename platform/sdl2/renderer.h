@@ -82,6 +82,8 @@ class Renderer {
   void setComposite(bool on);
   // What the caches did in the last draw().
   const DrawCache::Stats& cacheStats() const { return m_cache.stats; }
+  // Which way the last draw() drew its frame; Whole with caching off.
+  DrawCache::Way lastWay() const { return m_caching ? m_cache.lastWay() : DrawCache::Way::Whole; }
 
   // Draws one object — for a group, everything in it. `toDevice` maps the
   // coordinates the object is placed in to device pixels; `alpha` is the opacity
