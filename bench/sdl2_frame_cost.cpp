@@ -30,6 +30,7 @@
 #include "sdl2/renderer.h"
 #include "sdl2/scene_signature.h"
 #include "sdl2/sketch_store.h"
+#include "sdl2/worker.h"
 
 namespace {
 
@@ -93,8 +94,9 @@ int main(int argc, char** argv) {
     sdl2::Console console;
     sdl2::SketchStore sketches("/nonexistent/never-written");  // the bench saves nothing
     sdl2::PictureSketchReader pictureSketches;
-    core::Services services{pictures, fonts,  audio,   noteBox,  alert,
-                            capture,  device, console, sketches, pictureSketches};
+    sdl2::Worker work;
+    core::Services services{pictures, fonts,   audio,    noteBox,         alert, capture,
+                            device,   console, sketches, pictureSketches, work};
     core::Runtime runtime(services);
     sdl2::Renderer draw(r, pictures, fonts);
     const core::Letterbox box = core::letterbox(512, 320, 1024, 640);

@@ -112,6 +112,10 @@ struct RecordedAlerts : core::AlertService {
             const std::vector<std::string>&) override {
     titles.push_back(title);
   }
+  void showWaiting(const std::string& title, const std::string&) override {
+    titles.push_back(title);
+  }
+  void endWaiting() override {}
   std::vector<std::string> titles;
 };
 

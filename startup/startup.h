@@ -28,28 +28,49 @@ core::ContentArea configure(const core::DeviceService& device);
 // thread).
 std::any readKept(const std::string& document);
 
+// How long opening a picture may take before an "Opening…" sheet shows.
+inline constexpr double kOpeningSheetMs = 200;
+
 // One run of the app on a runtime: what shows (the title screen, the board) and
-// what comes of a picture opened while it runs.
+// what comes of a picture opened while it runs. Whatever reads a file (the kept
+// sketch, a picture) does so off the event thread; its result is applied on
+// the event thread at a later frame.
 class Session {
  public:
-  // Registers the board scene and shows the title screen, with "Continue" when
-  // the kept sketch can be read; one that cannot is set aside. The store's
-  // reading of it is used when it has one (readKept), otherwise it is read
-  // here. The runtime's content area is already set.
+  Session();
+
+  // Registers the board scene and shows the title screen at once; "Continue"
+  // joins it once the kept sketch has been read and can be used, and one that
+  // cannot is set aside. The store's reading of it is used when it has one
+  // (readKept), otherwise it is read here. Until the kept sketch has been
+  // answered, "Create New" and an opened picture wait for it, so that a sketch
+  // that cannot be used is set aside, never kept as the previous one. The
+  // runtime's content area is already set.
   void start(core::Runtime& rt);
 
-  // Opens the sketch that the picture at `path` carries: on success a fresh
-  // board shows it (in place of the title screen or of the board and its
-  // sketch, which is kept as the previous one). Otherwise the alert "Cannot
-  // Open" says why and nothing else changes.
+  // Opens the sketch that the picture at `path` carries. The file is read,
+  // unpacked and checked on the work service; then, on the event thread, on
+  // success a fresh board shows it (in place of the title screen or of the
+  // board and its sketch, which is kept as the previous one), otherwise the
+  // alert "Cannot Open" says why and nothing else changes. While it takes
+  // longer than kOpeningSheetMs an "Opening…" sheet shows. The last request
+  // wins: a later open, or "Create New" or "Continue" pressed meanwhile, drops
+  // an open still being read.
   void open(core::Runtime& rt, const std::string& path);
 
+  // Whether an open is being read (or waits to be applied).
+  bool opening() const;
+  // Whether the kept sketch has been answered since start().
+  bool keptAnswered() const;
+
   // The board of this session (built once the title screen is left), or null.
-  board::Board* board() const { return m_board.get(); }
+  board::Board* board() const;
+
+  // What the session keeps between its events (startup.cpp's own).
+  struct State;
 
  private:
-  std::shared_ptr<TitleScreen> m_title;
-  std::shared_ptr<board::Board> m_board;
+  std::shared_ptr<State> m_state;
 };
 
 // A session of its own, for callers that never open pictures.

@@ -77,7 +77,12 @@ void offerContinue(core::Runtime& rt, const std::shared_ptr<TitleScreen>& title,
 
 void onCreateNew(core::Runtime& rt, TitleScreen& title, const core::TouchEvent& e) {
   if (e.phase != core::Phase::Ended || title.left) return;
-  if (title.beforeCreateNew) title.beforeCreateNew();
+  if (title.beforeCreateNew && !title.beforeCreateNew()) return;
+  createNew(rt, title);
+}
+
+void createNew(core::Runtime& rt, TitleScreen& title) {
+  if (title.left) return;
   leaveTitle(rt, title);
   rt.scenes.gotoScene(board::kSceneName);
 }

@@ -32,8 +32,9 @@ struct TitleScreen {
   core::SoundId poolballSound = 0;
   core::TimerId soundTimer = 0;
   bool left = false;
-  // Runs as "Create New" is released, before the board opens.
-  std::function<void()> beforeCreateNew;
+  // Runs as "Create New" is released, before the board opens. When it answers
+  // false the title stays: the caller opens the board later with createNew().
+  std::function<bool()> beforeCreateNew;
   // Opens the board with the kept sketch; set with the "Continue" button.
   std::function<void()> onContinue;
 };
@@ -48,6 +49,9 @@ void offerContinue(core::Runtime& rt, const std::shared_ptr<TitleScreen>& title,
 
 // The button's every-phase callback: only the end of a touch acts.
 void onCreateNew(core::Runtime& rt, TitleScreen& title, const core::TouchEvent& e);
+
+// Leaves the title screen for the board, as "Create New" does once allowed.
+void createNew(core::Runtime& rt, TitleScreen& title);
 
 // Clears the title screen: prints that its button was pressed and released
 // (when `pressed`), removes its objects and releases the sound. Once only.

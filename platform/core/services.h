@@ -78,6 +78,12 @@ class AlertService {
   virtual ~AlertService() = default;
   virtual void show(const std::string& title, const std::string& message,
                     const std::vector<std::string>& buttons) = 0;
+  // A sheet without buttons for work in progress ("Opening…"): it shows, in
+  // turn with the alerts, until endWaiting() takes it away; the user cannot
+  // dismiss it. A second one replaces the first.
+  virtual void showWaiting(const std::string& title, const std::string& message) = 0;
+  // Takes the waiting sheet away (shown or still in line); nothing when none.
+  virtual void endWaiting() = 0;
 };
 
 // Screen capture into the photo library. `sketch` (may be empty) is a document
@@ -116,7 +122,8 @@ class SketchStore {
   virtual ~SketchStore() = default;
   // Reads the kept document: the one on disk once every write and move asked
   // for before has finished. `done` runs on the event thread, possibly before
-  // load returns.
+  // load returns; a store that reads off the event thread runs it at a later
+  // frame, once the document is read (and its reader has run).
   virtual void load(std::function<void(const StoredSketch&)> done) = 0;
   // Replaces the kept document, off the event thread. Each write is atomic (a
   // failed one leaves the previous document whole), at most one is in flight,
@@ -141,7 +148,21 @@ struct PictureSketch {
 class PictureSketchReader {
  public:
   virtual ~PictureSketchReader() = default;
+  // Safe to call from any thread (it touches nothing but the file).
   virtual PictureSketch read(const std::string& path) = 0;
+};
+
+// Work that must not hold up the event thread: reading, unpacking and checking
+// a file. `work` runs off the event thread (on a thread of the platform's, one
+// job at a time in the order given; a platform without threads runs it on the
+// event thread between frames), so it must touch nothing but what it owns.
+// `done` then runs on the event thread with what `work` returned, at a later
+// frame, never inside run(). Jobs still waiting when the service goes are
+// dropped.
+class WorkService {
+ public:
+  virtual ~WorkService() = default;
+  virtual void run(std::function<std::any()> work, std::function<void(std::any)> done) = 0;
 };
 
 // Device information and the screen's own settings.
@@ -172,6 +193,7 @@ struct Services {
   ConsoleService& console;
   SketchStore& sketches;
   PictureSketchReader& pictureSketches;
+  WorkService& work;
 };
 
 }  // namespace core

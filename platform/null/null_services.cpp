@@ -124,6 +124,20 @@ void Alerts::show(const std::string& title, const std::string& message,
   shown.push_back({title, message, buttons});
 }
 
+void Alerts::showWaiting(const std::string& title, const std::string&) {
+  waiting = title;
+  waited.push_back(title);
+}
+
+void Work::finish() {
+  for (std::size_t i = 0; i < queued.size(); ++i) {
+    Job job = std::move(queued[i]);
+    std::any result = job.work ? job.work() : std::any();
+    if (job.done) job.done(std::move(result));
+  }
+  queued.clear();
+}
+
 void Capture::captureToLibrary(std::string sketch,
                                std::function<void(const core::CaptureResult&)> done) {
   ++requests;
@@ -142,6 +156,10 @@ void Capture::captureToLibrary(std::string sketch,
 }
 
 void Sketches::load(std::function<void(const core::StoredSketch&)> done) {
+  if (answerLater) {
+    pendingLoad = std::move(done);
+    return;
+  }
   core::StoredSketch s;
   if (!unreadable.empty()) {
     s.error = unreadable;
@@ -151,6 +169,13 @@ void Sketches::load(std::function<void(const core::StoredSketch&)> done) {
     if (reader) s.read = reader(s.document);
   }
   if (done) done(s);
+}
+
+void Sketches::answerLoad() {
+  answerLater = false;
+  std::function<void(const core::StoredSketch&)> done = std::move(pendingLoad);
+  pendingLoad = nullptr;
+  load(std::move(done));
 }
 
 void Sketches::save(std::string document) {

@@ -80,8 +80,13 @@ class Alerts : public core::AlertService {
     std::vector<std::string> buttons;
   };
   std::vector<Alert> shown;
+  // The waiting sheet showing now ("" for none), and every one shown.
+  std::string waiting;
+  std::vector<std::string> waited;
   void show(const std::string& title, const std::string& message,
             const std::vector<std::string>& buttons) override;
+  void showWaiting(const std::string& title, const std::string& message) override;
+  void endWaiting() override { waiting.clear(); }
 };
 
 class Capture : public core::CaptureService {
@@ -105,6 +110,11 @@ class Sketches : public core::SketchStore {
   std::vector<std::string> broken;      // those set aside as broken
   std::string unreadable;               // when set, load() reports this error
   core::SketchReader reader;            // when set, load() gives what it makes of the document
+  // When set, load() only takes `done`: answerLoad() reads and runs it, as a
+  // store reading off the event thread answers at a later frame.
+  bool answerLater = false;
+  std::function<void(const core::StoredSketch&)> pendingLoad;
+  void answerLoad();
   std::vector<std::string> log;
   int saves = 0;
   void load(std::function<void(const core::StoredSketch&)> done) override;
@@ -119,6 +129,23 @@ class PictureSketches : public core::PictureSketchReader {
  public:
   std::map<std::string, core::PictureSketch> files;
   core::PictureSketch read(const std::string& path) override;
+};
+
+// Work run when the test says: run() queues the job; finish() runs every job
+// queued (its work, then its done), as a worker thread and the next frames
+// would.
+class Work : public core::WorkService {
+ public:
+  struct Job {
+    std::function<std::any()> work;
+    std::function<void(std::any)> done;
+  };
+  std::vector<Job> queued;
+  void run(std::function<std::any()> work, std::function<void(std::any)> done) override {
+    queued.push_back({std::move(work), std::move(done)});
+  }
+  // Runs the jobs queued so far, and those their done queues, in order.
+  void finish();
 };
 
 class Device : public core::DeviceService {
@@ -152,8 +179,9 @@ struct Backend {
   Console console;
   Sketches sketches;
   PictureSketches pictureSketches;
-  core::Services services{pictures, fonts,  audio,   noteBox,  alerts,
-                          capture,  device, console, sketches, pictureSketches};
+  Work work;
+  core::Services services{pictures, fonts,   audio,    noteBox,         alerts, capture,
+                          device,   console, sketches, pictureSketches, work};
 };
 
 }  // namespace nullsvc

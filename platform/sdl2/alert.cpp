@@ -78,8 +78,30 @@ void AlertSheet::show(const std::string& title, const std::string& message,
   }
 }
 
+void AlertSheet::showWaiting(const std::string& title, const std::string& message) {
+  endWaiting();
+  m_queue.push_back({title, cutText(message, kMaxMessage), {}});
+  if (m_queue.size() == 1) {
+    build();
+    ++m_revision;
+  }
+}
+
+void AlertSheet::endWaiting() {
+  if (m_queue.empty()) return;
+  const bool front = m_queue.front().buttons.empty();
+  for (auto it = m_queue.begin(); it != m_queue.end();) {
+    it = it->buttons.empty() ? m_queue.erase(it) : std::next(it);
+  }
+  if (!front) return;
+  m_pressedOn.reset();
+  m_mousePressing = m_fingerPressing = false;
+  build();
+  ++m_revision;
+}
+
 void AlertSheet::choose(std::size_t index) {
-  if (!active()) return;
+  if (!active() || m_queue.front().buttons.empty()) return;
   const Alert& a = m_queue.front();
   index = std::min(index, a.buttons.size() - 1);
   m_choices.push_back({a.title, index, a.buttons[index]});
@@ -119,8 +141,10 @@ void AlertSheet::build() {
   }
   const double titleH = m_display.get(title)->height();
   const double messageH = message ? m_display.get(message)->height() : 0;
-  const double h =
-      kTop + titleH + (message ? kTitleGap + messageH : 0) + kAboveButtons + kButtonHeight;
+  // A waiting sheet has no row of buttons: the texts with a margin below.
+  const bool waiting = a.buttons.empty();
+  const double h = kTop + titleH + (message ? kTitleGap + messageH : 0) +
+                   (waiting ? kTop : kAboveButtons + kButtonHeight);
   const double top = std::max(0.0, (m_contentH - h) / 2);
   m_panel = {cx - w / 2, top, w, h};
 
@@ -138,6 +162,7 @@ void AlertSheet::build() {
     m->textColor() = kMessage;
   }
 
+  if (waiting) return;
   // The row of buttons, split by hairlines.
   const double rowTop = top + h - kButtonHeight;
   const std::size_t n = a.buttons.size();

@@ -50,11 +50,16 @@ class AlertSheet : public core::AlertService {
   // Shows the alert now, or after those already waiting. No buttons: one "OK".
   void show(const std::string& title, const std::string& message,
             const std::vector<std::string>& buttons) override;
+  // A sheet without buttons, in line with the others, until endWaiting(). While
+  // it shows it takes every event as any sheet does, and no key or press
+  // dismisses it.
+  void showWaiting(const std::string& title, const std::string& message) override;
+  void endWaiting() override;
 
   struct Alert {
     std::string title;
-    std::string message;  // as shown: cut to kMaxMessage characters
-    std::vector<std::string> buttons;
+    std::string message;               // as shown: cut to kMaxMessage characters
+    std::vector<std::string> buttons;  // none: a waiting sheet
   };
   // The alert showing now, or null.
   const Alert* current() const { return m_queue.empty() ? nullptr : &m_queue.front(); }

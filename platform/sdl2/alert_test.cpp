@@ -52,6 +52,7 @@ class AlertSheetTest : public ::testing::Test {
   }
   void TearDown() override {
     // Leave no sheet and no touch behind for the next test.
+    sheet().endWaiting();
     while (sheet().active()) {
       key(SDLK_ESCAPE);
       frames(1);
@@ -251,6 +252,42 @@ TEST_F(AlertSheetTest, ASecondAlertWaitsAndTheClosingKeyTypesNothing) {
   text("x");
   frames(1);
   EXPECT_EQ(box.text(), "x");
+}
+
+// A waiting sheet ("Opening…") has no buttons: it takes the board's input, no
+// key or click dismisses it, and it goes only when the app ends it; an alert
+// asked for meanwhile shows then.
+TEST_F(AlertSheetTest, AWaitingSheetStaysUntilEndedAndKeepsTheBoardFromInput) {
+  alerts().showWaiting("Opening\u2026", "shot.png");
+  frames(1);
+  ASSERT_TRUE(sheet().active());
+  EXPECT_FALSE(sheet().buttonBox(0));
+  const std::uint64_t shownRevision = sheet().revision();
+  alerts().show("Cannot Open", "later", {});
+  for (SDL_Keycode k : {SDLK_RETURN, SDLK_ESCAPE, SDLK_SPACE}) {
+    key(k);
+    key(k, SDL_KEYUP);
+  }
+  click({256, 160});
+  const AlertSheet::Box panel = sheet().panelBox();
+  click({panel.x + panel.w / 2, panel.y + panel.h - 5});
+  frames(2);
+  ASSERT_TRUE(sheet().active());
+  EXPECT_EQ(sheet().current()->title, "Opening\u2026");
+  EXPECT_TRUE(seen.empty()) << "the board got a touch under the sheet";
+  EXPECT_EQ(sheet().revision(), shownRevision);
+  alerts().endWaiting();
+  frames(1);
+  ASSERT_TRUE(sheet().active());
+  EXPECT_EQ(sheet().current()->title, "Cannot Open");
+  EXPECT_TRUE(sheet().buttonBox(0));
+  // Ended while still in line behind another alert, it never shows.
+  alerts().showWaiting("Opening\u2026", "");
+  alerts().endWaiting();
+  key(SDLK_RETURN);
+  key(SDLK_RETURN, SDL_KEYUP);
+  frames(1);
+  EXPECT_FALSE(sheet().active());
 }
 
 TEST_F(AlertSheetTest, TheSheetIsOnTheScreenButNotInACapture) {

@@ -35,6 +35,7 @@
 #include "renderer.h"
 #include "scene_signature.h"
 #include "sketch_store.h"
+#include "worker.h"
 
 namespace sdl2 {
 
@@ -202,7 +203,8 @@ struct Backend::Parts {
                  device,
                  console,
                  overrides.sketches ? *overrides.sketches : *sketches,
-                 pictureSketches},
+                 pictureSketches,
+                 worker},
         runtime(services),
         draw(r, pictures, fonts) {
     runtime.content = content;
@@ -288,6 +290,7 @@ struct Backend::Parts {
   Console console;
   std::unique_ptr<SketchStore> sketches;
   PictureSketchReader pictureSketches;
+  Worker worker;
   core::Services services;
   core::Runtime runtime;
   Renderer draw;
@@ -335,14 +338,18 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
   const char* driver = SDL_GetCurrentVideoDriver();
   m_headless =
       driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-  // A finished save wakes the loop from its sleep, so its result shows at once.
+  // A finished save, a file read and checked off the event thread or the kept
+  // sketch read wake the loop from its sleep, so that the result shows at once.
   m_wakeEvent = SDL_RegisterEvents(1);
   if (m_wakeEvent != static_cast<std::uint32_t>(-1)) {
-    m_parts->library.setOnFinished([type = m_wakeEvent] {
+    auto wake = [type = m_wakeEvent] {
       SDL_Event e{};
       e.type = type;
       SDL_PushEvent(&e);
-    });
+    };
+    m_parts->library.setOnFinished(wake);
+    m_parts->worker.setOnFinished(wake);
+    m_parts->sketches->setOnFinished(wake);
   }
   m_start = SDL_GetPerformanceCounter();
 }
@@ -444,6 +451,9 @@ void Backend::frame(double nowMs) {
   // the audio context and decoding the sounds do not hold that picture back.
   if (m_presents > 0) p.audio.open();
   p.library.pump();
+  // What was read off the event thread reaches the app here, between its frames.
+  p.sketches->pump();
+  p.worker.pump();
   p.runtime.frame(nowMs);
   p.cancelTouchesUnderSheet();
 
@@ -499,8 +509,8 @@ double Backend::nextFrameAt() const {
   const core::Runtime& rt = p.runtime;
   // Work that runs every frame, or that waits to be looked at: the next slot.
   if (rt.frames.count() > 0 || rt.tweens.count() > 0 || m_eventsSinceFrame || m_presentWanted ||
-      p.library.hasFinished() || p.noteBox.drawState(p.vp.box) != m_presentedNote ||
-      p.alert.revision() != m_presentedSheet) {
+      p.library.hasFinished() || p.worker.hasFinished() || p.sketches->hasFinished() ||
+      p.noteBox.drawState(p.vp.box) != m_presentedNote || p.alert.revision() != m_presentedSheet) {
     return m_nextSlot;
   }
   // Otherwise only the clock changes anything: the next timer, the caret's blink.
@@ -578,6 +588,9 @@ PhotoLibrary& Backend::library() {
 }
 AlertSheet& Backend::alertSheet() {
   return m_parts->alert;
+}
+Worker& Backend::worker() {
+  return m_parts->worker;
 }
 
 }  // namespace sdl2

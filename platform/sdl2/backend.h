@@ -2,7 +2,8 @@
 // renderer, every service, the core runtime over them, and one frame at a time.
 // The host's main loop (host.h) drives it; benchmarks drive it the same way.
 //
-// A frame: the photo library delivers finished saves, runtime.frame() runs
+// A frame: the photo library delivers finished saves, the kept sketch's store
+// and the worker what they read off the event thread, runtime.frame() runs
 // timers, per-frame callbacks and tweens and frees removed objects, then the
 // display is drawn letterboxed into the frame texture (only when something drawn
 // changed: scene_signature.h), copied to the window with the note box and then
@@ -44,6 +45,7 @@ class Fonts;
 class PhotoLibrary;
 class Pictures;
 class Renderer;
+class Worker;
 
 struct Options {
   int windowW = 1024, windowH = 640;
@@ -126,6 +128,8 @@ class Backend {
   PhotoLibrary& library();
   // The window's own alert service: the sheet drawn in the window.
   AlertSheet& alertSheet();
+  // The work service: files read and checked off the event thread.
+  Worker& worker();
 
   // Whether the last frame() drew the display (false: the frame texture is
   // still what it shows).

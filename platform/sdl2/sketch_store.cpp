@@ -127,26 +127,69 @@ core::StoredSketch SketchStore::read() const {
 
 void SketchStore::load(std::function<void(const core::StoredSketch&)> done) {
   std::optional<core::StoredSketch> kept;
+  std::exception_ptr failure;
   {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_aheadWanted) {
-      m_idle.wait(lock, [this] { return m_ahead || m_aheadFailure; });
-      const bool stale = std::exchange(m_aheadStale, false);
-      std::exception_ptr failure = std::exchange(m_aheadFailure, nullptr);
-      std::optional<core::StoredSketch> ahead = std::exchange(m_ahead, std::nullopt);
-      m_aheadWanted = false;
-      if (!stale) {
-        if (failure) std::rethrow_exception(failure);
-        kept = std::move(ahead);
-      }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool wanted = std::exchange(m_aheadWanted, false);
+    const bool stale = std::exchange(m_aheadStale, false);
+    failure = std::exchange(m_aheadFailure, nullptr);
+    kept = std::exchange(m_ahead, std::nullopt);
+    m_loadDone = std::move(done);
+    if (wanted && !stale && !kept && !failure) {
+      // The read ahead still runs: pump() gives it once it is there.
+      m_loadTakesAhead = true;
+      return;
+    }
+    if (!wanted || stale) {
+      // Read on the worker, after whatever it still has to do.
+      kept.reset();
+      failure = nullptr;
+      m_ops.push_back({Op::Kind::Load, {}});
+      m_wake.notify_one();
+      return;
     }
   }
-  if (!kept) {
-    // Read on the caller's thread, after whatever the worker is still doing.
-    waitIdle();
-    kept = read();
+  // The read ahead is there already: given at once.
+  std::function<void(const core::StoredSketch&)> give = std::exchange(m_loadDone, nullptr);
+  if (failure) std::rethrow_exception(failure);
+  if (give) give(*kept);
+}
+
+void SketchStore::loaded(std::optional<core::StoredSketch> kept, std::exception_ptr failure,
+                         std::unique_lock<std::mutex>& lock) {
+  m_loaded = std::move(kept);
+  m_loadFailure = failure;
+  if (m_onFinished) {
+    std::function<void()> tell = m_onFinished;
+    lock.unlock();
+    tell();
+    lock.lock();
   }
-  if (done) done(*kept);
+}
+
+void SketchStore::pump() {
+  std::function<void(const core::StoredSketch&)> done;
+  std::optional<core::StoredSketch> kept;
+  std::exception_ptr failure;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_loaded && !m_loadFailure) return;
+    done = std::exchange(m_loadDone, nullptr);
+    kept = std::exchange(m_loaded, std::nullopt);
+    failure = std::exchange(m_loadFailure, nullptr);
+  }
+  if (failure) std::rethrow_exception(failure);
+  if (done && kept) done(*kept);
+}
+
+bool SketchStore::hasFinished() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_loaded || m_loadFailure;
+}
+
+void SketchStore::setOnFinished(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_onFinished = std::move(fn);
 }
 
 void SketchStore::queue(Op op) {
@@ -196,18 +239,23 @@ void SketchStore::run() {
       case Op::Kind::KeepPrevious:
         moveAside(m_folder + "/sketch.previous.json", {});
         break;
-      case Op::Kind::ReadAhead: {
+      case Op::Kind::ReadAhead:
+      case Op::Kind::Load: {
         std::optional<core::StoredSketch> kept;
         std::exception_ptr failure;
         try {
           kept = read();
         } catch (...) {
-          // Thrown again by load(), on the thread that asked.
+          // Thrown again on the event thread, by the load that asked.
           failure = std::current_exception();
         }
         lock.lock();
-        m_ahead = std::move(kept);
-        m_aheadFailure = failure;
+        if (op.kind == Op::Kind::Load || std::exchange(m_loadTakesAhead, false)) {
+          loaded(std::move(kept), failure, lock);
+        } else if (m_aheadWanted) {
+          m_ahead = std::move(kept);
+          m_aheadFailure = failure;
+        }
         lock.unlock();
         break;
       }

@@ -11,8 +11,11 @@
 //
 // A store made with a reader reads the kept document at once, on the worker,
 // and runs the reader on it there (the app's parse, while SDL starts); the
-// first load() waits for that and gives it. A write or move asked for before
-// that load makes the read stale: load then reads the document anew.
+// first load() gives that reading. A write or move asked for before that load
+// makes the read stale: load then reads the document anew, on the worker,
+// after them. load() never waits: its `done` runs from pump(), which the
+// backend calls on the event thread every frame, once the reading is there
+// (or at once, when it already is).
 //
 // Limits: POSIX only; a document over kMaxBytes is not read.
 #pragma once
@@ -59,9 +62,16 @@ class SketchStore : public core::SketchStore {
   // Blocks until every write and move asked for so far has finished.
   void waitIdle();
 
+  // On the event thread: runs the `done` of a load() whose reading is there.
+  void pump();
+  // Whether a pump() would run a load's `done`.
+  bool hasFinished() const;
+  // Called on the worker thread when a load's reading is ready for pump().
+  void setOnFinished(std::function<void()> fn);
+
  private:
   struct Op {
-    enum class Kind { Save, KeepPrevious, SetAsideBroken, ReadAhead } kind;
+    enum class Kind { Save, KeepPrevious, SetAsideBroken, ReadAhead, Load } kind;
     std::string text;  // the document, or the reason
   };
   // The document on disk, with what the reader makes of it.
@@ -70,11 +80,14 @@ class SketchStore : public core::SketchStore {
   void run();
   void write(const std::string& document);
   void moveAside(const std::string& to, const std::string& reason);
+  // On the worker, under the lock: a reading for the load that waits for it.
+  void loaded(std::optional<core::StoredSketch> kept, std::exception_ptr failure,
+              std::unique_lock<std::mutex>& lock);
 
   std::string m_folder;
   core::SketchReader m_reader;
   bool m_failing = false;  // the last write failed and said so; only the worker reads it
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   std::condition_variable m_idle;
   std::deque<Op> m_ops;
@@ -87,6 +100,14 @@ class SketchStore : public core::SketchStore {
   bool m_aheadStale = false;
   std::optional<core::StoredSketch> m_ahead;
   std::exception_ptr m_aheadFailure;
+  // The load that waits: its `done`, whether it takes the read ahead still
+  // running, and its reading (or what the reader threw) once there.
+  std::function<void(const core::StoredSketch&)> m_loadDone;
+  bool m_loadTakesAhead = false;
+  std::optional<core::StoredSketch> m_loaded;
+  std::exception_ptr m_loadFailure;
+  std::function<void()> m_onFinished;
+  int m_pumps = 0;       // the browser's store reads at its second pump
   std::thread m_worker;  // last: starts once everything above exists
 };
 

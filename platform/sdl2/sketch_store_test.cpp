@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -39,10 +42,16 @@ struct StoreTest : ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
+  // Loads as the event thread does: asks, then pumps until the answer came.
   core::StoredSketch load(SketchStore& s) {
-    core::StoredSketch out;
+    std::optional<core::StoredSketch> out;
     s.load([&](const core::StoredSketch& k) { out = k; });
-    return out;
+    for (int i = 0; !out && i < 5000; ++i) {
+      s.pump();
+      if (!out) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(out) << "no answer within 5 s";
+    return out.value_or(core::StoredSketch{});
   }
 };
 
@@ -258,6 +267,39 @@ TEST_F(StoreTest, AWriteOrMoveAskedForDuringTheReadAheadIsWhatTheLoadSees) {
     EXPECT_EQ(fs::exists(folder / "sketch.json") ? readAll(folder / "sketch.json") : "", c.left)
         << c.name;
   }
+}
+
+// A load never waits for the read: the answer comes from a pump after the
+// reader finished, and the store says so (the backend wakes its loop then).
+TEST_F(StoreTest, ALoadDoesNotWaitForASlowReadItIsPumpedWhenThere) {
+  const fs::path folder = root / "shotboard";
+  fs::create_directories(folder);
+  std::ofstream(folder / "sketch.json") << "slow";
+  std::promise<void> started, release;
+  std::shared_future<void> released = release.get_future().share();
+  SketchStore store(folder, [&](const std::string& doc) {
+    started.set_value();
+    released.wait();
+    return Reading{doc, std::this_thread::get_id()};
+  });
+  std::atomic<int> told{0};
+  store.setOnFinished([&] { ++told; });
+  started.get_future().wait();
+  std::optional<core::StoredSketch> got;
+  store.load([&](const core::StoredSketch& k) { got = k; });
+  store.pump();
+  EXPECT_FALSE(got) << "answered before the reader finished";
+  EXPECT_FALSE(store.hasFinished());
+  release.set_value();
+  for (int i = 0; !store.hasFinished() && i < 5000; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(told.load(), 1);
+  EXPECT_FALSE(got) << "only a pump gives the answer";
+  store.pump();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::any_cast<Reading>(got->read).document, "slow");
+  EXPECT_FALSE(store.hasFinished());
 }
 
 TEST_F(StoreTest, WhatTheReaderThrowsOnTheWorkerTheLoadThrows) {

@@ -3,6 +3,9 @@
 // (loaded before the app starts). The browser has no worker thread here, so
 // each write runs at once on the event thread: to a temporary file, then
 // renamed over sketch.json, then the folder is written back to IndexedDB.
+// load() reads nothing itself: the document is read and the reader run at the
+// second pump(), between frames, so that the title's first frame is drawn
+// before it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +54,12 @@ std::string SketchStore::stateFolder() {
 }
 
 void SketchStore::load(std::function<void(const core::StoredSketch&)> done) {
+  m_loadDone = std::move(done);
+}
+
+void SketchStore::pump() {
+  if (!m_loadDone || ++m_pumps < 2) return;
+  m_pumps = 0;
   core::StoredSketch s;
   FileRead file = readRegularFile(documentPath(), kMaxBytes);
   if (file.ok) {
@@ -60,8 +69,16 @@ void SketchStore::load(std::function<void(const core::StoredSketch&)> done) {
   } else if (file.errorNumber != ENOENT) {
     s.error = "it cannot be read: " + file.error;
   }
+  std::function<void(const core::StoredSketch&)> done = std::move(m_loadDone);
+  m_loadDone = nullptr;
   if (done) done(s);
 }
+
+bool SketchStore::hasFinished() const {
+  return static_cast<bool>(m_loadDone);
+}
+
+void SketchStore::setOnFinished(std::function<void()>) {}
 
 void SketchStore::save(std::string document) {
   write(document);

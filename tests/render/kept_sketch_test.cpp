@@ -2,6 +2,7 @@
 // it on its thread while SDL starts, and the title screen offers "Continue" for
 // exactly what is on disk: the sketch it opens, none when nothing is kept, and
 // a damaged one set aside as before.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,8 +74,13 @@ TEST(KeptSketch, TheTitleOffersWhatIsOnDiskReadWhileTheWindowOpens) {
       sdl2::Backend backend(sdl2::Options{}, app);
       ASSERT_TRUE(backend.ok()) << c.name;
       backend.start();
-      backend.handleEvents();
-      backend.frame(backend.clockMs());
+      // The title shows at once; the answer comes at a later frame.
+      for (int i = 0; i < 5000 && !session.keptAnswered(); ++i) {
+        backend.handleEvents();
+        backend.frame(backend.clockMs());
+        if (!session.keptAnswered()) SDL_Delay(1);
+      }
+      ASSERT_TRUE(session.keptAnswered()) << c.name << ": no answer within 5 s";
       core::Runtime& rt = backend.runtime();
       core::Handle button;
       for (core::Handle h : rt.display.get(rt.display.stage())->children()) {

@@ -80,6 +80,15 @@ class OpenPicture : public ::testing::Test {
     e.drop.file = SDL_strdup(file.c_str());
     SDL_PushEvent(&e);
     backend->handleEvents();
+    settle();
+  }
+  // Frames until the open read off the event thread has been applied.
+  void settle() {
+    for (int i = 0; session->opening() && i < 5000; ++i) {
+      frames(1);
+      if (session->opening()) SDL_Delay(1);
+    }
+    EXPECT_FALSE(session->opening()) << "no answer within 5 s";
     frames(2);
   }
 

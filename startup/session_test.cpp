@@ -1,0 +1,218 @@
+// What is read off the event thread at start and when a picture is opened:
+// the title shows before the kept sketch has been read, a picture's sketch is
+// applied only once its job has run, and the last request wins.
+#include <gtest/gtest.h>
+
+#include "board/board_fixture.h"
+#include "board/board_scene.h"
+#include "board/sketch_document.h"
+#include "null_services.h"
+#include "startup/startup.h"
+#include "startup/title_screen.h"
+
+namespace {
+
+using core::Phase;
+
+struct Session : ::testing::Test {
+  nullsvc::Backend backend;
+  core::Runtime rt{backend.services};
+  startup::Session session;
+  nullsvc::Sketches& store() { return backend.sketches; }
+  nullsvc::Work& work() { return backend.work; }
+
+  void SetUp() override { rt.content = {320, 512, {}}; }
+  core::Object* find(const std::string& name) {
+    for (core::Handle h : rt.display.get(rt.display.stage())->children()) {
+      if (rt.display.get(h)->name == name) return rt.display.get(h);
+    }
+    return nullptr;
+  }
+  void tap(core::Object* o) {
+    ASSERT_TRUE(o);
+    rt.touch(Phase::Began, o->x, o->y);
+    rt.touch(Phase::Ended, o->x, o->y);
+  }
+  // A picture at `path` carrying `sketch`.
+  void picture(const std::string& path, const std::string& sketch) {
+    backend.pictureSketches.files[path] = {true, sketch, {}};
+  }
+  std::string shown() {
+    if (rt.scenes.current() != board::kSceneName || !session.board()) return "";
+    return board::writeSketch(*session.board());
+  }
+};
+
+TEST_F(Session, TheTitleShowsAtOnceAndContinueJoinsItWhenTheKeptSketchIsRead) {
+  store().kept = board::aSketch(300, "kept");
+  store().answerLater = true;
+  session.start(rt);
+  EXPECT_TRUE(find("createNewButton") && find("titlePicture"));
+  EXPECT_FALSE(find("continueButton"));
+  EXPECT_FALSE(session.keptAnswered());
+  rt.advance(500);
+  EXPECT_FALSE(find("continueButton"));
+  store().answerLoad();
+  EXPECT_TRUE(session.keptAnswered());
+  tap(find("continueButton"));
+  EXPECT_EQ(backend.noteBox.text(), "kept");
+}
+
+// "Create New" pressed before the answer waits for it, so that a kept sketch
+// that cannot be used is set aside rather than kept as the previous sketch.
+TEST_F(Session, CreateNewBeforeTheAnswerWaitsForIt) {
+  struct Case {
+    const char* name;
+    std::string kept;
+    std::vector<std::string> log;
+    bool previousIsKept;
+  } cases[] = {
+      // Set aside first: keeping it as the previous sketch then finds none.
+      {"garbage", "{\"format\": \"shotboard-sk", {"setAsideBroken: ", "keepAsPrevious"}, false},
+      {"a sketch", board::aSketch(300, "kept"), {"keepAsPrevious"}, true},
+  };
+  for (const Case& c : cases) {
+    nullsvc::Backend be;
+    core::Runtime r{be.services};
+    r.content = {320, 512, {}};
+    startup::Session s;
+    be.sketches.kept = c.kept;
+    be.sketches.previous = "the earlier sketch";
+    be.sketches.answerLater = true;
+    s.start(r);
+    core::Object* create = nullptr;
+    for (core::Handle h : r.display.get(r.display.stage())->children()) {
+      if (r.display.get(h)->name == "createNewButton") create = r.display.get(h);
+    }
+    ASSERT_TRUE(create) << c.name;
+    r.touch(Phase::Began, create->x, create->y);
+    r.touch(Phase::Ended, create->x, create->y);
+    EXPECT_NE(r.scenes.current(), board::kSceneName) << c.name << ": opened before the answer";
+    EXPECT_TRUE(be.sketches.log.empty()) << c.name;
+    be.sketches.answerLoad();
+    EXPECT_EQ(r.scenes.current(), board::kSceneName) << c.name;
+    ASSERT_EQ(be.sketches.log.size(), c.log.size()) << c.name;
+    for (std::size_t i = 0; i < c.log.size(); ++i) {
+      EXPECT_EQ(be.sketches.log[i].rfind(c.log[i], 0), 0u) << c.name << ": " << be.sketches.log[i];
+    }
+    EXPECT_EQ(*be.sketches.previous, c.previousIsKept ? c.kept : "the earlier sketch") << c.name;
+  }
+}
+
+TEST_F(Session, AnOpenedPictureIsReadOffTheEventThreadAndAppliedAfter) {
+  session.start(rt);
+  const std::string doc = board::aSketch(310, "opened");
+  picture("a.png", doc);
+  session.open(rt, "a.png");
+  EXPECT_TRUE(session.opening());
+  EXPECT_EQ(work().queued.size(), 1u);
+  EXPECT_TRUE(find("createNewButton")) << "nothing applied before the job ran";
+  work().finish();
+  EXPECT_FALSE(session.opening());
+  EXPECT_EQ(shown(), doc);
+  EXPECT_FALSE(find("createNewButton"));
+  EXPECT_TRUE(backend.alerts.shown.empty());
+}
+
+TEST_F(Session, AnOpeningSheetShowsOnlyWhenItTakesLongerThanTheirTime) {
+  session.start(rt);
+  picture("a.png", board::aSketch(310, "opened"));
+  session.open(rt, "a.png");
+  rt.advance(startup::kOpeningSheetMs - 50);
+  EXPECT_EQ(backend.alerts.waiting, "");
+  rt.advance(100);
+  EXPECT_EQ(backend.alerts.waiting, "Opening\u2026");
+  work().finish();
+  EXPECT_EQ(backend.alerts.waiting, "") << "the sheet goes with the answer";
+  // A quick one shows no sheet at all.
+  session.open(rt, "a.png");
+  rt.advance(50);
+  work().finish();
+  rt.advance(500);
+  EXPECT_EQ(backend.alerts.waited.size(), 1u);
+}
+
+TEST_F(Session, TheLastRequestWins) {
+  const std::string first = board::aSketch(300, "first"), second = board::aSketch(320, "second");
+  picture("first.png", first);
+  picture("second.png", second);
+
+  // A second picture dropped while the first is read: only the second opens.
+  session.start(rt);
+  session.open(rt, "first.png");
+  session.open(rt, "missing.png");
+  session.open(rt, "second.png");
+  work().finish();
+  EXPECT_EQ(shown(), second);
+  EXPECT_TRUE(backend.alerts.shown.empty()) << "the dropped opens say nothing";
+  EXPECT_EQ(store().log, (std::vector<std::string>{"keepAsPrevious"}));
+
+  // On the board too: the board shows what was last asked for.
+  session.open(rt, "second.png");
+  session.open(rt, "first.png");
+  work().finish();
+  EXPECT_EQ(shown(), first);
+}
+
+TEST_F(Session, CreateNewOrContinueWhileAPictureIsReadDropsIt) {
+  for (const char* button : {"createNewButton", "continueButton"}) {
+    nullsvc::Backend be;
+    core::Runtime r{be.services};
+    r.content = {320, 512, {}};
+    startup::Session s;
+    be.sketches.kept = board::aSketch(300, "kept");
+    be.pictureSketches.files["a.png"] = {true, board::aSketch(320, "opened"), {}};
+    s.start(r);
+    s.open(r, "a.png");
+    core::Object* o = nullptr;
+    for (core::Handle h : r.display.get(r.display.stage())->children()) {
+      if (r.display.get(h)->name == button) o = r.display.get(h);
+    }
+    ASSERT_TRUE(o) << button;
+    r.touch(Phase::Began, o->x, o->y);
+    r.touch(Phase::Ended, o->x, o->y);
+    ASSERT_TRUE(s.board()) << button;
+    const std::string board = board::writeSketch(*s.board());
+    be.work.finish();
+    EXPECT_FALSE(s.opening()) << button;
+    EXPECT_EQ(board::writeSketch(*s.board()), board) << button << ": the open was not dropped";
+    EXPECT_EQ(be.noteBox.text(), std::string(button) == "continueButton" ? "kept" : "") << button;
+  }
+}
+
+// A picture opened before the kept sketch was answered waits for the answer,
+// so that a kept sketch that cannot be used is set aside, not kept as the
+// previous one.
+TEST_F(Session, AnOpenBeforeTheKeptAnswerWaitsForIt) {
+  store().kept = "not a sketch";
+  store().answerLater = true;
+  const std::string doc = board::aSketch(310, "opened");
+  picture("a.png", doc);
+  session.start(rt);
+  session.open(rt, "a.png");
+  work().finish();
+  EXPECT_NE(shown(), doc);
+  EXPECT_TRUE(session.opening());
+  store().answerLoad();
+  EXPECT_EQ(shown(), doc);
+  ASSERT_EQ(store().log.size(), 2u);
+  EXPECT_EQ(store().log[0].rfind("setAsideBroken: ", 0), 0u) << store().log[0];
+  EXPECT_EQ(store().log[1], "keepAsPrevious");
+  EXPECT_FALSE(store().previous) << "the broken sketch was not kept as the previous one";
+}
+
+TEST_F(Session, ABadPictureSaysWhyAndLeavesTheBoard) {
+  session.start(rt);
+  tap(find("createNewButton"));
+  const std::string before = shown();
+  backend.pictureSketches.files["bad.png"] = {false, "", "It is not a PNG picture."};
+  session.open(rt, "/some/where/bad.png");
+  session.open(rt, "bad.png");
+  work().finish();
+  ASSERT_EQ(backend.alerts.shown.size(), 1u);
+  EXPECT_EQ(backend.alerts.shown[0].title, "Cannot Open");
+  EXPECT_EQ(backend.alerts.shown[0].message, "bad.png: It is not a PNG picture.");
+  EXPECT_EQ(shown(), before);
+}
+
+}  // namespace
