@@ -1,5 +1,5 @@
-// Autosave: after every change that settles (a touch ends, the note box
-// closes, a key undoes), the board's sketch document goes to the sketch store
+// Autosave: after every change that settles (a touch ends, the note is edited
+// or its box closes, a key undoes), the board's sketch document goes to the sketch store
 // within a second, so that a closed or killed app can continue the sketch.
 #pragma once
 

@@ -44,6 +44,9 @@ void onNoteInput(Board& b, const core::NoteInputEvent& e) {
       console.print(e.oldText);
       console.print(std::to_string(e.startPosition));
       console.print(e.text);
+      // Typing is kept as it goes, at the next settle like any other change:
+      // a killed app loses at most the last fraction of a second of it.
+      sketchSettled(b);
       break;
     case P::Ended:
       console.print(b.rt.services.noteBox.text());

@@ -243,6 +243,28 @@ TEST_F(Autosave, EachKindOfSettledChangeIsKept) {
   EXPECT_NE(backend.sketches.kept->find("bank it"), std::string::npos);
 }
 
+// The note is kept while it is typed, not only when its box closes: a killed
+// app keeps what was typed up to the last settle.
+TEST_F(Autosave, TheNoteIsKeptWhileItIsTyped) {
+  rt.advance(200);
+  press(b().commentButton);
+  ASSERT_TRUE(backend.noteBox.hasFocus());
+  backend.noteBox.type("bank it");
+  rt.advance(1000);
+  ASSERT_TRUE(backend.noteBox.hasFocus()) << "the box is still open";
+  EXPECT_EQ(backend.sketches.saves, 1);
+  EXPECT_NE(backend.sketches.kept->find("bank it"), std::string::npos);
+  // Keys in quick succession make one write.
+  for (const char* c : {" off", " the", " rail"}) backend.noteBox.type(c);
+  rt.advance(1000);
+  EXPECT_EQ(backend.sketches.saves, 2);
+  EXPECT_NE(backend.sketches.kept->find("bank it off the rail"), std::string::npos);
+  // Closing the box changes nothing more: nothing new to write.
+  press(b().commentButton);
+  rt.advance(1000);
+  EXPECT_EQ(backend.sketches.saves, 2);
+}
+
 TEST_F(Autosave, ChangesInQuickSuccessionMakeOneWrite) {
   press(b().settingsButton);
   press(b().drawButton);

@@ -36,6 +36,7 @@
 #include "scene_signature.h"
 #include "sketch_store.h"
 #include "worker.h"
+#include "x_errors.h"
 
 namespace sdl2 {
 
@@ -123,6 +124,9 @@ struct Libraries {
       std::fprintf(stderr, "shotboard: %s\n", noWindowReason(nullptr).c_str());
       return;
     }
+    // A request the X server refuses (a clipboard write too large for it) is
+    // reported, not the end of the app.
+    keepGoingOnXErrors();
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     if (TTF_Init() != 0) {
       std::fprintf(stderr, "shotboard: cannot start SDL_ttf: %s\n", TTF_GetError());
@@ -213,6 +217,10 @@ struct Backend::Parts {
     alert.setContentSize(contentW, contentH);
     vp = viewportOf(window.get(), renderer.get(), contentW, contentH);
     runtime.setScreen(core::screenBounds(vp.box, vp.drawableWidth, vp.drawableHeight));
+    // A copy or paste the note box refuses is said in the alert sheet.
+    noteBox.setRefusalListener([this](const std::string& title, const std::string& message) {
+      services.alerts.show(title, message, {"OK"});
+    });
     // The note box sees events before the board, as a native text box would.
     input.offer = [this](const SDL_Event& e) {
       return noteBox.handleEvent(e, vp.box, static_cast<double>(vp.drawableWidth) / vp.windowWidth);

@@ -299,17 +299,13 @@ bool NoteBox::handleKey(const SDL_KeyboardEvent& k) {
         edit_.selectAll();
         return true;
       case SDLK_c:
-        if (edit_.hasSelection()) SDL_SetClipboardText(edit_.copy().c_str());
+        if (edit_.hasSelection()) toClipboard(edit_.copy(), "Cannot Copy");
         return true;
       case SDLK_x:
         if (edit_.hasSelection()) {
-          if (editable_) {
-            auto cut = edit_.cut();
-            SDL_SetClipboardText(cut.text.c_str());
-            emit(cut.event);
-          } else {
-            SDL_SetClipboardText(edit_.copy().c_str());
-          }
+          // A cut that cannot reach the clipboard removes nothing.
+          if (!toClipboard(edit_.copy(), "Cannot Cut")) return true;
+          if (editable_) emit(edit_.cut().event);
         }
         return true;
       case SDLK_v:
@@ -317,7 +313,11 @@ bool NoteBox::handleKey(const SDL_KeyboardEvent& k) {
           char* clip = SDL_GetClipboardText();  // "" when there is none
           std::string text = clip ? clip : "";
           SDL_free(clip);
-          emit(edit_.paste(text));
+          if (text.size() > kMaxClipboardBytes) {
+            refuse("Cannot Paste", "The clipboard holds more text than a note can take at once.");
+          } else {
+            emit(edit_.paste(text));
+          }
         }
         return true;
       default:
@@ -327,6 +327,22 @@ bool NoteBox::handleKey(const SDL_KeyboardEvent& k) {
   // Printable keys: their characters arrive as SDL_TEXTINPUT, so the key itself
   // must not reach the app as well.
   return sym >= SDLK_SPACE && sym != SDLK_DELETE && !(sym & SDLK_SCANCODE_MASK);
+}
+
+bool NoteBox::toClipboard(const std::string& text, const char* refusal) {
+  if (text.size() > kMaxClipboardBytes) {
+    refuse(refusal, "The selection is too long for the clipboard: select less of the note.");
+    return false;
+  }
+  if (SDL_SetClipboardText(text.c_str()) != 0) {
+    refuse(refusal, std::string("The clipboard took nothing: ") + SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+void NoteBox::refuse(const std::string& title, const std::string& message) {
+  if (refused_) refused_(title, message);
 }
 
 bool NoteBox::press(double px, double py, const core::Letterbox& lb) {

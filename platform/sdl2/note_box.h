@@ -6,8 +6,9 @@
 // editing keys come as SDL_KEYDOWN. A click or tap inside the box gives it the
 // focus; one outside is left to the app, which releases the focus itself.
 //
-// Limits: one font and one colour; the view follows the caret (there is no
-// scroll bar or wheel scrolling); Backspace removes a code point, not a whole
+// Limits: a copy, cut or paste of more than kMaxClipboardBytes is refused
+// (with a message through the refusal listener); one font and one colour; the view follows the
+// caret (there is no scroll bar or wheel scrolling); Backspace removes a code point, not a whole
 // grapheme cluster; compositions longer than one SDL_TEXTEDITING event (32
 // bytes) are shown cut short, though the committed text is complete.
 #pragma once
@@ -52,6 +53,16 @@ class NoteBox : public core::NoteBoxService {
   bool hasFocus() const override { return focused_; }
   void setInputListener(std::function<void(const core::NoteInputEvent&)> fn) override {
     listener_ = std::move(fn);
+  }
+
+  // The most text that goes to or comes from the clipboard at once (UTF-8
+  // bytes): what one X request can carry on a server without the big-requests
+  // extension, so that no clipboard write is ever refused for its length.
+  static constexpr std::size_t kMaxClipboardBytes = 256'000;
+  // Told (title, message) when a copy, cut or paste is refused for its length:
+  // nothing then goes to the clipboard or into the text.
+  void setRefusalListener(std::function<void(const std::string&, const std::string&)> fn) {
+    refused_ = std::move(fn);
   }
 
   // Offers an event to the box; true when it consumed it. While focused: text
@@ -111,6 +122,10 @@ class NoteBox : public core::NoteBoxService {
   void emit(const std::optional<core::NoteInputEvent>& ev);
   bool handleKey(const SDL_KeyboardEvent& k);
   bool press(double px, double py, const core::Letterbox& lb);
+  // Puts `text` on the clipboard; false (and `refusal` told) when it is too
+  // long or the clipboard refused it.
+  bool toClipboard(const std::string& text, const char* refusal);
+  void refuse(const std::string& title, const std::string& message);
   void placeCaretAt(double px, double py, const core::Letterbox& lb, bool extend);
   void updateInputRect(const SDL_Rect& windowRect);
 
@@ -132,6 +147,7 @@ class NoteBox : public core::NoteBoxService {
   double cx_ = 0, cy_ = 0, width_ = 0, height_ = 0;
   double alpha_ = 1;
   std::function<void(const core::NoteInputEvent&)> listener_;
+  std::function<void(const std::string&, const std::string&)> refused_;
 
   core::Letterbox lb_;  // the last seen, for the IME rectangle
   double drawableScale_ = 1;

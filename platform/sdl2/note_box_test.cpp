@@ -160,6 +160,50 @@ TEST_F(NoteBoxTest, ClipboardKeysCopyCutAndPaste) {
   EXPECT_EQ(box->text(), "x\ny");
 }
 
+// Past what the clipboard takes at once, a copy, cut or paste is refused with
+// a message, and nothing changes: not the clipboard, not the text.
+TEST_F(NoteBoxTest, ClipboardTextPastItsCapIsRefusedWithAMessage) {
+  std::vector<std::pair<std::string, std::string>> told;
+  box->setRefusalListener([&](const std::string& title, const std::string& message) {
+    told.push_back({title, message});
+  });
+  const std::string longNote(sdl2::NoteBox::kMaxClipboardBytes + 1, 'w');
+  box->setText(longNote);
+  box->setFocus(true);
+  SDL_SetClipboardText("before");
+  events.clear();
+  EXPECT_TRUE(send(key(SDLK_a, KMOD_CTRL)));
+  EXPECT_TRUE(send(key(SDLK_c, KMOD_CTRL)));
+  EXPECT_TRUE(send(key(SDLK_x, KMOD_CTRL)));
+  char* clip = SDL_GetClipboardText();
+  EXPECT_STREQ(clip, "before");
+  SDL_free(clip);
+  EXPECT_EQ(box->text(), longNote) << "a refused cut removed text";
+  EXPECT_TRUE(events.empty());
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].first, "Cannot Copy");
+  EXPECT_EQ(told[1].first, "Cannot Cut");
+  EXPECT_NE(told[0].second.find("too long"), std::string::npos) << told[0].second;
+
+  // At the cap it goes through.
+  box->setText(longNote.substr(1));
+  EXPECT_TRUE(send(key(SDLK_a, KMOD_CTRL)));
+  EXPECT_TRUE(send(key(SDLK_c, KMOD_CTRL)));
+  clip = SDL_GetClipboardText();
+  EXPECT_EQ(std::strlen(clip), sdl2::NoteBox::kMaxClipboardBytes);
+  SDL_free(clip);
+  EXPECT_EQ(told.size(), 2u);
+
+  // A paste past the cap: refused, the text as it was.
+  box->setText("short");
+  SDL_SetClipboardText(longNote.c_str());
+  EXPECT_TRUE(send(key(SDLK_v, KMOD_CTRL)));
+  EXPECT_EQ(box->text(), "short");
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told[2].first, "Cannot Paste");
+  box->setRefusalListener(nullptr);
+}
+
 TEST_F(NoteBoxTest, CompositionIsShownButNotTextUntilCommitted) {
   box->setText("a");
   box->setFocus(true);
