@@ -107,8 +107,8 @@ class SketchStore : public core::SketchStore {
   std::optional<core::StoredSketch> m_loaded;
   std::exception_ptr m_loadFailure;
   std::function<void()> m_onFinished;
-  int m_pumps = 0;       // the browser's store reads at its second pump
-  std::thread m_worker;  // last: starts once everything above exists
+  [[maybe_unused]] int m_pumps = 0;  // the browser's store reads at its second pump
+  std::thread m_worker;              // last: starts once everything above exists
 };
 
 }  // namespace sdl2
