@@ -20,3 +20,7 @@ set(CMAKE_CXX_COMPILER_LAUNCHER ${web_env})
 set(CMAKE_CXX_LINKER_LAUNCHER ${web_env})
 # Size over speed: the download is what a phone waits for.
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG")
+# C++ exceptions are caught, as on the desktop: the sketch reader refuses a
+# document by throwing, and without this every throw ends the program. The
+# link of the app turns them on too (platform/web/web.cmake).
+string(APPEND CMAKE_CXX_FLAGS " -fexceptions")

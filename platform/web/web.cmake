@@ -22,6 +22,9 @@ set_property(TARGET shotboard APPEND PROPERTY LINK_DEPENDS
   ${WEB_DIR}/shell.html ${WEB_DIR}/library_deps.js ${WEB_STAGE}/stamp)
 target_link_options(shotboard PRIVATE
   -Oz
+  # Exceptions are caught (the sketch reader refuses by throwing); compiled
+  # with -fexceptions as well (cmake/web.cmake).
+  -fexceptions
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   # The smaller allocator: the app allocates little once it runs.

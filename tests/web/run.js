@@ -134,11 +134,13 @@ class Session {
 
   // Closes the tab and opens the app in a new one, with the same browser
   // storage (the same profile).
-  async reopen() {
+  async reopen(beforeLoad) {
     await this.page.close();
     this.page = await this.context.newPage();
+    if (beforeLoad) await beforeLoad(this.page);
     this.cdp = await this.page.createCDPSession();
     this.page.on('console', (m) => this.consoleLines.push(m.text()));
+    this.page.on('pageerror', (e) => this.consoleLines.push('pageerror: ' + e.message));
     await this.prepare(this.metrics);
     await this.load();
   }
@@ -752,6 +754,77 @@ async function laterPictures(t, content) {
 
 // ---------------------------------------------------------------- load figures
 
+// What the stored state folder holds, and writes to it, through the page's
+// file system (the IndexedDB copy is written back before the tab closes).
+const STATE_DIR = '/home/web_user/.local/state/shotboard';
+async function stateFiles(t) {
+  return t.page.evaluate((dir) => {
+    const out = {};
+    for (const name of FS.readdir(dir)) {
+      if (name !== '.' && name !== '..') out[name] = FS.readFile(dir + '/' + name, { encoding: 'utf8' });
+    }
+    return out;
+  }, STATE_DIR);
+}
+async function putState(t, files) {
+  await t.page.evaluate((dir, files) => new Promise((resolve, reject) => {
+    for (const name of FS.readdir(dir)) if (name !== '.' && name !== '..') FS.unlink(dir + '/' + name);
+    for (const [name, make] of Object.entries(files)) {
+      // A recipe, so that a large document is made in the page, not sent to it.
+      const text = typeof make === 'string' ? make : make.head + make.repeat.text.repeat(make.repeat.times) + make.tail;
+      FS.writeFile(dir + '/' + name, text);
+    }
+    FS.syncfs(false, (err) => (err ? reject(err) : resolve()));
+  }), STATE_DIR, files);
+}
+
+// A stored sketch the app refuses: the title shows without 'Continue', the
+// document is set aside as on the desktop, 'Create New' leaves the previous
+// sketch as it was, and nothing throws past the app. Gives the time from the
+// page's start to the line that says the document was set aside, and to the
+// first frame shown.
+async function refusedStoredSketch(t, content, fresh, what, doc) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const below = [cx - 60, cy + 117, cx + 60, cy + 133];
+  await putState(t, { 'sketch.json': doc, 'sketch.previous.json': 'the previous sketch' });
+  t.consoleLines.length = 0;
+  // When the page prints each warning, on its own clock.
+  await t.reopen((page) => page.evaluateOnNewDocument(() => {
+    const warn = console.warn;
+    window.shotboardWarnings = [];
+    console.warn = (...a) => { window.shotboardWarnings.push([performance.now(), a.join(' ')]); warn(...a); };
+  }));
+  await waitFor(() => t.consoleLines.some((l) => l.includes('cannot be used')), 10000);
+  // [the line's time, the first frame shown], from the page's start.
+  const answered = await t.page.evaluate(() => {
+    const w = window.shotboardWarnings.find(([, l]) => l.includes('cannot be used'));
+    return [w[0], window.shotboardTest.page.firstFrameAt];
+  });
+  await sleep(300);
+  await t.expect(`${what} in the storage: the title shows without 'Continue'`, 'refused-title', [
+    ['below Create New as on a title with nothing kept', region(below, (v, b) => near(v, b, 24), 0.97, 1, fresh, 'as before')],
+  ], 4000);
+  const files = await stateFiles(t);
+  const broken = Object.keys(files).filter((n) => /^sketch\.broken-\d{8}-\d{6}(-\d+)?\.json$/.test(n));
+  const errors = t.consoleLines.filter((l) => l.startsWith('pageerror'));
+  const line = t.consoleLines.find((l) => l.includes('cannot be used'));
+  if (errors.length) throw new StepFailed(`${what}: ${errors.join('; ')}`);
+  if (files['sketch.json'] !== undefined || broken.length !== 1 || files[broken[0]].length !== (typeof doc === 'string' ? doc.length : doc.head.length + doc.repeat.text.length * doc.repeat.times + doc.tail.length)) {
+    throw new StepFailed(`${what}: expected the document set aside as sketch.broken-…json and no sketch.json; the folder holds ${Object.keys(files).join(', ')}`);
+  }
+  t.passed.push([`${what}: set aside as ${broken[0]}, no pageerror`, '-', [line]]);
+  await t.tap([cx, cy + 50]);
+  await t.expect(`${what}: 'Create New' opens a fresh board`, 'refused-board', [
+    ['the 8 ball, dark, at its rack place', ring(places(cx, cy).rack(7), 9, isDark)],
+  ]);
+  const after = await stateFiles(t);
+  if (after['sketch.previous.json'] !== 'the previous sketch') {
+    throw new StepFailed(`${what}: 'Create New' replaced the previous sketch (it holds ${String(after['sketch.previous.json']).slice(0, 60)})`);
+  }
+  t.passed.push([`${what}: 'Create New' left the previous sketch as it was`, '-', []]);
+  return answered;
+}
+
 async function measureLoad(browser, url, device, throttled) {
   const context = await browser.createBrowserContext();
   try {
@@ -812,6 +885,7 @@ async function main() {
   const server = await startServer(app);
   const started = Date.now();
   const report = [];
+  const answers = [];  // [what, ms]: how long a refused stored sketch took to answer
   let failure = null;
   const runs = {
     phone: async () => {
@@ -881,6 +955,28 @@ async function main() {
         ]);
       } finally { report.push(['portrait turned to landscape', t]); await t.close(); }
     },
+    // Stored sketches the app refuses, put into the browser's storage.
+    stored: async () => {
+      const d = DEVICES.phone;
+      const t = await Session.open(browser, d, path.join(out, 'stored'), server.url);
+      try {
+        await t.load();
+        const [cx, cy] = [d.content[0] / 2, d.content[1] / 2];
+        const fresh = await t.expect('nothing stored: the title', 'fresh-title', [
+          ["the 'Create New' button", region([cx - 70, cy + 42, cx + 70, cy + 58], isDark, 0.05, 1, null, 'dark')],
+        ], 10000);
+        const head = '{"format":"shotboard-sketch","version":1,"note":"';
+        const cases = [
+          ['garbage', 'this is { not a sketch'],
+          ['a later version', '{"format":"shotboard-sketch","version":2,"table":"blue"}'],
+          ['a document over the size limit', { head, repeat: { text: 'x', times: 33 << 20 }, tail: '"}' }],
+        ];
+        for (const [what, doc] of cases) {
+          const ms = await refusedStoredSketch(t, d.content, fresh, what, doc);
+          answers.push([what, ms]);
+        }
+      } finally { report.push(['refused stored sketches', t]); await t.close(); }
+    },
   };
   for (const [name, fn] of Object.entries(runs)) {
     if (only && only !== name) continue;
@@ -891,6 +987,13 @@ async function main() {
     for (const [step, shot, checks] of t.passed) {
       console.log(`ok   ${step}  [${shot}]`);
       for (const c of checks) console.log(`       - ${c}`);
+    }
+  }
+  if (answers.length) {
+    console.log('\nrefused stored sketches (ms from the page\'s start):');
+    console.log(`  ${'case'.padEnd(36)} ${'set aside at'.padEnd(14)} first frame shown at`);
+    for (const [what, [line, frame]] of answers) {
+      console.log(`  ${what.padEnd(36)} ${line.toFixed(0).padEnd(14)} ${frame.toFixed(0)}`);
     }
   }
   if (!failure && (!only || only === 'load')) {
