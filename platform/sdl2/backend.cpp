@@ -26,6 +26,7 @@
 #include "capture.h"
 #include "device.h"
 #include "fonts.h"
+#include "frame_check.h"
 #include "frame_target.h"
 #include "input.h"
 #include "note_box.h"
@@ -359,10 +360,16 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
     m_parts->worker.setOnFinished(wake);
     m_parts->sketches->setOnFinished(wake);
   }
+  if (FrameCheck::asked()) {
+    m_check = std::make_unique<FrameCheck>(m_parts->renderer.get(), m_parts->pictures,
+                                           m_parts->fonts, FrameCheck::askedFolder());
+  }
   m_start = SDL_GetPerformanceCounter();
 }
 
-Backend::~Backend() = default;
+Backend::~Backend() {
+  if (m_check) std::fprintf(stderr, "%s\n", m_check->summary().c_str());
+}
 
 void Backend::start() {
   if (m_app.start) m_app.start(m_parts->runtime);
@@ -480,6 +487,7 @@ void Backend::frame(double nowMs) {
     m_drawnBegun = p.frame.begun();
     p.draw.drawFrame(p.runtime.display, vp.box, p.device.background(), retained);
     m_drawnSignature = signature;
+    m_drawnWay = DrawCache::wayName(p.draw.lastWay());
   }
   m_presented = m_drew || m_presentWanted || p.noteBox.drawState(vp.box) != m_presentedNote ||
                 p.alert.revision() != m_presentedSheet;
@@ -495,6 +503,12 @@ void Backend::frame(double nowMs) {
     m_presentedSheet = p.alert.revision();
     m_presentWanted = false;
     present();
+    // After the present, so that the check does not hold the frame back; the
+    // frame texture still holds it (the overlays went onto the window only).
+    if (m_check) {
+      m_check->check(p.frame, p.runtime.display, vp.box, p.device.background(), m_presents,
+                     m_drawnWay);
+    }
   }
   p.fonts.endFrame();
 }

@@ -40,6 +40,7 @@ struct SDL_Window;
 namespace sdl2 {
 
 class AlertSheet;
+class FrameCheck;
 class FrameTarget;
 class Fonts;
 class PhotoLibrary;
@@ -138,6 +139,10 @@ class Backend {
   bool presentedLastFrame() const { return m_presented; }
   // SDL_RenderPresent calls so far: every present goes through present().
   std::uint64_t presentCount() const { return m_presents; }
+  // The frame check (frame_check.h), when SHOTBOARD_CHECK_FRAMES=1 asked for
+  // it at start; null otherwise. Each presented frame is checked after it is
+  // presented; the backend prints its summary when it goes.
+  const FrameCheck* frameCheck() const { return m_check.get(); }
 
  private:
   struct Parts;
@@ -147,15 +152,18 @@ class Backend {
   App m_app;
   std::string m_openPath;
   std::unique_ptr<Parts> m_parts;
+  // Declared after m_parts: it goes first, while the renderer it draws with is there.
+  std::unique_ptr<FrameCheck> m_check;
   std::uint64_t m_start = 0;
   std::uint64_t m_drawnSignature = 0;
   std::uint64_t m_drawnBegun = 0;      // the frame texture's begun() after the last frame drawn
   std::uint64_t m_presentedNote = 0;   // the note box's drawState() when last presented
   std::uint64_t m_presentedSheet = 0;  // the alert sheet's revision() when last presented
   std::uint64_t m_presents = 0;
-  std::uint32_t m_wakeEvent = 0;  // pushed by other threads to wake waitUntil()
-  double m_nextSlot = 0;          // the next frame of the 60-a-second grid
-  bool m_framed = false;          // frame() ran at least once
+  const char* m_drawnWay = "whole";  // how the frame in the frame texture was drawn
+  std::uint32_t m_wakeEvent = 0;     // pushed by other threads to wake waitUntil()
+  double m_nextSlot = 0;             // the next frame of the 60-a-second grid
+  bool m_framed = false;             // frame() ran at least once
   bool m_eventsSinceFrame = false;
   bool m_presentWanted = true;  // exposed, resized, focus back: show the frame again
   bool m_drew = false;
