@@ -305,6 +305,28 @@ SDL_Rect pixelsOf(const double box[4]) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// The pixels an upright picture copied to `r` (device pixels) covers whole, and
+// those it may touch. On the software renderer `r` lies on whole pixels and the
+// two are the same; a GPU renderer places it at fractions of a pixel, and the
+// pixels of its edge rows and columns are covered only in part (or by its
+// filtering of the edge).
+SDL_Rect coveredWhole(const SDL_FRect& r) {
+  const double x0 = std::ceil(r.x), y0 = std::ceil(r.y);
+  const double x1 = std::floor(static_cast<double>(r.x) + r.w),
+               y1 = std::floor(static_cast<double>(r.y) + r.h);
+  if (!(x1 > x0) || !(y1 > y0)) return {0, 0, 0, 0};
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+          static_cast<int>(y1 - y0)};
+}
+
+SDL_Rect touched(const SDL_FRect& r) {
+  const double x0 = std::floor(r.x), y0 = std::floor(r.y);
+  const double x1 = std::ceil(static_cast<double>(r.x) + r.w),
+               y1 = std::ceil(static_cast<double>(r.y) + r.h);
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+          static_cast<int>(y1 - y0)};
+}
+
 bool inside(const SDL_Rect& r, const SDL_Rect& outer) {
   return r.w <= 0 || r.h <= 0 ||
          (r.x >= outer.x && r.y >= outer.y && r.x + r.w <= outer.x + outer.w &&
@@ -520,8 +542,8 @@ void DrawCache::drawRun(const Run& run) {
   SDL_Rect part =
       intersection(intersection(run.content, shifted(m_view, -run.dx, -run.dy)), run.area);
   // Within the clip only: the same pixels, and no work on the rest.
-  if (m_r.m_clipOn) {
-    part = intersection(part, shifted(m_r.m_clip, -run.dx - m_shiftX, -run.dy - m_shiftY));
+  if (const SDL_Rect* clip = m_r.activeClip()) {
+    part = intersection(part, shifted(*clip, -run.dx - m_shiftX, -run.dy - m_shiftY));
   }
   if (part.w <= 0 || part.h <= 0) return;
   const SDL_Rect src = shifted(part, -run.area.x, -run.area.y);
@@ -624,8 +646,7 @@ bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::C
       drawItem(m_items[i]);
       m_baseItems.push_back(m_items[i].hash);
     }
-    SDL_SetRenderTarget(m_sdl, target);
-    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+    m_r.returnTo(target);
     m_baseKey = key;
     held = stable;
   } else if (!valid) {
@@ -880,11 +901,10 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
   if (from < end) {
     // Moving: the part of the opaque picture within the reach of a pan of half
     // the output each way.
+    // Only the pixels it covers whole: those of its edge show what lies
+    // beneath as well, which a pan moves apart from it.
     for (const Cover& cv : m_covers) {
-      if (cv.item == backing) {
-        c.backRect = SDL_Rect{static_cast<int>(cv.rect.x), static_cast<int>(cv.rect.y),
-                              static_cast<int>(cv.rect.w), static_cast<int>(cv.rect.h)};
-      }
+      if (cv.item == backing) c.backRect = coveredWhole(cv.rect);
     }
     const SDL_Rect reach{-m_outW / 2, -m_outH / 2, 2 * m_outW, 2 * m_outH};
     SDL_UnionRect(&area, &c.backRect, &area);
@@ -931,14 +951,11 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
     }
     if (!known) sl.box = boxOf(it);
     for (const Cover& cv : m_covers) {
-      // An opaque upright picture covers exactly its rectangle.
-      if (cv.item == i) {
-        sl.box = SDL_Rect{static_cast<int>(cv.rect.x), static_cast<int>(cv.rect.y),
-                          static_cast<int>(cv.rect.w), static_cast<int>(cv.rect.h)};
-      }
+      // An opaque upright picture touches the pixels of its rectangle.
+      if (cv.item == i) sl.box = touched(cv.rect);
     }
-    if (i >= from && i != backing && !inside(sl.box, c.backRect))
-      c.beyond.push_back(c.slots.size());
+    // (The opaque picture itself too, where its edge covers pixels in part.)
+    if (i >= from && !inside(sl.box, c.backRect)) c.beyond.push_back(c.slots.size());
     c.slots.push_back(sl);
   }
   m_drawCovered = false;
@@ -1538,9 +1555,8 @@ bool DrawCache::findDamage(std::uint64_t key) {
 std::size_t DrawCache::coverUnder(const SDL_Rect& d, std::size_t end) const {
   std::size_t start = 0;
   for (const Cover& cv : m_covers) {
-    const SDL_Rect placed{static_cast<int>(cv.rect.x), static_cast<int>(cv.rect.y),
-                          static_cast<int>(cv.rect.w), static_cast<int>(cv.rect.h)};
-    if (cv.item < end && !m_items[cv.item].covered && inside(d, placed)) {
+    // Only where it covers every pixel whole: its edge shows what lies below.
+    if (cv.item < end && !m_items[cv.item].covered && inside(d, coveredWhole(cv.rect))) {
       start = std::max(start, cv.item);
     }
   }

@@ -155,7 +155,7 @@ class DrawCache {
     SDL_Rect area{};       // device pixels when drawn; texture pixel (0, 0) is its corner
     std::size_t end = 0;   // it holds the items below this one
     std::size_t from = 0;  // items from here on may move together (a pan); `end` when none
-    SDL_Rect backRect{};   // the opaque picture at `from` that lies under them
+    SDL_Rect backRect{};   // the pixels the opaque picture under them covers whole
     std::vector<Slot> slots;
     std::vector<std::size_t> beyond;  // slots of the items from `from` on that reach past backRect
     std::uint64_t lastUsed = 0;       // the frame that last drew from it

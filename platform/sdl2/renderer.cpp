@@ -71,8 +71,8 @@ void Renderer::fill(const core::Color& background) {
   const SDL_Color bg = toSdl(background);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
-  if (m_clipOn) {
-    SDL_RenderFillRect(m_renderer, &m_clip);
+  if (const SDL_Rect* clip = activeClip()) {
+    SDL_RenderFillRect(m_renderer, clip);
   } else {
     SDL_RenderClear(m_renderer);
   }
@@ -104,13 +104,14 @@ void Renderer::setComposite(bool on) {
 void Renderer::setClip(const SDL_Rect* clip) {
   m_clipOn = clip != nullptr;
   if (clip) m_clip = *clip;
+  m_clipTarget = SDL_GetRenderTarget(m_renderer);
   SDL_RenderSetClipRect(m_renderer, clip);
 }
 
 void Renderer::returnTo(SDL_Texture* target) {
   SDL_SetRenderTarget(m_renderer, target);
   // A switch of target drops the clip.
-  if (m_clipOn) SDL_RenderSetClipRect(m_renderer, &m_clip);
+  if (m_clipOn && target == m_clipTarget) SDL_RenderSetClipRect(m_renderer, &m_clip);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
 }
 
@@ -265,7 +266,8 @@ bool Renderer::copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_C
   // Here the picture is scaled once, the same way, into a texture kept while
   // it is in use, and each frame copies only the part that shows, unscaled —
   // the same pixels, at the cost of one plain copy.
-  if (!m_software || (!m_cuts && !m_clipOn)) return false;
+  const SDL_Rect* clip = activeClip();
+  if (!m_software || (!m_cuts && !clip)) return false;
   // Where that renderer places the copy: each of the four values cut to a whole
   // number on its own.
   const SDL_Rect placed{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
@@ -276,7 +278,7 @@ bool Renderer::copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_C
   SDL_Rect output{0, 0, outW, outH};
   // A clip: a scaled copy that it cuts would be scaled from a part of the
   // picture, which lands its pixels differently; it is scaled whole instead.
-  if (m_clipOn && !SDL_IntersectRect(&output, &m_clip, &output)) return true;
+  if (clip && !SDL_IntersectRect(&output, clip, &output)) return true;
   SDL_Rect shown;
   if (placed.w <= 0 || placed.h <= 0) return false;
   if (!SDL_IntersectRect(&placed, &output, &shown)) return true;  // nothing lands on the output
@@ -285,7 +287,7 @@ bool Renderer::copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_C
   // Small pictures crossing the edge cost little as they are.
   const long long area = static_cast<long long>(placed.w) * placed.h;
   if (within || !scaled) return false;
-  if (!m_clipOn && area * 4 < static_cast<long long>(outW) * outH) return false;
+  if (!clip && area * 4 < static_cast<long long>(outW) * outH) return false;
   SDL_Texture* whole = scaledPicture(texture, placed.w, placed.h);
   if (!whole) return false;
   SDL_SetTextureBlendMode(whole, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -486,7 +488,8 @@ void Renderer::gradientRows(Vec top, Vec bottom, const std::function<SDL_Color(d
   const double x0 = std::min(top.x, bottom.x), x1 = std::max(top.x, bottom.x);
   const double y0 = std::min(top.y, bottom.y), y1 = std::max(top.y, bottom.y);
   // Only the rows and columns the clip lets through, when one is set.
-  const SDL_Rect limit = m_clipOn ? m_clip : SDL_Rect{0, 0, outW, outH};
+  const SDL_Rect* clip = activeClip();
+  const SDL_Rect limit = clip ? *clip : SDL_Rect{0, 0, outW, outH};
   const int left = std::max({0, limit.x, static_cast<int>(std::lround(x0))});
   const int right = std::min({outW, limit.x + limit.w, static_cast<int>(std::lround(x1))});
   const int first = std::max({0, limit.y, static_cast<int>(std::lround(y0))});
@@ -690,7 +693,9 @@ bool Renderer::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) {
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
   SDL_Rect output{0, 0, outW, outH};
-  if (m_clipOn && !SDL_IntersectRect(&output, &m_clip, &output)) return true;
+  if (const SDL_Rect* clip = activeClip(); clip && !SDL_IntersectRect(&output, clip, &output)) {
+    return true;
+  }
   const int dx = hit->area.x + ax - hit->ax, dy = hit->area.y + ay - hit->ay;
   SDL_SetTextureAlphaMod(hit->texture, 255);
   SDL_SetTextureColorMod(hit->texture, 255, 255, 255);

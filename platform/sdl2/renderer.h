@@ -140,9 +140,14 @@ class Renderer {
   // rounded down, and its size cut to whole pixels as that renderer cuts it, so
   // that a copy moved by whole pixels lands exactly that much apart.
   SDL_FRect uprightRect(const core::Affine& world, double w, double h) const;
-  // Drawing limited to `clip` (target pixels), or not limited (nullptr). Kept
-  // over switches to other targets and back (returnTo).
+  // Drawing into the current target limited to `clip` (its pixels), or not
+  // limited (nullptr). The clip belongs to that target: drawing into another
+  // one (a cache's texture) is not limited by it, and returnTo() sets it again.
   void setClip(const SDL_Rect* clip);
+  // The clip of the current target, or null when it has none.
+  const SDL_Rect* activeClip() const {
+    return m_clipOn && SDL_GetRenderTarget(m_renderer) == m_clipTarget ? &m_clip : nullptr;
+  }
   // Makes `target` the render target again after drawing elsewhere, with the
   // clip that was set for it.
   void returnTo(SDL_Texture* target);
@@ -175,6 +180,7 @@ class Renderer {
   bool m_partText = false;  // a text was rasterised only in the band on the output
   bool m_clipOn = false;
   SDL_Rect m_clip{};
+  SDL_Texture* m_clipTarget = nullptr;  // the target m_clip was set for
   // The frame's output in pixels: text raster limits are taken against it,
   // whatever target a cache draws into.
   int m_screenW = 0;
