@@ -391,6 +391,134 @@ TEST_F(DrawCacheTest, FramesOverTheLastOneDrawOnlyWhatChangedAndFreeWhatTheyDoNo
   EXPECT_GT(stats().damaged, 0u);
 }
 
+// Every way a frame is drawn (over the last one, from the composite in its
+// place, with areas of it drawn anew, panned, whole), each reached by the
+// changes that lead to it, frame after frame as the host draws them: the
+// frame is the way expected, and it equals the scene drawn afresh by a
+// renderer of its own (no composite, base or retained frame; run textures
+// made for it alone) to one level at every pixel.
+TEST_F(DrawCacheTest, EveryWayAFrameIsDrawnEqualsTheSceneDrawnAfresh) {
+  using Way = DrawCache::Way;
+  FrameTarget own(out->renderer);  // the fresh drawing's, so that `frame` keeps its frame
+  auto afresh = [&] {
+    Renderer fresh(out->renderer, *pictures, *fonts);
+    fresh.setComposite(false);
+    EXPECT_TRUE(own.begin(core::kWhite));
+    fresh.draw(*display, box, core::kWhite);
+    own.finish();
+    return pixels();
+  };
+  auto host = [&](bool retained) {
+    EXPECT_TRUE(frame->begin(core::kWhite, false));
+    cached->drawFrame(*display, box, core::kWhite, retained);
+    frame->finish();
+    return pixels();
+  };
+  core::Handle added, big;
+  // A translucent box over half the output, moved each frame: too large a
+  // change to draw over the last frame, so frames are drawn from the composite.
+  auto moveBig = [&](DrawCacheTest& t) {
+    if (!t.display->alive(big)) {
+      big = t.display->newRect(t.layer, 100, 80, 150, 110);
+      t.o(big).fill() = {0.9, 0.3, 0.1, 0.3};
+    }
+    t.o(big).x += 1;
+  };
+  const struct {
+    const char* what;
+    std::function<void(DrawCacheTest&)> change;
+    Way way;
+  } steps[] = {
+      {"the first frame", [](DrawCacheTest&) {}, Way::Whole},
+      {"the marker moved", [](DrawCacheTest& t) { t.o(t.marker).x -= 3; }, Way::OverLast},
+      {"an item added at the top of the list",
+       [&](DrawCacheTest& t) {
+         added = t.display->newRect(t.display->stage(), 170, 30, 20, 14);
+         t.o(added).fill() = {0.1, 0.7, 0.2, 1};
+       },
+       Way::OverLast},
+      {"and removed", [&](DrawCacheTest& t) { t.display->remove(added); }, Way::OverLast},
+      {"an item added in the middle, under the ball it overlaps",
+       [&](DrawCacheTest& t) {
+         added = t.display->newRect(t.lines, 92, 92, 16, 16);  // after the lines, below the ball
+         t.o(added).fill() = {0.8, 0.1, 0.8, 1};
+       },
+       Way::OverLast},
+      {"and removed", [&](DrawCacheTest& t) { t.display->remove(added); }, Way::OverLast},
+      {"an item added at the bottom, under the stage's picture",
+       [&](DrawCacheTest& t) {
+         added = t.display->newRect(t.display->stage(), 60, 60, 30, 30);
+         t.o(added).fill() = {0.8, 0.1, 0.1, 1};
+         t.display->lower(added);
+       },
+       Way::OverLast},
+      {"and removed", [&](DrawCacheTest& t) { t.display->remove(added); }, Way::OverLast},
+      {"a run grown", [](DrawCacheTest& t) { t.addStroke(70, 80, 5); }, Way::Whole},
+      {"a frame after it", [](DrawCacheTest& t) { t.o(t.marker).y += 2; }, Way::OverLast},
+      {"and undone",
+       [](DrawCacheTest& t) {
+         t.display->remove(t.strokes.back());
+         t.strokes.pop_back();
+       },
+       Way::Whole},
+      {"a large change (new: drawn over the last frame as it is)", moveBig, Way::OverLast},
+      {"it goes on", moveBig, Way::Whole},
+      {"and on", moveBig, Way::FromComposite},
+      {"with a new item under the ball it overlaps",
+       [&](DrawCacheTest& t) {
+         moveBig(t);
+         added = t.display->newRect(t.lines, 92, 92, 16, 16);
+         t.o(added).fill() = {0.8, 0.1, 0.8, 1};
+       },
+       Way::AreasAnew},
+      {"and removed",
+       [&](DrawCacheTest& t) {
+         moveBig(t);
+         t.display->remove(added);
+       },
+       Way::FromComposite},
+      {"the large change ends", [&](DrawCacheTest& t) { t.display->remove(big); },
+       Way::FromComposite},
+      {"zoomed in, the table over the whole output",
+       [](DrawCacheTest& t) {
+         t.o(t.layer).xScale() = t.o(t.layer).yScale() = 2;
+         t.o(t.layer).y = -40;
+       },
+       Way::FromComposite},
+      {"panned by whole pixels", [](DrawCacheTest& t) { t.o(t.layer).x -= 30; },
+       Way::FromComposite},
+      {"then an item added over the strokes, where they were not before the pan",
+       [&](DrawCacheTest& t) {
+         added = t.display->newRect(t.display->stage(), 40, 80, 12, 12);
+         t.o(added).fill() = {0.1, 0.7, 0.2, 1};
+       },
+       Way::OverLast},
+      {"and moved along them (drawn anew where it was and is)",
+       [&](DrawCacheTest& t) { t.o(added).x += 4; }, Way::OverLast},
+      {"panned on (after frames over the last one: drawn whole)",
+       [](DrawCacheTest& t) { t.o(t.layer).x -= 30; }, Way::Whole},
+      // (The strokes were drawn from their texture, moved: what they cover
+      // now is not what the texture covered when made.)
+      {"the item moved to their far end, where they were not before this pan",
+       [&](DrawCacheTest& t) { t.o(added).x = 12; }, Way::OverLast},
+      {"and on", [](DrawCacheTest& t) { t.o(t.layer).x -= 30; }, Way::Whole},
+      {"and on", [](DrawCacheTest& t) { t.o(t.layer).x -= 30; }, Way::Panned},
+      {"and the change goes", [&](DrawCacheTest& t) { t.display->remove(added); }, Way::OverLast},
+      {"panned by a fraction of a pixel", [](DrawCacheTest& t) { t.o(t.layer).y -= 0.3; },
+       Way::Whole},
+      {"and by whole pixels", [](DrawCacheTest& t) { t.o(t.layer).y -= 5; }, Way::FromComposite},
+  };
+  for (const auto& step : steps) {
+    step.change(*this);
+    display->collect();
+    const std::vector<std::uint8_t> shown = host(true);
+    const Way way = cached->lastWay();
+    EXPECT_EQ(DrawCache::wayName(way), std::string(DrawCache::wayName(step.way))) << step.what;
+    const testing::Apart a = testing::apart(shown, afresh(), out->surface->w, out->surface->h);
+    EXPECT_EQ(a.pixels, 0) << step.what << " (drawn " << DrawCache::wayName(way) << "): " << a;
+  }
+}
+
 TEST_F(DrawCacheTest, RunsOfSeveralColoursAndMoreRunsThanTexturesDrawCorrectly) {
   // A settled picture, a settled text and a red stroke each break the one-colour
   // rule; seven runs apart from each other outnumber the textures.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,44 @@ inline int pixelsApart(const std::vector<std::uint8_t>& a, const std::vector<std
     for (int x = 0; x < w; ++x) apart += !near(a, b, x, y) + !near(b, a, x, y);
   }
   return apart;
+}
+
+// Where two RGB pictures of w × h differ by more than `level` on a channel:
+// how many pixels, the largest difference and their bounding box. Unlike
+// pixelsApart() it forgives nothing but the level.
+struct Apart {
+  int pixels = 0;
+  int most = 0;
+  SDL_Rect box{0, 0, 0, 0};
+};
+inline Apart apart(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int w,
+                   int h, int level = 1) {
+  Apart r;
+  if (a.size() != b.size() || a.size() != static_cast<std::size_t>(w) * h * 3) {
+    r.pixels = w * h;
+    return r;
+  }
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
+      const int d = std::max(
+          {std::abs(a[i] - b[i]), std::abs(a[i + 1] - b[i + 1]), std::abs(a[i + 2] - b[i + 2])});
+      if (d <= level) continue;
+      ++r.pixels;
+      r.most = std::max(r.most, d);
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  }
+  if (r.pixels > 0) r.box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  return r;
+}
+inline std::ostream& operator<<(std::ostream& out, const Apart& a) {
+  return out << a.pixels << " pixels apart, by up to " << a.most << " levels, within " << a.box.w
+             << "x" << a.box.h << " at (" << a.box.x << ", " << a.box.y << ")";
 }
 
 }  // namespace sdl2::testing
