@@ -119,6 +119,40 @@ class BoardRender : public ::testing::Test {
                                       backend->frameTarget().height(), kSlight);
   }
 
+  // The board drawn afresh by a renderer of its own, without the composite,
+  // the base or a retained frame (with run textures made for it alone), into
+  // a texture of its own: the frame texture keeps the host's frame.
+  std::vector<std::uint8_t> afresh() {
+    SDL_Renderer* r = backend->renderer();
+    const int w = backend->frameTarget().width(), h = backend->frameTarget().height();
+    SDL_Texture* texture =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    EXPECT_NE(texture, nullptr);
+    SDL_Texture* was = SDL_GetRenderTarget(r);
+    SDL_SetRenderTarget(r, texture);
+    const SDL_Color bg = sdl2::toSdl(backend->background());
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    {
+      sdl2::Renderer reference(r, backend->pictures(), backend->fonts());
+      reference.setComposite(false);
+      reference.draw(rt().display, backend->letterbox(), backend->background());
+      EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3), 0);
+    }
+    SDL_SetRenderTarget(r, was);
+    SDL_DestroyTexture(texture);
+    return rgb;
+  }
+  // The host's last frame against afresh(): the pixels more than a level apart.
+  sdl2::testing::Apart apartFromAfresh() {
+    const std::vector<std::uint8_t> shown = read();
+    return sdl2::testing::apart(shown, afresh(), backend->frameTarget().width(),
+                                backend->frameTarget().height());
+  }
+
   static inline sdl2::Backend* backend = nullptr;
   static inline std::filesystem::path home;
   std::shared_ptr<board::Board> board;
@@ -291,41 +325,11 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
   frames(8);
   sdl2::Renderer& drawer = backend->drawer();
   int checked = 0, panned = 0, drawnOver = 0, retained = 0, damaged = 0, restored = 0;
-  // The scene drawn afresh, without the composite (with run textures of its
-  // own), into a texture of its own: the frame texture keeps the host's frame.
-  auto afresh = [&] {
-    SDL_Renderer* r = backend->renderer();
-    const int w = backend->frameTarget().width(), h = backend->frameTarget().height();
-    SDL_Texture* texture =
-        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    EXPECT_NE(texture, nullptr);
-    SDL_Texture* was = SDL_GetRenderTarget(r);
-    SDL_SetRenderTarget(r, texture);
-    const SDL_Color bg = sdl2::toSdl(backend->background());
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(r);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
-    {
-      sdl2::Renderer reference(r, backend->pictures(), backend->fonts());
-      reference.setComposite(false);
-      reference.draw(rt().display, backend->letterbox(), backend->background());
-      EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3), 0);
-    }
-    SDL_SetRenderTarget(r, was);
-    SDL_DestroyTexture(texture);
-    return rgb;
-  };
   // The frame the host drew last, against the same scene drawn afresh.
   auto check = [&](const std::string& what) {
-    const std::vector<std::uint8_t> shown = read();
     const sdl2::DrawCache::Stats used = drawer.cacheStats();
-    const std::vector<std::uint8_t> plain = afresh();
-    EXPECT_EQ(sdl2::testing::pixelsApart(shown, plain, backend->frameTarget().width(),
-                                         backend->frameTarget().height(), 1),
-              0)
-        << what;
+    const sdl2::testing::Apart apart = apartFromAfresh();
+    EXPECT_EQ(apart.pixels, 0) << what << ": " << apart;
     checked += used.composited > 0;
     panned += used.panned;
     drawnOver += used.dirty > 0;
@@ -436,6 +440,119 @@ TEST_F(BoardRender, FramesFromTheCompositeEqualThoseWithout) {
       "copied from it only where the last frame differed), %d over the last frame (%d with "
       "areas drawn anew)\n",
       checked, panned, drawnOver, restored, retained, damaged);
+}
+
+// The ways a frame is drawn, on the real board through sequences a player
+// makes: a long shot line that a ball is dragged next to before the window is
+// resized by a pixel and back (its run brought up to date inside an area drawn
+// anew kept only that area of it once), a fractional pan, whole-pixel pans
+// with a ball dragged over a stroke after them. Every frame the host draws is
+// compared with the board drawn afresh, to one level at every pixel, and the
+// frames named are drawn the way expected.
+TEST_F(BoardRender, EveryFrameOfAPlayersSequencesEqualsTheBoardDrawnAfresh) {
+  using Way = sdl2::DrawCache::Way;
+  sdl2::Renderer& drawer = backend->drawer();
+  int checked = 0;
+  std::string doing;
+  auto run = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      frames(1);
+      const sdl2::testing::Apart apart = apartFromAfresh();
+      ++checked;
+      EXPECT_EQ(apart.pixels, 0) << doing << ", frame " << i << " ("
+                                 << sdl2::DrawCache::wayName(drawer.lastWay()) << "): " << apart;
+    }
+  };
+  auto expectWay = [&](Way way) {
+    EXPECT_STREQ(sdl2::DrawCache::wayName(drawer.lastWay()), sdl2::DrawCache::wayName(way))
+        << doing;
+  };
+  // A touch through the points (content units), a checked frame after each event.
+  auto stroke = [&](std::vector<core::Point> points) {
+    touch(core::Phase::Began, points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      run(1);
+      touch(core::Phase::Moved, points[i]);
+    }
+    touch(core::Phase::Ended, points.back());
+    run(3);
+  };
+  auto along = [](core::Point from, core::Point to, int steps) {
+    std::vector<core::Point> p;
+    for (int i = 0; i <= steps; ++i) {
+      p.push_back({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    }
+    return p;
+  };
+  auto resize = [&](int w, int h) {
+    SDL_SetWindowSize(backend->window(), w, h);
+    backend->handleEvents();
+  };
+
+  doing = "a long shot line laid";
+  mode(false, true);
+  stroke(along({60, 250}, {440, 60}, 10));
+  doing = "the 1 ball dragged from the tray next to it";
+  mode(false, false);
+  run(8);
+  const core::Point ball = rt().display.worldTransform(b().oneballs).apply({0, 0});
+  stroke(along(ball, {446, 230}, 12));
+  doing = "the window a pixel wider";
+  resize(1025, 640);
+  run(1);
+  expectWay(Way::Whole);
+  run(11);
+  doing = "and back";
+  resize(1024, 640);
+  run(1);
+  // From the composite of that size, which still holds the scene, with areas
+  // drawn anew over it: the line's run is brought up to date inside one.
+  expectWay(Way::AreasAnew);
+  run(11);
+  doing = "the settings panel opened over it";
+  board::showSettings(b());
+  run(12);
+  doing = "and closed";
+  board::showSettings(b());
+  run(12);
+
+  doing = "a stroke drawn";
+  mode(true, false);
+  stroke(along({200, 200}, {320, 150}, 12));
+  mode(false, false);
+  run(8);
+  doing = "zoomed in";
+  board::toggleZoom(b());
+  run(8);
+  const double unit = backend->letterbox().scale;
+  const core::Point from{b().cx, b().cy};
+  doing = "panned by whole device pixels";
+  touch(core::Phase::Began, from);
+  int panned = 0;
+  for (int i = 1; i <= 6; ++i) {
+    run(1);
+    touch(core::Phase::Moved, {from.x - 7 * i / unit, from.y - 3 * i / unit});
+    run(1);
+    panned += drawer.lastWay() == Way::Panned;
+  }
+  touch(core::Phase::Ended, {from.x - 42 / unit, from.y - 18 / unit});
+  run(2);
+  EXPECT_GE(panned, 4) << doing;
+  doing = "then a ball dragged over the stroke";
+  const core::Point nine = rt().display.worldTransform(b().nineballs).apply({0, 0});
+  stroke(along(nine, {250, 185}, 8));
+  doing = "panned by a fraction of a pixel";
+  touch(core::Phase::Began, from);
+  for (int i = 1; i <= 4; ++i) {
+    run(1);
+    touch(core::Phase::Moved, {from.x + 2.37 * i / unit, from.y + 1.61 * i / unit});
+  }
+  touch(core::Phase::Ended, {from.x + 9.48 / unit, from.y + 6.44 / unit});
+  run(2);
+  doing = "zoomed out";
+  board::toggleZoom(b());
+  run(8);
+  std::printf("frames checked: %d\n", checked);
 }
 
 }  // namespace
