@@ -201,6 +201,28 @@ TEST_F(Session, AnOpenBeforeTheKeptAnswerWaitsForIt) {
   EXPECT_FALSE(store().previous) << "the broken sketch was not kept as the previous one";
 }
 
+// A picture read while a finger is down on the board waits for it to lift:
+// the stroke ends on the board it began on and is kept as the previous sketch.
+TEST_F(Session, AnOpenWaitsForTheTouchInProgress) {
+  session.start(rt);
+  tap(find("createNewButton"));
+  const std::string doc = board::aSketch(310, "opened");
+  picture("a.png", doc);
+  rt.touch(Phase::Began, 194, 290);  // the 8 ball, out of the tray
+  rt.touch(Phase::Moved, 250, 200);
+  session.open(rt, "a.png");
+  work().finish();
+  rt.advance(100);
+  EXPECT_TRUE(session.opening());
+  EXPECT_NE(shown(), doc);
+  rt.touch(Phase::Ended, 250, 200);
+  const std::string dragged = shown();
+  rt.advance(50);
+  EXPECT_EQ(shown(), doc);
+  ASSERT_TRUE(store().previous);
+  EXPECT_EQ(*store().previous, dragged) << "the drag was kept with the board it was made on";
+}
+
 TEST_F(Session, ABadPictureSaysWhyAndLeavesTheBoard) {
   session.start(rt);
   tap(find("createNewButton"));

@@ -116,6 +116,21 @@ void applyOpened(core::Runtime& rt, Session::State& s, const std::string& path,
   board::sketchSettled(*s.board);  // the opened sketch is the one kept from now on
 }
 
+// Applies an open that is still the newest, once no touch is down: a stroke
+// or drag in progress ends on the board it began on, and is kept with it.
+void applyWhenNoTouch(core::Runtime& rt, std::weak_ptr<Session::State> weak,
+                      const std::string& path, std::uint64_t seq, const Opened& opened) {
+  const std::shared_ptr<Session::State> s = weak.lock();
+  if (!s || seq != s->openSeq) return;
+  if (rt.router.activeTouch()) {
+    rt.after(core::Runtime::kFrameMs,
+             [&rt, weak, path, seq, opened] { applyWhenNoTouch(rt, weak, path, seq, opened); });
+    return;
+  }
+  endOpening(rt, *s);
+  applyOpened(rt, *s, path, opened);
+}
+
 }  // namespace
 
 Session::Session() : m_state(std::make_shared<State>()) {}
@@ -222,10 +237,7 @@ void Session::open(core::Runtime& rt, const std::string& path) {
         if (!state || seq != state->openSeq) return;  // a later request came first
         Opened opened = std::any_cast<Opened>(std::move(result));
         whenKeptAnswered(*state, [&rt, weak, path, seq, opened = std::move(opened)] {
-          const std::shared_ptr<State> s = weak.lock();
-          if (!s || seq != s->openSeq) return;
-          endOpening(rt, *s);
-          applyOpened(rt, *s, path, opened);
+          applyWhenNoTouch(rt, weak, path, seq, opened);
         });
       });
 }
