@@ -58,6 +58,7 @@ struct Session::State {
   bool opening = false;
   core::TimerId openingTimer = 0;
   bool openingShown = false;
+  std::string openingName;  // the file the newest open reads
 };
 
 namespace {
@@ -204,6 +205,7 @@ void Session::open(core::Runtime& rt, const std::string& path) {
   State& s = *m_state;
   const std::uint64_t seq = ++s.openSeq;
   s.opening = true;
+  s.openingName = fileName(path);
   if (!s.openingTimer && !s.openingShown) {
     std::weak_ptr<State> weak = m_state;
     s.openingTimer = rt.after(kOpeningSheetMs, [&rt, weak] {
@@ -212,7 +214,7 @@ void Session::open(core::Runtime& rt, const std::string& path) {
       state->openingTimer = 0;
       if (!state->opening) return;
       state->openingShown = true;
-      rt.services.alerts.showWaiting("Opening\u2026", "");
+      rt.services.alerts.showWaiting("Opening\u2026", state->openingName);
     });
   }
   // Off the event thread: the file, its chunk unpacked, the document checked.
