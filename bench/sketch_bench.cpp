@@ -3,6 +3,9 @@
 // disk (on its worker: write, flush, rename), and how long reading it back onto
 // a fresh board takes, with the document's size. The board's objects are
 // counted as the display holds them: a freehand point is a segment and a dot.
+// sketch/read/N reads (parses and checks) a valid document of N JSON values;
+// its ns_per_value stays flat as N grows. sketch/probe/... reads the documents
+// that a hostile or careless sender may make: each is refused or read at once.
 //
 //   build/sketch-bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -11,13 +14,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "board/board_scene.h"
 #include "board/panel.h"
 #include "board/sketch_document.h"
+#include "board/sketch_samples.h"
 #include "null_services.h"
 #include "runtime.h"
+#include "sdl2/photo_library.h"
+#include "sdl2/picture_sketch.h"
 #include "sdl2/sketch_store.h"
 
 namespace {
@@ -121,8 +129,125 @@ void BM_Restore(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(tableObjects(*o));
 }
 
+void BM_Read(benchmark::State& state) {
+  const std::size_t values = static_cast<std::size_t>(state.range(0));
+  const std::string doc = board::samples::ofValues(values);
+  if (doc.empty()) {
+    state.SkipWithError("the document's limits hold fewer values");
+    return;
+  }
+  for (auto _ : state) {
+    std::string error;
+    std::optional<board::Sketch> s = board::readSketch(doc, error);
+    if (!s) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(s);
+  }
+  state.counters["doc_bytes"] = static_cast<double>(doc.size());
+  // Seconds per value, inverted from a rate; counted in billionths, so in ns.
+  state.counters["ns_per_value"] = benchmark::Counter(
+      static_cast<double>(values) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A case of the probe: the text read, and whether it is read or refused.
+struct Probe {
+  std::string text;
+  bool picture = false;  // a PNG, read through the picture reader first
+};
+
+void BM_Probe(benchmark::State& state, Probe (*make)()) {
+  const Probe probe = make();
+  bool read = false;
+  std::string error;
+  for (auto _ : state) {
+    std::string document = probe.text;
+    error.clear();
+    if (probe.picture) {
+      core::PictureSketch p = sdl2::PictureSketchReader::fromBytes(probe.text);
+      error = p.error;
+      document = std::move(p.document);
+      if (!p.ok) {
+        read = false;
+        continue;
+      }
+    }
+    std::optional<board::Sketch> s = board::readSketch(document, error);
+    read = s.has_value();
+    benchmark::DoNotOptimize(s);
+  }
+  state.counters["input_bytes"] = static_cast<double>(probe.text.size());
+  state.counters["read"] = read;
+  state.SetLabel(read ? "read" : error.substr(0, 80));
+}
+
+Probe emptyObjects(std::size_t n) {
+  return {
+      board::samples::withField(board::samples::base(), "extra", board::samples::emptyObjects(n))};
+}
+Probe emptyObjects25k() {
+  return emptyObjects(25'000);
+}
+Probe emptyObjects50k() {
+  return emptyObjects(50'000);
+}
+Probe emptyObjects100k() {
+  return emptyObjects(100'000);
+}
+Probe emptyObjects200k() {
+  return emptyObjects(200'000);
+}
+Probe emptyObjects10M() {
+  return emptyObjects(10'000'000);
+}
+Probe shotLines100k() {
+  return {board::samples::withShotLines(board::samples::base(), 100'000)};
+}
+Probe stroke1M() {
+  return {board::samples::withStrokes(board::samples::base(), 1, 1'000'000)};
+}
+Probe nested15M() {
+  return {board::samples::withField(board::samples::base(), "extra",
+                                    board::samples::nestedLists(15'000'000))};
+}
+Probe whitespace31MB() {
+  return {std::string(31u << 20, ' ') + board::samples::base()};
+}
+Probe picture200k() {
+  char tmpl[] = "/tmp/sketch-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) std::abort();
+  const std::vector<std::uint8_t> rgb(3, 128);
+  const core::CaptureResult r = sdl2::PhotoLibrary::savePng(
+      rgb, 1, 1, tmpl, 0, board::samples::withStrokes(board::samples::base(), 1, 200'000));
+  if (!r.ok) std::abort();
+  std::ifstream in(r.path, std::ios::binary);
+  Probe p{{std::istreambuf_iterator<char>(in), {}}, true};
+  std::filesystem::remove_all(tmpl);
+  return p;
+}
+
 }  // namespace
 
+BENCHMARK(BM_Read)
+    ->Name("sketch/read")
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Probe, empty_objects_25000, emptyObjects25k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Probe, empty_objects_50000, emptyObjects50k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Probe, empty_objects_100000, emptyObjects100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Probe, empty_objects_200000, emptyObjects200k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Probe, empty_objects_10000000, emptyObjects10M)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Probe, shot_lines_100000, shotLines100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Probe, stroke_1000000_points, stroke1M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Probe, nested_15000000, nested15M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Probe, whitespace_31MB, whitespace31MB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Probe, picture_200000_points, picture200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Name("sketch/write")->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiskWrite)->Name("sketch/disk")->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Restore)

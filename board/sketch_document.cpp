@@ -21,9 +21,6 @@ using Json = nlohmann::ordered_json;
 using ReadJson = nlohmann::json;
 
 constexpr const char* kLetters[4] = {"a", "b", "c", "d"};
-// Every JSON value a document may hold: enough for the largest sketch the
-// limits allow, and a bound on the memory that reading takes.
-constexpr std::size_t kMaxJsonValues = 2 * kMaxStrokePoints + 8 * kMaxShotLines + 100'000;
 
 double clampCoordinate(double v) {
   if (!std::isfinite(v)) return 0;
@@ -73,230 +70,736 @@ Json strokeJson(Board& b, Handle stroke) {
 }
 
 // ---- reading ----
+//
+// The reader takes the parser's events one by one (no tree is built) and puts
+// each value straight into the sketch, so that its cost grows with the size of
+// the text alone. Nesting, the count of values and the counts the format
+// limits are checked as the values come, before anything is kept; a document
+// over one of them is refused at once. The other checks keep, for each part of
+// the document, the first thing wrong with it, and the reason given is the one
+// of the first part in the document's own order (format, version, table,
+// balls, aiming dot, strokes, shot lines, note, stack), whatever order its keys
+// come in. Nothing is thrown: the web build has no exceptions.
 
-// A failed check: the sentence for the user.
-struct Invalid {
-  std::string why;
+// A value where the format expects one thing: its kind and, for a scalar, what
+// it holds. A list or an object there is kept by kind alone, its content skipped.
+struct Value {
+  enum class Type : unsigned char { Absent, Null, Boolean, Integer, Float, String, Object, List };
+  Type type = Type::Absent;
+  bool flag = false;
+  double number = 0;
+  std::string text;  // a string's text, or an integer's digits
+
+  bool absent() const { return type == Type::Absent; }
+  bool isNumber() const { return type == Type::Integer || type == Type::Float; }
 };
 
-[[noreturn]] void fail(const std::string& why) {
-  throw Invalid{why};
+std::string missing(const std::string& where, const char* key) {
+  return where + " has no \"" + key + "\".";
 }
 
-const ReadJson& member(const ReadJson& obj, const char* key, const std::string& where) {
-  auto it = obj.find(key);
-  if (it == obj.end()) fail(where + " has no \"" + key + "\".");
-  return *it;
-}
-
-const ReadJson& objectAt(const ReadJson& obj, const char* key, const std::string& where) {
-  const ReadJson& v = member(obj, key, where);
-  if (!v.is_object()) fail(where + "." + key + " is not an object.");
-  return v;
-}
-
-const ReadJson& arrayAt(const ReadJson& obj, const char* key, const std::string& where) {
-  const ReadJson& v = member(obj, key, where);
-  if (!v.is_array()) fail(where + "." + key + " is not a list.");
-  return v;
-}
-
-double number(const ReadJson& v, const std::string& where) {
-  if (!v.is_number()) fail(where + " is not a number.");
-  return v.get<double>();
-}
-
-double coordinate(const ReadJson& v, const std::string& where) {
-  const double d = number(v, where);
-  if (!std::isfinite(d) || std::fabs(d) > kMaxCoordinate) {
-    fail(where + " is out of range (it must lie within " + std::to_string(int(kMaxCoordinate)) +
-         " units).");
+// Why `v` is no coordinate (or empty when it is one).
+std::string coordinateProblem(const Value& v, const std::string& where) {
+  if (!v.isNumber()) return where + " is not a number.";
+  if (!std::isfinite(v.number) || std::fabs(v.number) > kMaxCoordinate) {
+    return where + " is out of range (it must lie within " + std::to_string(int(kMaxCoordinate)) +
+           " units).";
   }
-  return d;
+  return {};
 }
 
-// The coordinate at `k` of a stroke's points: the place is put in words only
-// for the message of one that is wrong, as a stroke holds many.
-double listCoordinate(const ReadJson& v, const std::string& stroke, std::size_t k) {
-  if (v.is_number()) {
-    const double d = v.get<double>();
-    if (std::isfinite(d) && std::fabs(d) <= kMaxCoordinate) return d;
+// Why `v`, the member `key` of `where`, is no coordinate.
+std::string memberCoordinateProblem(const Value& v, const std::string& where, const char* key) {
+  if (v.absent()) return missing(where, key);
+  return coordinateProblem(v, where + "." + key);
+}
+
+std::string textProblem(const Value& v, const std::string& where) {
+  return v.type == Value::Type::String ? std::string() : where + " is not a text.";
+}
+
+bool validCoordinate(double d) {
+  return std::isfinite(d) && std::fabs(d) <= kMaxCoordinate;
+}
+
+class Reader {
+ public:
+  Reader() : m_catalogue(ballCatalogue()) {}
+
+  // The reason the document cannot be used, or empty with `out` filled.
+  std::string finish(Sketch& out);
+  // A reason that stopped the parse (a limit, or JSON that does not parse).
+  const std::string& stopped() const { return m_stop; }
+  void shiftPositions(std::size_t by) { m_shift = by; }
+
+  // nlohmann's SAX interface.
+  bool null() { return scalar(Value{}, Value::Type::Null); }
+  bool boolean(bool b) {
+    Value v;
+    v.flag = b;
+    return scalar(std::move(v), Value::Type::Boolean);
   }
-  return coordinate(v, stroke + ".points[" + std::to_string(k) + "]");
-}
-
-core::Point pointOf(const ReadJson& v, const std::string& where) {
-  if (!v.is_array() || v.size() != 2) fail(where + " is not a point [x, y].");
-  return {coordinate(v[0], where + "[0]"), coordinate(v[1], where + "[1]")};
-}
-
-core::Point xyOf(const ReadJson& obj, const std::string& where) {
-  return {coordinate(member(obj, "x", where), where + ".x"),
-          coordinate(member(obj, "y", where), where + ".y")};
-}
-
-std::string text(const ReadJson& v, const std::string& where) {
-  if (!v.is_string()) fail(where + " is not a text.");
-  return v.get<std::string>();
-}
-
-void readBalls(const ReadJson& doc, const BallCatalogue& catalogue, Sketch& s) {
-  const ReadJson& balls = arrayAt(doc, "balls", "The sketch");
-  if (balls.size() != catalogue.size()) {
-    fail("The sketch has " + std::to_string(balls.size()) + " balls, not " +
-         std::to_string(catalogue.size()) + ".");
+  bool number_integer(ReadJson::number_integer_t n) {
+    if (inPoints()) return point(static_cast<double>(n), true);
+    Value v;
+    v.number = static_cast<double>(n);
+    v.text = std::to_string(n);
+    return scalar(std::move(v), Value::Type::Integer);
   }
-  for (std::size_t i = 0; i < balls.size(); ++i) {
-    const std::string where = "balls[" + std::to_string(i) + "]";
-    const ReadJson& ball = balls[i];
-    if (!ball.is_object()) fail(where + " is not an object.");
-    const BallIdentity& id = catalogue[i];
-    const std::string kind = text(member(ball, "kind", where), where + ".kind");
-    const ReadJson& ghost = member(ball, "ghost", where);
-    if (!ghost.is_boolean()) fail(where + ".ghost is not true or false.");
-    std::string letter;
-    if (auto it = ball.find("letter"); it != ball.end()) letter = text(*it, where + ".letter");
-    if (kind != id.kind || ghost.get<bool>() != id.ghost || letter != id.letter) {
-      fail(where + " is not the ball expected there (" + id.kind + (id.ghost ? " ghost" : "") +
-           (id.letter.empty() ? "" : " " + id.letter) + ").");
-    }
-    const core::Point at = xyOf(ball, where);
-    const std::string place = text(member(ball, "place", where), where + ".place");
-    if (place != "tray" && place != "table") fail(where + ".place is neither tray nor table.");
-    if ((place == "tray") != (at.y >= kTrayLine)) {
-      fail(where + " is said to be on the " + place + " but its position is not.");
-    }
-    s.balls[i] = at;
+  bool number_unsigned(ReadJson::number_unsigned_t n) {
+    if (inPoints()) return point(static_cast<double>(n), true);
+    Value v;
+    v.number = static_cast<double>(n);
+    v.text = std::to_string(n);
+    return scalar(std::move(v), Value::Type::Integer);
   }
-}
+  bool number_float(ReadJson::number_float_t d, const std::string&) {
+    if (inPoints()) return point(d, true);
+    Value v;
+    v.number = d;
+    return scalar(std::move(v), Value::Type::Float);
+  }
+  bool string(std::string& s) {
+    if (inPoints()) return point(0, false);
+    Value v;
+    v.text = std::move(s);
+    return scalar(std::move(v), Value::Type::String);
+  }
+  bool binary(ReadJson::binary_t&) { return scalar(Value{}, Value::Type::Null); }  // not in JSON
+  bool start_object(std::size_t) { return open(Value::Type::Object); }
+  bool start_array(std::size_t) { return open(Value::Type::List); }
+  bool key(std::string& k);
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& e) {
+    if (e.id >= 100 && e.id < 200) {
+      m_stop = "The sketch is damaged: it is not valid JSON (at byte " +
+               std::to_string(at + m_shift) + ").";
+    } else {
+      // A number too large for any type, and the like.
+      m_stop = "The sketch is damaged: it holds a value that cannot be read.";
+    }
+    return false;
+  }
 
-void readStrokes(const ReadJson& doc, Sketch& s) {
-  const ReadJson& strokes = arrayAt(doc, "strokes", "The sketch");
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < strokes.size(); ++i) {
-    const std::string where = "strokes[" + std::to_string(i) + "]";
-    const ReadJson& st = strokes[i];
-    if (!st.is_object()) fail(where + " is not an object.");
-    const ReadJson& points = arrayAt(st, "points", where);
-    if (points.empty() || points.size() % 2 != 0) {
-      fail(where + ".points is not a list of x, y pairs.");
-    }
-    total += points.size() / 2;
-    if (total > kMaxStrokePoints) {
-      fail("The strokes hold more than " + std::to_string(kMaxStrokePoints) + " points.");
-    }
+ private:
+  // What the value being read is part of.
+  enum class In : unsigned char {
+    Nothing,  // the document itself
+    Top,
+    Balls,
+    Ball,
+    AimingDot,
+    Strokes,
+    Stroke,
+    Points,
+    Color,
+    ShotLines,
+    ShotLine,
+    LinePoint,
+    Stack,
+    Skipped,
+  };
+  // The keys the format knows, in any object.
+  enum class Key : unsigned char {
+    Other,
+    Format,
+    Version,
+    Table,
+    Balls,
+    AimingDot,
+    Strokes,
+    ShotLines,
+    Note,
+    Stack,
+    Kind,
+    Ghost,
+    Letter,
+    X,
+    Y,
+    Place,
+    Points,
+    Color,
+    Width,
+    From,
+    To,
+  };
+  struct Frame {
+    In in;
+    Key key = Key::Other;  // in an object, the key of the value that comes next
+  };
+  // A list or an object that the format expects at the top.
+  struct Part {
+    Value::Type type = Value::Type::Absent;
+    std::size_t count = 0;  // its elements
+    std::string problem;    // the first element's problem, in their order
+  };
+  struct BallRead {
+    Value kind, ghost, letter, x, y, place;
+  };
+  struct PairRead {
+    Value::Type type = Value::Type::Absent;
+    std::size_t count = 0;
+    Value v[2];
+  };
+  struct StrokeRead {
+    Value::Type points = Value::Type::Absent, color = Value::Type::Absent;
+    std::size_t values = 0;               // in "points"
+    std::size_t bad = std::string::npos;  // the first that is no coordinate
+    bool badIsNumber = false;
+    double x = 0;  // the pending point's
+    std::size_t colors = 0;
+    Value color4[4];
+    Value width;
     SketchStroke stroke;
-    stroke.points.reserve(points.size() / 2);
-    for (std::size_t k = 0; k < points.size(); k += 2) {
-      stroke.points.push_back(
-          {listCoordinate(points[k], where, k), listCoordinate(points[k + 1], where, k)});
-    }
-    const ReadJson& color = arrayAt(st, "color", where);
-    if (color.size() != 4) fail(where + ".color is not [r, g, b, a].");
-    double c[4];
-    for (int k = 0; k < 4; ++k) {
-      c[k] = number(color[k], where + ".color");
-      if (!(c[k] >= 0 && c[k] <= 1)) fail(where + ".color has a part outside 0 to 1.");
-    }
-    stroke.color = {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
-                    static_cast<float>(c[3])};
-    stroke.width = number(member(st, "width", where), where + ".width");
-    if (!(stroke.width > 0 && stroke.width <= kMaxStrokeWidth)) {
-      fail(where + ".width is out of range.");
-    }
-    s.strokes.push_back(std::move(stroke));
+  };
+  struct StackRead {
+    bool isText = false;
+    std::string text;
+  };
+
+  bool inPoints() const { return !m_frames.empty() && m_frames.back().in == In::Points; }
+  bool refuse(std::string why) {
+    m_stop = std::move(why);
+    return false;
   }
+  bool counted() {
+    if (++m_values > kMaxJsonValues) return refuse("The sketch holds too many values.");
+    return true;
+  }
+  static void note(std::string& slot, std::string problem) {
+    if (slot.empty()) slot = std::move(problem);
+  }
+  // Where a value goes that is not a list or an object (or that is one, when
+  // `type` says so): the slot it fills, or the part it is wrong in. Returns what
+  // the value opens when it is a container.
+  In place(Value v, Value::Type type);
+  bool scalar(Value v, Value::Type type) {
+    if (!counted()) return false;
+    place(std::move(v), type);
+    return m_stop.empty();
+  }
+  bool open(Value::Type type);
+  bool close();
+  bool point(double d, bool isNumber) { return counted() && addPoint(d, isNumber); }
+  bool addPoint(double d, bool isNumber);
+
+  void beginPart(Part& p, Value::Type type) { p = Part{type, 0, {}}; }
+  void endBall();
+  void endStroke();
+  void endShotLine();
+  std::string ballsProblem();
+  std::string strokesProblem() const;
+  std::string stackProblem();
+
+  const BallCatalogue& m_catalogue;
+  std::vector<Frame> m_frames;
+  std::size_t m_values = 0;
+  std::size_t m_shift = 0;
+  std::string m_stop;
+  bool m_notObject = false;
+
+  Sketch m_sketch;
+  Value m_format, m_version, m_table, m_note;
+  Part m_balls, m_aimingDot, m_strokes, m_shotLines, m_stack;
+  BallRead m_ball;
+  Value m_dotX, m_dotY;
+  StrokeRead m_stroke;
+  std::size_t m_totalPoints = 0;  // of the strokes before the one being read
+  PairRead m_from, m_to;
+  std::vector<StackRead> m_items;
+};
+
+bool Reader::key(std::string& k) {
+  Frame& f = m_frames.back();
+  static const std::unordered_map<std::string_view, Key> top = {
+      {"format", Key::Format},       {"version", Key::Version},     {"table", Key::Table},
+      {"balls", Key::Balls},         {"aimingDot", Key::AimingDot}, {"strokes", Key::Strokes},
+      {"shotLines", Key::ShotLines}, {"note", Key::Note},           {"stack", Key::Stack}};
+  auto is = [&k](const char* name) { return k == name; };
+  f.key = Key::Other;
+  switch (f.in) {
+    case In::Top:
+      if (auto it = top.find(k); it != top.end()) f.key = it->second;
+      break;
+    case In::Ball:
+      f.key = is("kind")     ? Key::Kind
+              : is("ghost")  ? Key::Ghost
+              : is("letter") ? Key::Letter
+              : is("x")      ? Key::X
+              : is("y")      ? Key::Y
+              : is("place")  ? Key::Place
+                             : Key::Other;
+      break;
+    case In::AimingDot:
+      f.key = is("x") ? Key::X : is("y") ? Key::Y : Key::Other;
+      break;
+    case In::Stroke:
+      f.key = is("points")  ? Key::Points
+              : is("color") ? Key::Color
+              : is("width") ? Key::Width
+                            : Key::Other;
+      break;
+    case In::ShotLine:
+      f.key = is("from") ? Key::From : is("to") ? Key::To : Key::Other;
+      break;
+    default:
+      break;
+  }
+  return true;
 }
 
-void readShotLines(const ReadJson& doc, Sketch& s) {
-  const ReadJson& lines = arrayAt(doc, "shotLines", "The sketch");
-  if (lines.size() > kMaxShotLines) {
-    fail("The sketch holds more than " + std::to_string(kMaxShotLines) + " shot lines.");
+Reader::In Reader::place(Value v, Value::Type type) {
+  v.type = type;
+  const bool container = type == Value::Type::Object || type == Value::Type::List;
+  const bool object = type == Value::Type::Object, list = type == Value::Type::List;
+  if (m_frames.empty()) {
+    if (object) return In::Top;
+    m_notObject = true;
+    return In::Skipped;
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string where = "shotLines[" + std::to_string(i) + "]";
-    if (!lines[i].is_object()) fail(where + " is not an object.");
-    s.shotLines.push_back({pointOf(member(lines[i], "from", where), where + ".from"),
-                           pointOf(member(lines[i], "to", where), where + ".to")});
+  Frame& f = m_frames.back();
+  switch (f.in) {
+    case In::Top:
+      // A key given twice counts the last time, as for any JSON object.
+      switch (f.key) {
+        case Key::Format:
+          m_format = std::move(v);
+          break;
+        case Key::Version:
+          m_version = std::move(v);
+          break;
+        case Key::Table:
+          m_table = std::move(v);
+          break;
+        case Key::Note:
+          m_note = std::move(v);
+          break;
+        case Key::Balls:
+          beginPart(m_balls, type);
+          if (list) return In::Balls;
+          break;
+        case Key::AimingDot:
+          beginPart(m_aimingDot, type);
+          m_dotX = m_dotY = Value{};
+          if (object) return In::AimingDot;
+          break;
+        case Key::Strokes:
+          beginPart(m_strokes, type);
+          m_sketch.strokes.clear();
+          m_totalPoints = 0;
+          if (list) return In::Strokes;
+          break;
+        case Key::ShotLines:
+          beginPart(m_shotLines, type);
+          m_sketch.shotLines.clear();
+          if (list) return In::ShotLines;
+          break;
+        case Key::Stack:
+          beginPart(m_stack, type);
+          m_items.clear();
+          if (list) return In::Stack;
+          break;
+        default:
+          break;
+      }
+      break;
+    case In::Balls: {
+      const std::size_t i = m_balls.count++;
+      if (i >= m_catalogue.size()) break;  // the count is wrong: nothing more to keep
+      if (object) {
+        m_ball = BallRead{};
+        return In::Ball;
+      }
+      note(m_balls.problem, "balls[" + std::to_string(i) + "] is not an object.");
+      break;
+    }
+    case In::Ball:
+      switch (f.key) {
+        case Key::Kind:
+          m_ball.kind = std::move(v);
+          break;
+        case Key::Ghost:
+          m_ball.ghost = std::move(v);
+          break;
+        case Key::Letter:
+          m_ball.letter = std::move(v);
+          break;
+        case Key::X:
+          m_ball.x = std::move(v);
+          break;
+        case Key::Y:
+          m_ball.y = std::move(v);
+          break;
+        case Key::Place:
+          m_ball.place = std::move(v);
+          break;
+        default:
+          break;
+      }
+      break;
+    case In::AimingDot:
+      if (f.key == Key::X) m_dotX = std::move(v);
+      if (f.key == Key::Y) m_dotY = std::move(v);
+      break;
+    case In::Strokes: {
+      const std::size_t i = m_strokes.count++;
+      if (m_strokes.count > kMaxStrokes) {
+        refuse("The sketch holds more than " + std::to_string(kMaxStrokes) + " strokes.");
+        return In::Skipped;
+      }
+      if (object) {
+        m_stroke.points = m_stroke.color = Value::Type::Absent;
+        m_stroke.width = Value{};
+        m_stroke.stroke = SketchStroke{};
+        return In::Stroke;
+      }
+      note(m_strokes.problem, "strokes[" + std::to_string(i) + "] is not an object.");
+      break;
+    }
+    case In::Stroke:
+      switch (f.key) {
+        case Key::Points:
+          m_stroke.points = type;
+          m_stroke.values = 0;
+          m_stroke.bad = std::string::npos;
+          m_stroke.stroke.points.clear();
+          if (list) return In::Points;
+          break;
+        case Key::Color:
+          m_stroke.color = type;
+          m_stroke.colors = 0;
+          if (list) return In::Color;
+          break;
+        case Key::Width:
+          m_stroke.width = std::move(v);
+          break;
+        default:
+          break;
+      }
+      break;
+    case In::Points:
+      // Anything but a number among the points (numbers come through point()).
+      addPoint(0, false);
+      break;
+    case In::Color:
+      if (m_stroke.colors < 4) m_stroke.color4[m_stroke.colors] = std::move(v);
+      ++m_stroke.colors;
+      break;
+    case In::ShotLines: {
+      const std::size_t i = m_shotLines.count++;
+      if (m_shotLines.count > kMaxShotLines) {
+        refuse("The sketch holds more than " + std::to_string(kMaxShotLines) + " shot lines.");
+        return In::Skipped;
+      }
+      if (object) {
+        m_from = m_to = PairRead{};
+        return In::ShotLine;
+      }
+      note(m_shotLines.problem, "shotLines[" + std::to_string(i) + "] is not an object.");
+      break;
+    }
+    case In::ShotLine:
+      if (f.key == Key::From || f.key == Key::To) {
+        PairRead& p = f.key == Key::From ? m_from : m_to;
+        p = PairRead{type, 0, {}};
+        if (list) return In::LinePoint;
+      }
+      break;
+    case In::LinePoint: {
+      PairRead& p = m_frames[m_frames.size() - 2].key == Key::From ? m_from : m_to;
+      if (p.count < 2) p.v[p.count] = std::move(v);
+      ++p.count;
+      break;
+    }
+    case In::Stack:
+      // More than the board can stack is wrong by its count alone.
+      if (m_stack.count++ < m_catalogue.size() + 5 + kMaxStrokes) {
+        m_items.push_back({type == Value::Type::String, std::move(v.text)});
+      }
+      break;
+    case In::Nothing:
+    case In::Skipped:
+      break;
   }
+  return container ? In::Skipped : In::Nothing;
 }
 
-// "ball:N", "label:a", "target" or "stroke:N"; each once, the strokes in order.
-void readStack(const ReadJson& doc, Sketch& s) {
-  const ReadJson& stack = arrayAt(doc, "stack", "The sketch");
-  const std::size_t expected = s.balls.size() + 4 + 1 + s.strokes.size();
-  if (stack.size() != expected) {
-    fail("The stack names " + std::to_string(stack.size()) + " things, not " +
-         std::to_string(expected) + ".");
+bool Reader::open(Value::Type type) {
+  if (!counted()) return false;
+  if (m_frames.size() >= kMaxNestingDepth) {
+    return refuse("The sketch nests lists and objects more than " +
+                  std::to_string(kMaxNestingDepth) + " deep.");
   }
-  std::vector<bool> ballSeen(s.balls.size()), labelSeen(4);
+  const In in = place(Value{}, type);
+  if (!m_stop.empty()) return false;
+  m_frames.push_back({in});
+  return true;
+}
+
+bool Reader::close() {
+  const In in = m_frames.back().in;
+  m_frames.pop_back();
+  switch (in) {
+    case In::Ball:
+      endBall();
+      break;
+    case In::Stroke:
+      endStroke();
+      break;
+    case In::ShotLine:
+      endShotLine();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool Reader::addPoint(double d, bool isNumber) {
+  StrokeRead& s = m_stroke;
+  const std::size_t k = s.values++;
+  if (s.values > 2 * kMaxPointsPerStroke) {
+    return refuse("strokes[" + std::to_string(m_strokes.count - 1) + "] holds more than " +
+                  std::to_string(kMaxPointsPerStroke) + " points.");
+  }
+  if (2 * m_totalPoints + s.values > 2 * kMaxStrokePoints) {
+    return refuse("The strokes hold more than " + std::to_string(kMaxStrokePoints) + " points.");
+  }
+  if (s.bad != std::string::npos) return true;
+  if (!isNumber || !validCoordinate(d)) {
+    s.bad = k;
+    s.badIsNumber = isNumber;
+    return true;
+  }
+  if (k % 2 == 0) {
+    s.x = d;
+  } else {
+    s.stroke.points.push_back({s.x, d});
+  }
+  return true;
+}
+
+void Reader::endBall() {
+  const std::size_t i = m_balls.count - 1;
+  if (!m_balls.problem.empty()) return;  // an earlier ball's problem is the one told
+  const std::string where = "balls[" + std::to_string(i) + "]";
+  const BallRead& b = m_ball;
+  const BallIdentity& id = m_catalogue[i];
+  std::string problem;
+  auto check = [&problem](std::string p) {
+    if (problem.empty()) problem = std::move(p);
+    return problem.empty();
+  };
+  if (b.kind.absent()) check(missing(where, "kind"));
+  check(textProblem(b.kind, where + ".kind"));
+  if (b.ghost.absent()) check(missing(where, "ghost"));
+  if (b.ghost.type != Value::Type::Boolean) check(where + ".ghost is not true or false.");
+  if (!b.letter.absent()) check(textProblem(b.letter, where + ".letter"));
+  if (problem.empty() &&
+      (b.kind.text != id.kind || b.ghost.flag != id.ghost || b.letter.text != id.letter)) {
+    check(where + " is not the ball expected there (" + id.kind + (id.ghost ? " ghost" : "") +
+          (id.letter.empty() ? "" : " " + id.letter) + ").");
+  }
+  check(memberCoordinateProblem(b.x, where, "x"));
+  check(memberCoordinateProblem(b.y, where, "y"));
+  if (b.place.absent()) check(missing(where, "place"));
+  check(textProblem(b.place, where + ".place"));
+  const std::string& place = b.place.text;
+  if (problem.empty() && place != "tray" && place != "table") {
+    check(where + ".place is neither tray nor table.");
+  }
+  if (problem.empty() && (place == "tray") != (b.y.number >= kTrayLine)) {
+    check(where + " is said to be on the " + place + " but its position is not.");
+  }
+  if (!problem.empty()) {
+    m_balls.problem = std::move(problem);
+    return;
+  }
+  m_sketch.balls[i] = {b.x.number, b.y.number};
+}
+
+void Reader::endStroke() {
+  const std::size_t i = m_strokes.count - 1;
+  StrokeRead& s = m_stroke;
+  if (s.points == Value::Type::List) m_totalPoints += s.values / 2;
+  if (!m_strokes.problem.empty()) return;
+  const std::string where = "strokes[" + std::to_string(i) + "]";
+  std::string problem;
+  auto check = [&problem](std::string p) {
+    if (problem.empty()) problem = std::move(p);
+  };
+  if (s.points == Value::Type::Absent) check(missing(where, "points"));
+  if (s.points != Value::Type::List) check(where + ".points is not a list.");
+  if (s.values == 0 || s.values % 2 != 0) check(where + ".points is not a list of x, y pairs.");
+  if (s.bad != std::string::npos) {
+    const std::string at = where + ".points[" + std::to_string(s.bad) + "]";
+    Value v;
+    v.type = s.badIsNumber ? Value::Type::Float : Value::Type::String;
+    v.number = HUGE_VAL;
+    check(coordinateProblem(v, at));
+  }
+  if (s.color == Value::Type::Absent) check(missing(where, "color"));
+  if (s.color != Value::Type::List) check(where + ".color is not a list.");
+  if (s.colors != 4) check(where + ".color is not [r, g, b, a].");
+  for (int k = 0; k < 4 && problem.empty(); ++k) {
+    const Value& c = s.color4[k];
+    if (!c.isNumber()) check(where + ".color is not a number.");
+    if (!(c.number >= 0 && c.number <= 1)) check(where + ".color has a part outside 0 to 1.");
+  }
+  if (s.width.absent()) check(missing(where, "width"));
+  if (!s.width.isNumber()) check(where + ".width is not a number.");
+  if (!(s.width.number > 0 && s.width.number <= kMaxStrokeWidth)) {
+    check(where + ".width is out of range.");
+  }
+  if (!problem.empty()) {
+    m_strokes.problem = std::move(problem);
+    return;
+  }
+  s.stroke.color = {static_cast<float>(s.color4[0].number), static_cast<float>(s.color4[1].number),
+                    static_cast<float>(s.color4[2].number), static_cast<float>(s.color4[3].number)};
+  s.stroke.width = s.width.number;
+  m_sketch.strokes.push_back(std::move(s.stroke));
+}
+
+void Reader::endShotLine() {
+  if (!m_shotLines.problem.empty()) return;
+  const std::string where = "shotLines[" + std::to_string(m_shotLines.count - 1) + "]";
+  std::string problem;
+  auto pointOf = [&](const PairRead& p, const char* key, core::Point& out) {
+    if (!problem.empty()) return;
+    const std::string at = where + "." + key;
+    if (p.type == Value::Type::Absent) {
+      problem = missing(where, key);
+    } else if (p.type != Value::Type::List || p.count != 2) {
+      problem = at + " is not a point [x, y].";
+    } else {
+      problem = coordinateProblem(p.v[0], at + "[0]");
+      if (problem.empty()) problem = coordinateProblem(p.v[1], at + "[1]");
+      out = {p.v[0].number, p.v[1].number};
+    }
+  };
+  SketchLine line;
+  pointOf(m_from, "from", line.from);
+  pointOf(m_to, "to", line.to);
+  if (!problem.empty()) {
+    m_shotLines.problem = std::move(problem);
+    return;
+  }
+  m_sketch.shotLines.push_back(line);
+}
+
+std::string Reader::stackProblem() {
+  const std::size_t expected = m_sketch.balls.size() + 4 + 1 + m_sketch.strokes.size();
+  if (m_stack.count != expected) {
+    return "The stack names " + std::to_string(m_stack.count) + " things, not " +
+           std::to_string(expected) + ".";
+  }
+  std::vector<bool> ballSeen(m_sketch.balls.size()), labelSeen(4);
   bool targetSeen = false;
   int nextStroke = 0;
-  auto index = [](const std::string& digits, std::size_t limit) -> long {
+  auto index = [](std::string_view digits, std::size_t limit) -> long {
     if (digits.empty() || digits.size() > 7 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return -1;
     }
-    const long n = std::stol(digits);
+    const long n = std::stol(std::string(digits));
     return n < static_cast<long>(limit) ? n : -1;
   };
-  for (std::size_t i = 0; i < stack.size(); ++i) {
+  std::vector<StackItem>& stack = m_sketch.stack;
+  stack.reserve(expected);
+  for (std::size_t i = 0; i < m_items.size(); ++i) {
     const std::string where = "stack[" + std::to_string(i) + "]";
-    const std::string item = text(stack[i], where);
+    if (!m_items[i].isText) return where + " is not a text.";
+    const std::string& item = m_items[i].text;
+    const std::string_view view = item;
     StackItem it;
     if (item == "target") {
-      if (targetSeen) fail(where + " names the target a second time.");
+      if (targetSeen) return where + " names the target a second time.";
       targetSeen = true;
       it.kind = StackItem::Kind::Target;
-    } else if (item.rfind("ball:", 0) == 0) {
-      const long n = index(item.substr(5), s.balls.size());
-      if (n < 0 || ballSeen[n]) fail(where + " (\"" + item + "\") names no ball, or one twice.");
+    } else if (view.substr(0, 5) == "ball:") {
+      const long n = index(view.substr(5), m_sketch.balls.size());
+      if (n < 0 || ballSeen[n]) return where + " (\"" + item + "\") names no ball, or one twice.";
       ballSeen[n] = true;
       it = {StackItem::Kind::Ball, static_cast<int>(n)};
-    } else if (item.rfind("label:", 0) == 0) {
-      const std::string letter = item.substr(6);
+    } else if (view.substr(0, 6) == "label:") {
+      const std::string_view letter = view.substr(6);
       int n = -1;
       for (int k = 0; k < 4; ++k) n = letter == kLetters[k] ? k : n;
-      if (n < 0 || labelSeen[n]) fail(where + " (\"" + item + "\") names no label, or one twice.");
+      if (n < 0 || labelSeen[n]) {
+        return where + " (\"" + item + "\") names no label, or one twice.";
+      }
       labelSeen[n] = true;
       it = {StackItem::Kind::Label, n};
-    } else if (item.rfind("stroke:", 0) == 0) {
-      const long n = index(item.substr(7), s.strokes.size());
-      if (n != nextStroke) fail(where + " (\"" + item + "\") is not the next stroke.");
+    } else if (view.substr(0, 7) == "stroke:") {
+      const long n = index(view.substr(7), m_sketch.strokes.size());
+      if (n != nextStroke) return where + " (\"" + item + "\") is not the next stroke.";
       ++nextStroke;
       it = {StackItem::Kind::Stroke, static_cast<int>(n)};
     } else {
-      fail(where + " (\"" + item + "\") names nothing on the board.");
+      return where + " (\"" + item + "\") names nothing on the board.";
     }
-    s.stack.push_back(it);
+    stack.push_back(it);
   }
+  return {};
 }
 
-Sketch readChecked(const ReadJson& doc) {
-  if (!doc.is_object()) fail("The file is no sketch: it holds no JSON object.");
-  auto format = doc.find("format");
-  if (format == doc.end() || !format->is_string() || *format != kSketchFormat) {
-    fail("The file is no sketch: its format is not \"" + std::string(kSketchFormat) + "\".");
+std::string Reader::finish(Sketch& out) {
+  if (m_notObject) return "The file is no sketch: it holds no JSON object.";
+  if (m_format.type != Value::Type::String || m_format.text != kSketchFormat) {
+    return "The file is no sketch: its format is not \"" + std::string(kSketchFormat) + "\".";
   }
-  const ReadJson& version = member(doc, "version", "The sketch");
-  if (!version.is_number_integer() || version.get<double>() < 1) {
-    fail("The sketch's version is not a whole number from 1 up.");
+  const std::string sketch = "The sketch";
+  if (m_version.absent()) return missing(sketch, "version");
+  if (m_version.type != Value::Type::Integer || m_version.number < 1) {
+    return "The sketch's version is not a whole number from 1 up.";
   }
-  if (version.get<double>() > kSketchVersion) {
-    fail("The sketch was made by a later version of Shotboard (sketch version " + version.dump() +
-         "); this one reads version " + std::to_string(kSketchVersion) + ".");
+  if (m_version.number > kSketchVersion) {
+    return "The sketch was made by a later version of Shotboard (sketch version " + m_version.text +
+           "); this one reads version " + std::to_string(kSketchVersion) + ".";
   }
-  Sketch s;
-  const std::string table = text(member(doc, "table", "The sketch"), "table");
-  if (table != "blue" && table != "green") fail("The table is neither blue nor green.");
-  s.greenTable = table == "green";
-  readBalls(doc, ballCatalogue(), s);
-  s.aimingDot = xyOf(objectAt(doc, "aimingDot", "The sketch"), "aimingDot");
-  readStrokes(doc, s);
-  readShotLines(doc, s);
-  s.note = text(member(doc, "note", "The sketch"), "note");
-  readStack(doc, s);
-  return s;
+  if (m_table.absent()) return missing(sketch, "table");
+  if (std::string p = textProblem(m_table, "table"); !p.empty()) return p;
+  if (m_table.text != "blue" && m_table.text != "green") {
+    return "The table is neither blue nor green.";
+  }
+  m_sketch.greenTable = m_table.text == "green";
+
+  auto list = [&sketch](const Part& p, const char* key) -> std::string {
+    if (p.type == Value::Type::Absent) return missing(sketch, key);
+    if (p.type != Value::Type::List) return sketch + "." + key + " is not a list.";
+    return {};
+  };
+  if (std::string p = list(m_balls, "balls"); !p.empty()) return p;
+  if (m_balls.count != m_catalogue.size()) {
+    return "The sketch has " + std::to_string(m_balls.count) + " balls, not " +
+           std::to_string(m_catalogue.size()) + ".";
+  }
+  if (!m_balls.problem.empty()) return m_balls.problem;
+
+  if (m_aimingDot.type == Value::Type::Absent) return missing(sketch, "aimingDot");
+  if (m_aimingDot.type != Value::Type::Object) return "The sketch.aimingDot is not an object.";
+  if (std::string p = memberCoordinateProblem(m_dotX, "aimingDot", "x"); !p.empty()) return p;
+  if (std::string p = memberCoordinateProblem(m_dotY, "aimingDot", "y"); !p.empty()) return p;
+  m_sketch.aimingDot = {m_dotX.number, m_dotY.number};
+
+  if (std::string p = list(m_strokes, "strokes"); !p.empty()) return p;
+  if (!m_strokes.problem.empty()) return m_strokes.problem;
+  if (std::string p = list(m_shotLines, "shotLines"); !p.empty()) return p;
+  if (!m_shotLines.problem.empty()) return m_shotLines.problem;
+
+  if (m_note.absent()) return missing(sketch, "note");
+  if (std::string p = textProblem(m_note, "note"); !p.empty()) return p;
+  if (m_note.text.size() > kMaxNoteBytes) {
+    return "The note is longer than " + std::to_string(kMaxNoteBytes) + " bytes.";
+  }
+  m_sketch.note = std::move(m_note.text);
+
+  if (std::string p = list(m_stack, "stack"); !p.empty()) return p;
+  if (std::string p = stackProblem(); !p.empty()) return p;
+  out = std::move(m_sketch);
+  return {};
 }
 
 }  // namespace
@@ -386,37 +889,23 @@ std::optional<Sketch> readSketch(std::string_view text, std::string& error) {
         "The sketch is too large (more than " + std::to_string(kMaxDocumentBytes >> 20) + " MB).";
     return std::nullopt;
   }
-  std::size_t values = 0;
-  ReadJson doc;
-  try {
-    // Counting values while parsing stops a document with millions of them
-    // before it takes the memory.
-    doc = ReadJson::parse(
-        text.begin(), text.end(), [&values](int, ReadJson::parse_event_t event, ReadJson&) {
-          if (event == ReadJson::parse_event_t::value && ++values > kMaxJsonValues) {
-            fail("The sketch holds too many values.");
-          }
-          return true;
-        });
-  } catch (const Invalid& e) {
-    error = e.why;
-    return std::nullopt;
-  } catch (const ReadJson::parse_error& e) {
-    error = "The sketch is damaged: it is not valid JSON (at byte " + std::to_string(e.byte) + ").";
-    return std::nullopt;
-  } catch (const ReadJson::exception&) {
-    // A number too large for any type, and the like.
-    error = "The sketch is damaged: it holds a value that cannot be read.";
+  // Space before the document is passed over here, faster than the parser
+  // takes it a character at a time.
+  std::size_t start = 0;
+  while (start < text.size() && (text[start] == ' ' || text[start] == '\n' || text[start] == '\r' ||
+                                 text[start] == '\t')) {
+    ++start;
+  }
+  Reader reader;
+  reader.shiftPositions(start);
+  if (!ReadJson::sax_parse(text.data() + start, text.data() + text.size(), &reader)) {
+    error = reader.stopped().empty() ? "The sketch is damaged." : reader.stopped();
     return std::nullopt;
   }
-  try {
-    return readChecked(doc);
-  } catch (const Invalid& e) {
-    error = e.why;
-  } catch (const ReadJson::exception& e) {
-    error = "The sketch is damaged.";
-  }
-  return std::nullopt;
+  Sketch s;
+  error = reader.finish(s);
+  if (!error.empty()) return std::nullopt;
+  return s;
 }
 
 void applySketch(Board& b, const Sketch& s) {

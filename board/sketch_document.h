@@ -38,12 +38,41 @@ inline constexpr int kSketchVersion = 1;
 
 // What a document may hold. Coordinates beyond kMaxCoordinate come from no
 // screen; the writer clamps to it (and writes a non-finite value as 0), so that
-// everything it writes reads back.
+// everything it writes reads back. The board holds a sketch to the counts
+// below while it is drawn, and the writer checks them again before a document
+// replaces a kept one, so the app never writes what it refuses to read.
 inline constexpr double kMaxCoordinate = 1e6;
-inline constexpr std::size_t kMaxDocumentBytes = 32u << 20;
-inline constexpr std::size_t kMaxStrokePoints = 1'000'000;  // all strokes together
-inline constexpr std::size_t kMaxShotLines = 100'000;
 inline constexpr double kMaxStrokeWidth = 100;
+inline constexpr std::size_t kMaxPointsPerStroke = 1'000'000;
+inline constexpr std::size_t kMaxStrokePoints = 1'000'000;  // all strokes together
+inline constexpr std::size_t kMaxStrokes = 10'000;
+inline constexpr std::size_t kMaxShotLines = 100'000;
+inline constexpr std::size_t kMaxNoteBytes = 64u << 10;  // UTF-8 bytes, as the note box holds it
+
+// Bounds of the reader that follow from the counts above. The format nests
+// four deep (the sketch, its strokes, a stroke, its points); a few more levels
+// are left to fields a reader skips.
+inline constexpr std::size_t kMaxNestingDepth = 16;
+// Every JSON value of the largest sketch the counts allow (an empty container
+// is a value too): a stroke is an object, its points, its colour's list and
+// four parts, its width and its stack entry; a shot line an object, two points
+// and four numbers; the balls, the aiming dot and the rest a few hundred.
+inline constexpr std::size_t kMaxJsonValues =
+    2 * kMaxStrokePoints + 9 * kMaxStrokes + 7 * kMaxShotLines + 1000;
+// The longest the writer makes each part, commas included: a number is at most
+// 24 characters (sign, 17 digits, point, exponent), a note's byte at most 6
+// (a control character escaped as \u00XX), a stroke's object and stack entry
+// around its points at most 180, a shot line 120, the rest 16 KB.
+inline constexpr std::size_t kMaxNumberBytes = 24;
+inline constexpr std::size_t kMaxPointBytes = 2 * (kMaxNumberBytes + 1);
+inline constexpr std::size_t kMaxStrokeBytes = 180;  // without its points
+inline constexpr std::size_t kMaxShotLineBytes = 120;
+inline constexpr std::size_t kMaxFixedBytes = 16u << 10;
+// The largest document the writer makes within the counts: the reader refuses
+// a longer text before it parses it.
+inline constexpr std::size_t kMaxDocumentBytes =
+    kMaxFixedBytes + kMaxStrokePoints * kMaxPointBytes + kMaxStrokes * kMaxStrokeBytes +
+    kMaxShotLines * kMaxShotLineBytes + 6 * kMaxNoteBytes;
 
 struct SketchStroke {
   std::vector<core::Point> points;  // at least one

@@ -26,7 +26,7 @@ void addSketchChunk(png_struct_def* png, png_info_def* info, const std::string& 
 class PictureSketchReader : public core::PictureSketchReader {
  public:
   static constexpr std::size_t kMaxFileBytes = 256u << 20;
-  static constexpr std::size_t kMaxSketchBytes = 40u << 20;
+  static constexpr std::size_t kMaxSketchBytes = 64u << 20;
 
   // The document in the picture at `path`, or why there is none, in one
   // sentence for the user.
