@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "board/ball_set.h"
 #include "board/board_scene.h"
 #include "board/panel.h"
+#include "board/sketch_samples.h"
 #include "null_services.h"
 #include "runtime.h"
 
@@ -212,6 +214,263 @@ TEST(SketchDocument, ValuesNoScreenGivesAreWrittenInRange) {
   EXPECT_EQ(s->balls[7].x, 0);
   EXPECT_EQ(s->balls[7].y, kMaxCoordinate);
   EXPECT_EQ(s->note, "bad \xef\xbf\xbd bytes");
+}
+
+}  // namespace
+}  // namespace board
+
+namespace board {
+namespace {
+
+// A document with a part of each kind, to be broken one way at a time.
+std::string fullSketch() {
+  std::string doc = samples::base();
+  doc.replace(
+      doc.find("\"strokes\":[]"), 12,
+      R"("strokes":[{"points":[10.0,20.0,30.0,40.0],"color":[0.0,0.0,0.0,1.0],"width":4.0}])");
+  doc.replace(doc.find("\"shotLines\":[]"), 14,
+              R"("shotLines":[{"from":[1.0,2.0],"to":[3.0,4.0]}])");
+  doc.replace(doc.find("\"note\":\"\""), 9, R"("note":"hi")");
+  doc.insert(doc.rfind(']'), R"(,"stroke:0")");
+  return doc;
+}
+
+struct Broken {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> edits;  // each replaces the first match
+  const char* reason;                                      // how the reason starts
+};
+
+const char* const kRange = " is out of range (it must lie within 1000000 units).";
+
+const Broken kBroken[] = {
+    {"JSON cut short",
+     {{R"("stroke:0"]})", R"("stroke:0"])"}},
+     "The sketch is damaged: it is not valid JSON (at byte "},
+    {"a NaN", {{R"("x":26.0)", R"("x":NaN)"}}, "The sketch is damaged: it is not valid JSON"},
+    {"a number no type holds",
+     {{R"("x":26.0)", R"("x":1e999)"}},
+     "The sketch is damaged: it holds a value that cannot be read."},
+    {"another format",
+     {{R"("format":"shotboard-sketch")", R"("format":"other")"}},
+     "The file is no sketch: its format is not \"shotboard-sketch\"."},
+    {"no version", {{R"("version":1,)", ""}}, "The sketch has no \"version\"."},
+    {"a version 1.5",
+     {{R"("version":1,)", R"("version":1.5,)"}},
+     "The sketch's version is not a whole number from 1 up."},
+    {"a version 0",
+     {{R"("version":1,)", R"("version":0,)"}},
+     "The sketch's version is not a whole number from 1 up."},
+    {"a later version",
+     {{R"("version":1,)", R"("version":7,)"}},
+     "The sketch was made by a later version of Shotboard (sketch version 7); this one reads "
+     "version 1."},
+    {"a later version named last, its parts not as this version reads them",
+     {{R"("version":1,)", ""},
+      {R"("stack":[)", R"("version":2,"stack":[)"},
+      {R"("strokes":[)", R"("strokes":7,"strokes2":[)"}},
+     "The sketch was made by a later version of Shotboard (sketch version 2)"},
+    {"JSON that does not parse after a part that is wrong",
+     {{R"("table":"blue")", R"("table":"red")"}, {R"("stroke:0"]})", R"("stroke:0"])"}},
+     "The sketch is damaged: it is not valid JSON"},
+    {"a red table",
+     {{R"("table":"blue")", R"("table":"red")"}},
+     "The table is neither blue nor green."},
+    {"a table as a number", {{R"("table":"blue")", R"("table":5)"}}, "table is not a text."},
+    {"34 balls",
+     {{R"(,{"kind":"cueBall","ghost":true,"letter":"d","x":386.0,"y":290.0,"place":"tray"})", ""}},
+     "The sketch has 34 balls, not 35."},
+    {"a ball as a number",
+     {{R"({"kind":"twoBall","ghost":false,"x":50.0,"y":290.0,"place":"tray"})", "7"}},
+     "balls[1] is not an object."},
+    {"balls swapped",
+     {{R"("kind":"twoBall")", R"("kind":"oneBall")"}},
+     "balls[1] is not the ball expected there (twoBall)."},
+    {"a ghost flag as a number",
+     {{R"("kind":"oneBall","ghost":false)", R"("kind":"oneBall","ghost":0)"}},
+     "balls[0].ghost is not true or false."},
+    {"a ball without x",
+     {{R"("kind":"oneBall","ghost":false,"x":26.0,)", R"("kind":"oneBall","ghost":false,)"}},
+     "balls[0] has no \"x\"."},
+    {"a ball's y as text",
+     {{R"("x":26.0,"y":290.0)", R"("x":26.0,"y":"290")"}},
+     "balls[0].y is not a number."},
+    {"a ball far away", {{R"("x":26.0)", R"("x":1e300)"}}, "balls[0].x is out of range"},
+    {"a ball in the tray said to be on the table",
+     {{R"("place":"tray")", R"("place":"table")"}},
+     "balls[0] is said to be on the table but its position is not."},
+    {"a ball on the floor",
+     {{R"("place":"tray")", R"("place":"floor")"}},
+     "balls[0].place is neither tray nor table."},
+    {"an aiming dot without y",
+     {{R"("aimingDot":{"x":436.0,"y":305.0})", R"("aimingDot":{"x":436.0})"}},
+     "aimingDot has no \"y\"."},
+    {"an aiming dot as a list",
+     {{R"("aimingDot":{"x":436.0,"y":305.0})", R"("aimingDot":[436.0,305.0])"}},
+     "The sketch.aimingDot is not an object."},
+    {"strokes as an object",
+     {{R"("strokes":[)", R"("strokes":{},"s":[)"}},
+     "The sketch.strokes is not a list."},
+    {"a stroke as a number",
+     {{R"({"points":[10.0,20.0,30.0,40.0],"color":[0.0,0.0,0.0,1.0],"width":4.0})", "5"}},
+     "strokes[0] is not an object."},
+    {"an odd count of coordinates",
+     {{"[10.0,20.0,30.0,40.0]", "[10.0,20.0,30.0]"}},
+     "strokes[0].points is not a list of x, y pairs."},
+    {"no points",
+     {{"[10.0,20.0,30.0,40.0]", "[]"}},
+     "strokes[0].points is not a list of x, y pairs."},
+    {"a y that is text",
+     {{"[10.0,20.0,30.0,40.0]", R"([10.0,20.0,30.0,"40"])"}},
+     "strokes[0].points[3] is not a number."},
+    {"an x far away",
+     {{"[10.0,20.0,30.0,40.0]", "[10.0,20.0,3e7,40.0]"}},
+     "strokes[0].points[2] is out of range"},
+    {"a colour of three parts",
+     {{"[0.0,0.0,0.0,1.0]", "[0.0,0.0,0.0]"}},
+     "strokes[0].color is not [r, g, b, a]."},
+    {"a colour part above 1",
+     {{"[0.0,0.0,0.0,1.0]", "[0.0,0.0,2.0,1.0]"}},
+     "strokes[0].color has a part outside 0 to 1."},
+    {"a colour part as text",
+     {{"[0.0,0.0,0.0,1.0]", R"([0.0,"red",0.0,1.0])"}},
+     "strokes[0].color is not a number."},
+    {"a width of 0", {{R"("width":4.0)", R"("width":0)"}}, "strokes[0].width is out of range."},
+    {"no width", {{R"(,"width":4.0)", ""}}, "strokes[0] has no \"width\"."},
+    {"a shot line from one number",
+     {{R"("from":[1.0,2.0])", R"("from":[1.0])"}},
+     "shotLines[0].from is not a point [x, y]."},
+    {"a shot line to far away",
+     {{R"("to":[3.0,4.0])", R"("to":[3.0,2e6])"}},
+     "shotLines[0].to[1] is out of range"},
+    {"a shot line to nowhere", {{R"(,"to":[3.0,4.0])", ""}}, "shotLines[0] has no \"to\"."},
+    {"a note as a number", {{R"("note":"hi")", R"("note":5)"}}, "note is not a text."},
+    {"no note", {{R"("note":"hi",)", ""}}, "The sketch has no \"note\"."},
+    {"a stack one short", {{R"(,"ball:7")", ""}}, "The stack names 40 things, not 41."},
+    {"a ball beyond the 35",
+     {{R"("ball:7")", R"("ball:35")"}},
+     "stack[39] (\"ball:35\") names no ball, or one twice."},
+    {"a ball twice",
+     {{R"("target")", R"("ball:0")"}},
+     "stack[10] (\"ball:0\") names no ball, or one twice."},
+    {"strokes out of order",
+     {{R"("stroke:0")", R"("stroke:1")"}},
+     "stack[40] (\"stroke:1\") is not the next stroke."},
+    {"a label e",
+     {{R"("label:d")", R"("label:e")"}},
+     "stack[0] (\"label:e\") names no label, or one twice."},
+    {"a table in the stack",
+     {{R"("target")", R"("table")"}},
+     "stack[8] (\"table\") names nothing on the board."},
+    {"a number in the stack", {{R"("target")", "8"}}, "stack[8] is not a text."},
+};
+
+void PrintTo(const Broken& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BrokenSketch : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenSketch, IsRefusedWithTheReasonOfItsFirstWrongPart) {
+  std::string doc = fullSketch();
+  for (const auto& [from, to] : GetParam().edits) {
+    const std::size_t at = doc.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    doc.replace(at, from.size(), to);
+  }
+  std::string error;
+  EXPECT_FALSE(readSketch(doc, error));
+  EXPECT_EQ(error.substr(0, std::strlen(GetParam().reason)), GetParam().reason) << error;
+  if (std::string_view(GetParam().reason).ends_with("out of range")) {
+    EXPECT_TRUE(error.ends_with(kRange)) << error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, BrokenSketch, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) {
+                           std::string n;
+                           for (char c : std::string(info.param.name)) {
+                             n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return n;
+                         });
+
+TEST(SketchDocument, ReadsKeysInAnyOrderAndTheLastOfAKeyGivenTwice) {
+  std::string doc = fullSketch();
+  std::string error;
+  const std::optional<Sketch> plain = readSketch(doc, error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->strokes.size(), 1u);
+  EXPECT_EQ(plain->strokes[0].points.size(), 2u);
+  EXPECT_EQ(plain->strokes[0].points[1].y, 40);
+  EXPECT_EQ(plain->shotLines.size(), 1u);
+  EXPECT_EQ(plain->note, "hi");
+
+  // The format and version last, an unknown field among them, the table given
+  // twice: the last counts.
+  const std::string head = R"("format":"shotboard-sketch","version":1,)";
+  doc.erase(doc.find(head), head.size());
+  doc.insert(doc.rfind('}'),
+             R"(,"later":{"a":[1,{"b":null}]},"table":"green",)" + head.substr(0, head.size() - 1));
+  const std::optional<Sketch> moved = readSketch(doc, error);
+  ASSERT_TRUE(moved) << error << "\n" << doc;
+  EXPECT_TRUE(moved->greenTable);
+  EXPECT_EQ(moved->strokes[0].points[1].y, 40);
+  EXPECT_EQ(moved->stack.size(), plain->stack.size());
+}
+
+// Each limit: a document at it reads, one just over it is refused at once with
+// a reason that names it.
+TEST(SketchDocument, LimitsHoldAtTheirValueAndRefuseOneMore) {
+  const std::string doc = samples::base();
+  auto reads = [](const std::string& text) {
+    std::string error;
+    const bool ok = readSketch(text, error).has_value();
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  };
+  auto refused = [](const std::string& text) {
+    std::string error;
+    EXPECT_FALSE(readSketch(text, error));
+    return error;
+  };
+  const std::string many = "more than " + std::to_string(kMaxPointsPerStroke) + " points";
+  EXPECT_TRUE(reads(samples::withStrokes(doc, 1, kMaxPointsPerStroke)));
+  EXPECT_NE(refused(samples::withStrokes(doc, 1, kMaxPointsPerStroke + 1)).find(many),
+            std::string::npos);
+  {
+    // Strokes each within their limit, together over theirs.
+    const std::size_t strokes = kMaxStrokePoints / kMaxPointsPerStroke + 1;
+    const std::size_t each = std::min(kMaxPointsPerStroke, kMaxStrokePoints / strokes + 1);
+    ASSERT_LE(strokes, kMaxStrokes);
+    EXPECT_EQ(refused(samples::withStrokes(doc, strokes, each)),
+              "The strokes hold more than " + std::to_string(kMaxStrokePoints) + " points.");
+  }
+  EXPECT_TRUE(reads(samples::withStrokes(doc, kMaxStrokes, 1)));
+  EXPECT_EQ(refused(samples::withStrokes(doc, kMaxStrokes + 1, 1)),
+            "The sketch holds more than " + std::to_string(kMaxStrokes) + " strokes.");
+  EXPECT_TRUE(reads(samples::withShotLines(doc, kMaxShotLines)));
+  EXPECT_EQ(refused(samples::withShotLines(doc, kMaxShotLines + 1)),
+            "The sketch holds more than " + std::to_string(kMaxShotLines) + " shot lines.");
+  auto withNote = [&doc](std::size_t bytes) {
+    std::string d = doc;
+    d.replace(d.find("\"note\":\"\""), 9, "\"note\":\"" + std::string(bytes, 'n') + "\"");
+    return d;
+  };
+  EXPECT_TRUE(reads(withNote(kMaxNoteBytes)));
+  EXPECT_EQ(refused(withNote(kMaxNoteBytes + 1)),
+            "The note is longer than " + std::to_string(kMaxNoteBytes) + " bytes.");
+  // The field's list is the second level.
+  EXPECT_TRUE(reads(samples::withField(doc, "deep", samples::nestedLists(kMaxNestingDepth - 1))));
+  EXPECT_NE(refused(samples::withField(doc, "deep", samples::nestedLists(kMaxNestingDepth)))
+                .find("more than " + std::to_string(kMaxNestingDepth) + " deep"),
+            std::string::npos);
+  // Empty objects count as values.
+  EXPECT_EQ(refused(samples::withField(doc, "extra", samples::emptyObjects(kMaxJsonValues))),
+            "The sketch holds too many values.");
+  EXPECT_NE(refused(std::string(kMaxDocumentBytes + 1 - doc.size(), ' ') + doc).find("too large"),
+            std::string::npos);
+  EXPECT_TRUE(reads(std::string(kMaxDocumentBytes - doc.size(), ' ') + doc));
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ std::string homeFolder() {
   return "/";
 }
 
-// Creates `folder` and its missing parents: 0, or the errno of the step that failed.
-int makeFolders(const std::string& folder) {
+// Creates `folder` and its missing parents: empty, or why a step failed.
+std::string makeFolders(const std::string& folder) {
   for (std::size_t end = 1; end != std::string::npos && end <= folder.size();) {
     end = folder.find('/', end);
     const std::string part = folder.substr(0, end);
@@ -51,11 +51,21 @@ int makeFolders(const std::string& folder) {
     struct stat st {};
     if (stat(part.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) continue;
-      return ENOTDIR;
+      return errorText(ENOTDIR);
     }
-    return err;
+    const int statErr = errno;
+    // A link that leads nowhere makes mkdir say the name exists: say what it is.
+    if (lstat(part.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      std::vector<char> target(4096);
+      const ssize_t n = readlink(part.c_str(), target.data(), target.size() - 1);
+      const std::string to = n > 0 ? std::string(target.data(), static_cast<std::size_t>(n)) : "?";
+      return part + " is a link to " + to +
+             (statErr == ENOENT ? ", which does not exist"
+                                : ", which cannot be followed (" + errorText(statErr) + ")");
+    }
+    return errorText(err);
   }
-  return 0;
+  return {};
 }
 
 void syncFolder(const std::string& folder) {
@@ -280,9 +290,10 @@ void SketchStore::run() {
 }
 
 void SketchStore::write(const std::string& document) {
-  int err = makeFolders(m_folder);
+  std::string why = makeFolders(m_folder);
+  int err = 0;
   std::string tmp;
-  if (err == 0) {
+  if (why.empty()) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<int> pick(0, sizeof kLetters - 2);
@@ -305,7 +316,7 @@ void SketchStore::write(const std::string& document) {
       if (err != 0) unlink(tmp.c_str());
     }
   }
-  if (err == 0) {
+  if (why.empty() && err == 0) {
     syncFolder(m_folder);
     m_failing = false;
     return;
@@ -313,7 +324,7 @@ void SketchStore::write(const std::string& document) {
   // One line for a run of failures (a full disk stays full for a while).
   if (!m_failing) {
     std::fprintf(stderr, "shotboard: could not save the sketch to %s: %s\n", documentPath().c_str(),
-                 errorText(err).c_str());
+                 (why.empty() ? errorText(err) : why).c_str());
   }
   m_failing = true;
 }

@@ -119,6 +119,20 @@ TEST_F(StoreTest, AnUnwritableFolderSaysSoOnceAndLeavesNothing) {
   EXPECT_EQ(files(root), (std::vector<std::string>{"file"}));
 }
 
+TEST_F(StoreTest, AFolderThatIsALinkToNothingIsToldAsSuch) {
+  fs::create_symlink(root / "gone", root / "shotboard");
+  SketchStore store(root / "shotboard");
+  testing::internal::CaptureStderr();
+  store.save("doc");
+  store.waitIdle();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find((root / "shotboard").string() + " is a link to " + (root / "gone").string() +
+                     ", which does not exist"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("File exists"), std::string::npos) << err;
+}
+
 TEST_F(StoreTest, AFullDiskKeepsTheLastWholeDocumentAndLeavesNoPart) {
   const fs::path folder = root / "shotboard";
   SketchStore store(folder);
