@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "photo_library.h"
 #include "safe_file.h"
@@ -73,27 +75,90 @@ bool findSketch(Source* src, Messages* messages, core::PictureSketch* out) {
   png_textp texts = nullptr;
   int count = 0;
   png_get_text(png, info, &texts, &count);
+  // The photo library writes an iTXt chunk: one of those comes before a plain
+  // text of the same keyword that something else may have put in.
+  int found = -1;
   for (int i = 0; i < count; ++i) {
     if (std::strcmp(texts[i].key, PhotoLibrary::kSketchKeyword) != 0) continue;
-    const std::size_t length = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE
-                                   ? texts[i].itxt_length
-                                   : texts[i].text_length;
-    out->document.assign(texts[i].text ? texts[i].text : "", length);
+    const bool international = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE;
+    if (found < 0 || (international && texts[found].compression < PNG_ITXT_COMPRESSION_NONE)) {
+      found = i;
+    }
+  }
+  if (found >= 0) {
+    const png_text& t = texts[found];
+    const std::size_t length =
+        t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length;
+    out->document.assign(t.text ? t.text : "", length);
     out->ok = true;
-    break;
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
+}
+
+std::uint32_t be32(std::string_view b, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+
+// A picture whose sketch chunk another program moved behind the pixels, with
+// that chunk put back before them, where the reader above finds it without
+// decoding the pixels; empty when there is no such chunk (or the chunks
+// cannot be walked: the reader then says what is wrong).
+std::string withLateSketchFirst(std::string_view png) {
+  const std::string_view keyword = PhotoLibrary::kSketchKeyword;
+  std::size_t at = 8, firstIdat = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> late;  // offset and size of each chunk
+  std::size_t lateBytes = 0;
+  while (png.size() - at >= 12) {
+    const std::size_t length = be32(png, at);
+    if (length > png.size() - at - 12) return {};
+    const std::string_view type = png.substr(at + 4, 4);
+    const std::string_view data = png.substr(at + 8, length);
+    if (type == "IDAT" && firstIdat == 0) firstIdat = at;
+    if (firstIdat != 0 && (type == "iTXt" || type == "zTXt" || type == "tEXt") &&
+        data.size() > keyword.size() && data.substr(0, keyword.size()) == keyword &&
+        data[keyword.size()] == '\0') {
+      late.emplace_back(at, length + 12);
+      lateBytes += length + 12;
+    }
+    if (type == "IEND") break;
+    at += length + 12;
+  }
+  if (late.empty()) return {};
+  std::string out;
+  out.reserve(png.size());
+  out.append(png.substr(0, firstIdat));
+  for (const auto& [from, size] : late) out.append(png.substr(from, size));
+  std::size_t from = firstIdat;
+  for (const auto& [skip, size] : late) {
+    out.append(png.substr(from, skip - from));
+    from = skip + size;
+  }
+  out.append(png.substr(from));
+  return out;
 }
 
 }  // namespace
 
 core::PictureSketch PictureSketchReader::fromBytes(std::string_view png) {
   core::PictureSketch result;
+  static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+  if (png.empty()) {
+    result.error = "The file is empty.";
+    return result;
+  }
+  if (png.size() < 8 && kSignature.substr(0, png.size()) == png) {
+    result.error = "The picture is cut short: it ends within its first 8 bytes.";
+    return result;
+  }
   if (png.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(png.data()), 0, 8) != 0) {
     result.error = "It is not a PNG picture.";
     return result;
   }
+  std::string reordered;
   Source src{png};
   Messages messages;
   if (!findSketch(&src, &messages, &result)) {
@@ -110,6 +175,10 @@ core::PictureSketch PictureSketchReader::fromBytes(std::string_view png) {
     }
     return result;
   }
+  if (!result.ok && reordered.empty()) {
+    reordered = withLateSketchFirst(png);
+    if (!reordered.empty()) return fromBytes(reordered);
+  }
   if (!result.ok) {
     result.error = "The picture carries no sketch: it was not saved by Shotboard.";
   }
@@ -122,7 +191,7 @@ core::PictureSketch PictureSketchReader::read(const std::string& path) {
     core::PictureSketch result;
     result.error = "It cannot be read: it " + file.error + ".";
     if (file.errorNumber != EISDIR && file.errorNumber != EINVAL && file.errorNumber != EFBIG &&
-        file.errorNumber != ENOMEM) {
+        file.errorNumber != ENOMEM && file.errorNumber != EAGAIN) {
       result.error = "It cannot be read: " + file.error + ".";  // the system's own words
     }
     return result;

@@ -110,6 +110,12 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes) {
       out.ok = false;
       out.errorNumber = EFBIG;
       out.error = "is larger than " + byteSize(maxBytes);
+    } else if (out.ok && got < static_cast<std::size_t>(st.st_size)) {
+      // Cut short by someone else while it was read (a copy or a download
+      // still under way): what was read is not the file.
+      out.ok = false;
+      out.errorNumber = EAGAIN;
+      out.error = "became shorter while it was read (is it still being written?)";
     }
     if (out.ok) {
       out.data.resize(got);

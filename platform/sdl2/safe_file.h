@@ -21,7 +21,8 @@ struct FileRead {
   // regular file", "is larger than 64 MB", "not enough memory", or the
   // system's reason ("No such file or directory").
   std::string error;
-  int errorNumber = 0;  // its errno: EISDIR, EINVAL (not regular), EFBIG, ENOMEM or the system's
+  int errorNumber = 0;  // its errno: EISDIR, EINVAL (not regular), EFBIG, ENOMEM, EAGAIN (cut
+                        // short while read) or the system's
 };
 
 // The whole of `path` when it is a regular file (after links) of at most
