@@ -161,12 +161,16 @@ Json* someValue(Json& doc, Rng& rng) {
 }
 
 void mutate(Json& doc, Rng& rng) {
+  // Both lists first: adding a member moves the others, so references to
+  // members are taken only once none is added.
+  listAt(doc, "strokes");
+  listAt(doc, "stack");
   switch (below(rng, 14)) {
     case 0: {  // a stroke grows, as far as its limit or one past it
-      Json& strokes = listAt(doc, "strokes");
+      Json& strokes = doc["strokes"];
       if (strokes.empty() || !strokes.back().is_object()) {
         strokes.push_back(stroke(rng, 1));
-        listAt(doc, "stack").push_back("stroke:" + std::to_string(strokes.size() - 1));
+        doc["stack"].push_back("stroke:" + std::to_string(strokes.size() - 1));
       }
       Json& last = strokes.back()["points"];
       const Json more = points(rng, countUpTo(rng, kMaxPointsPerStroke));
@@ -175,8 +179,8 @@ void mutate(Json& doc, Rng& rng) {
       break;
     }
     case 1: {  // strokes are added, named at the top of the stack
-      Json& strokes = listAt(doc, "strokes");
-      Json& stack = listAt(doc, "stack");
+      Json& strokes = doc["strokes"];
+      Json& stack = doc["stack"];
       const std::size_t n = countUpTo(rng, kMaxStrokes);
       const std::size_t each = 1 + below(rng, below(rng, 16) ? 20 : 2000);
       for (std::size_t i = 0; i < n; ++i) {
@@ -282,8 +286,8 @@ void mutate(Json& doc, Rng& rng) {
       break;
     default:  // the last stroke goes, with its stack entry
     {
-      Json& strokes = listAt(doc, "strokes");
-      Json& stack = listAt(doc, "stack");
+      Json& strokes = doc["strokes"];
+      Json& stack = doc["stack"];
       if (strokes.empty()) break;
       strokes.erase(strokes.size() - 1);
       const std::string name = "stroke:" + std::to_string(strokes.size());
