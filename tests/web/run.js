@@ -794,7 +794,10 @@ async function refusedStoredSketch(t, content, fresh, what, doc) {
     window.shotboardWarnings = [];
     console.warn = (...a) => { window.shotboardWarnings.push([performance.now(), a.join(' ')]); warn(...a); };
   }));
-  await waitFor(() => t.consoleLines.some((l) => l.includes('cannot be used')), 10000);
+  if (!await waitFor(() => t.consoleLines.some((l) => l.includes('cannot be used')), 10000)) {
+    throw new StepFailed(`${what}: the document was not set aside within 10 s; the page said: ` +
+      JSON.stringify(t.consoleLines.slice(-6)));
+  }
   // [the line's time, the first frame shown], from the page's start.
   const answered = await t.page.evaluate(() => {
     const w = window.shotboardWarnings.find(([, l]) => l.includes('cannot be used'));
