@@ -136,6 +136,10 @@ const BallCatalogue& ballCatalogue() {
   return catalogue;
 }
 
+double trayLine(const Board& b) {
+  return b.cy + kTrayLineBelowCentre;
+}
+
 core::Point rackPlace(const Board& b, int rackIndex) {
   return {b.cx - 230 + rackIndex * kRackStep, b.cy + 130};
 }
@@ -178,7 +182,7 @@ void followLabels(Board& b) {
 void sizeBall(Board& b, Handle h) {
   core::Object* o = b.obj(h);
   if (!o) return;
-  if (o->y >= kTrayLine) {
+  if (o->y >= trayLine(b)) {
     o->width() = o->height() = kTrayBallSize;
     o->visible = !b.state.ballsLocked;
   } else {

@@ -9,7 +9,13 @@ namespace board {
 inline constexpr double kBallSize = 16;  // loaded size, before the first frame
 inline constexpr double kGhostAlpha = 0.5;
 inline constexpr double kRackStep = 24;
-inline constexpr double kTrayLine = 280;  // table-layer y; at and below it is the tray
+// The tray line of the 320-high content areas, where it is table-layer y 280.
+// The sketch document still writes a ball's place against it.
+inline constexpr double kTrayLine = 280;
+// How far the tray line lies below the content centre: 10 above the rack row,
+// 10 below the bottom cushion's nose (cy + 117), so a ball frozen to that
+// cushion (centre cy + 108) is on the table on every content area.
+inline constexpr double kTrayLineBelowCentre = 120;
 inline constexpr double kTrayBallSize = 26;
 inline constexpr double kTableBallSize = 18;
 
@@ -22,6 +28,10 @@ struct BallIdentity {
 };
 using BallCatalogue = std::array<BallIdentity, 35>;
 const BallCatalogue& ballCatalogue();
+
+// The table-layer y at and below which a ball is in the tray: cy + 120, y 280 on
+// the 320-high areas and 300 on the 480 × 360 one; the same at both zoom levels.
+double trayLine(const Board& b);
 
 // Rack place of an index (0..15) for this board's centre.
 core::Point rackPlace(const Board& b, int rackIndex);

@@ -182,6 +182,48 @@ TEST_F(BallSet, TrayRuleAtTheLine) {
   }
 }
 
+// On the 480 × 360 area the bottom cushion's nose lies at y 297 and the rack
+// row at 310: balls laid against the cushion are table balls in every mode,
+// the rack row is tray.
+struct BallSetOnTallArea : BallSet {
+  void SetUp() override { open(480, 360); }
+};
+
+TEST_F(BallSetOnTallArea, TheTrayLineFollowsTheTable) {
+  ASSERT_EQ(b().cy, 180);
+  EXPECT_EQ(trayLine(b()), 300);
+  const double nose = b().cy + 117;
+  // The edge 1, 4 and 8 units off the nose: centres 287, 284 and 280.
+  const std::vector<std::pair<Handle, double>> frozen = {
+      {b().oneballs, nose - 9 - 1}, {b().fourballs, nose - 9 - 4}, {b().cueballs, nose - 9 - 8}};
+  double x = 100;
+  for (const auto& [ball, y] : frozen) drag(ball, x += 60, y);
+  struct Mode {
+    const char* name;
+    Handle Board::*button;
+    bool locked;
+  };
+  for (const Mode& m :
+       {Mode{"Draw", &Board::drawButton, true}, Mode{"Draw Lines", &Board::linesButton, true},
+        Mode{"Move Balls", &Board::moveButton, false}}) {
+    press(b().settingsButton);
+    press(b().*m.button);
+    frame();
+    ASSERT_EQ(b().state.ballsLocked, m.locked) << m.name;
+    for (const auto& [ball, y] : frozen) {
+      EXPECT_EQ(obj(ball)->y, y) << m.name;
+      EXPECT_EQ(obj(ball)->width(), 18) << obj(ball)->name << " in " << m.name;
+      EXPECT_TRUE(visible(ball)) << obj(ball)->name << " in " << m.name;
+    }
+    // The rest of the rack row is tray: shown large while unlocked, hidden while locked.
+    for (Handle tray : {b().twoballs, b().fifteenballs2, b().cueballs3, b().cb3_text}) {
+      EXPECT_EQ(obj(tray)->y, b().cy + 130);
+      EXPECT_EQ(obj(tray)->width(), 26) << obj(tray)->name << " in " << m.name;
+      EXPECT_EQ(visible(tray), !m.locked) << obj(tray)->name << " in " << m.name;
+    }
+  }
+}
+
 TEST_F(BallSet, LockingHidesTheTrayInTheNextFrameAndUnlockingShowsIt) {
   drag(b().eightballs, 200, 150);
   frame();
