@@ -183,12 +183,13 @@ bool dragBall(Board& b, core::TouchEvent& e) {
 }
 
 core::Point inAimingDotBox(const Board& b, core::Point p) {
-  // The box reaches 20 units below a 320-high content area; cut to the content
-  // area, the lowest marks stay on the screen.
-  const double bottom = std::min(b.cy + 180, b.contentHeight);
+  // The box is the cue ball's picture, centred on it (cx + 180, cy + 140) and
+  // 40 across, so a mark can go anywhere from follow at its top to draw at its
+  // bottom. Cut to the content area, a mark always stays on the screen.
+  const double bottom = std::min(b.cy + 160, b.contentHeight);
   const double right = std::min(b.cx + 200, b.contentWidth);
   if (p.y >= bottom) p.y = bottom;
-  if (p.y <= b.cy + 140) p.y = b.cy + 140;
+  if (p.y <= b.cy + 120) p.y = b.cy + 120;
   if (p.x <= b.cx + 160) p.x = b.cx + 160;
   if (p.x >= right) p.x = right;
   return p;

@@ -18,7 +18,7 @@ void attachBallListeners(Board& b);  // dragBall on each of the 35 balls
 bool dragBall(Board& b, core::TouchEvent& e);
 
 // Holds the aiming dot's centre inside its box, x from cx + 160 to cx + 200 and
-// y from cy + 140 to cy + 180, both cut to the content area; the last duty of
+// y from cy + 120 to cy + 160, both cut to the content area; the last duty of
 // each frame.
 void clampAimingDot(Board& b);
 // Where the clamp puts a dot at `p`: the nearest point of its box (a NaN

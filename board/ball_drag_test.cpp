@@ -1,5 +1,7 @@
 #include "board/ball_drag.h"
 
+#include <cmath>
+
 #include "board/ball_set.h"
 #include "board/board_fixture.h"
 
@@ -320,9 +322,7 @@ TEST_F(BallDrag, AimingDotIsHeldInItsBoxFromTheNextFrame) {
     double toX, toY;  // far beyond one corner
     double boxX, boxY;
   } cases[] = {
-      {-2000, -2000, 160, 140},
-      // The box's bottom, cy + 180, lies 20 below the 320-high content area:
-      // it is cut at the content area's edge, where the dot still shows.
+      {-2000, -2000, 160, 120},
       {3000, 3000, 200, 160},
   };
   Handle dot = b().aimingDot;
@@ -341,6 +341,30 @@ TEST_F(BallDrag, AimingDotIsHeldInItsBoxFromTheNextFrame) {
     frame();
     EXPECT_EQ(o->x, b().cx + c.boxX);
     EXPECT_EQ(o->y, b().cy + c.boxY);
+  }
+}
+
+// The box is centred on the cue ball's picture (cx + 180, cy + 140): each
+// corner and the middle of each side can be marked, from follow at the top to
+// draw at the bottom, and the mark stays on the picture.
+TEST_F(BallDrag, AimingDotReachesEveryEdgeOfTheCueBallPicture) {
+  Handle dot = b().aimingDot;
+  const core::Object* aim = obj(b().aimImage);
+  for (double dx : {-20, 0, 20}) {
+    for (double dy : {-20, 0, 20}) {
+      core::Object* o = obj(dot);
+      const double fromX = o->x, fromY = o->y;
+      const double toX = aim->x + dx, toY = aim->y + dy;
+      down(fromX, fromY);
+      move((fromX + toX) / 2, (fromY + toY) / 2);
+      move(toX, toY);
+      up(toX, toY);
+      frame();
+      EXPECT_EQ(o->x, toX) << dx << ", " << dy;
+      EXPECT_EQ(o->y, toY) << dx << ", " << dy;
+      EXPECT_LE(std::abs(o->x - aim->x), aim->width() / 2) << "on the picture";
+      EXPECT_LE(std::abs(o->y - aim->y), aim->height() / 2) << "on the picture";
+    }
   }
 }
 
