@@ -22,15 +22,22 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr core::Color kFigureColor{0.9f, 1, 1, 1};
 constexpr double kFigureWidth = 1.5;
 constexpr int kGhostDashes = 16;  // dashes and gaps of equal length round the ghost ball
+// A path after its rebound: dashes and the gaps between them.
+constexpr double kDashLength = 6;
+constexpr double kDashGap = 4;
+// The rolling cue ball's path: a dot every so far.
+constexpr double kDotStep = 5;
 constexpr double kTextSize = 10;
 // On screen, between a ball's edge and the nearest edge of the text beside it.
 constexpr double kTextGap = 3;
 
-// The centres of the visible cue balls and object balls (solid and ghost).
+// The centres of the visible cue balls (solid and ghost: each is a place of
+// the cue ball a shot can start from) and of the visible real object balls. A
+// ghost object ball shows a later place of a ball, which no shot hits.
 struct BallPlaces {
   std::array<Point, 5> cue;
   std::size_t cueCount = 0;
-  std::array<Point, 30> object;
+  std::array<Point, 15> object;
   std::size_t objectCount = 0;
   std::span<const Point> cueBalls() const { return {cue.data(), cueCount}; }
   std::span<const Point> objectBalls() const { return {object.data(), objectCount}; }
@@ -43,7 +50,7 @@ BallPlaces ballPlaces(Board& b) {
     if (!o || !o->visible) continue;
     if (d.type == "cueBall") {
       if (p.cueCount < p.cue.size()) p.cue[p.cueCount++] = {o->x, o->y};
-    } else if (p.objectCount < p.object.size()) {
+    } else if (!d.ghost && p.objectCount < p.object.size()) {
       p.object[p.objectCount++] = {o->x, o->y};
     }
   }
@@ -164,25 +171,80 @@ double besideBall(const core::Object& text, Point w, double zoom) {
   return kBallRadius + (kTextGap + halfExtent) / zoom;
 }
 
+// A dashed circle of the table ball size about `at`: where a ball's centre
+// is when it touches another.
+void contactCircle(Board& b, Handle parent, const char* name, Point at) {
+  Handle circle = b.display().newGroup(parent);
+  core::Object* g = b.obj(circle);
+  g->name = name;
+  g->x = at.x;
+  g->y = at.y;
+  const double step = kPi / kGhostDashes;  // a dash, then a gap as long
+  for (int i = 0; i < kGhostDashes; ++i) {
+    const double a0 = 2 * i * step, a1 = a0 + step;
+    figureLine(b, circle, "ghostDash", {kBallRadius * std::cos(a0), kBallRadius * std::sin(a0)},
+               {kBallRadius * std::cos(a1), kBallRadius * std::sin(a1)});
+  }
+}
+
+enum class Stroke { Solid, Dashed, Dotted };
+
+// One straight run of a path as a group of its own, named, holding one line,
+// its dashes or its dots, which run from `from` so that the pattern starts
+// where the run does.
+void pathRun(Board& b, Handle parent, const char* name, Point from, Point to, Stroke stroke) {
+  core::Display& d = b.display();
+  Handle run = d.newGroup(parent);
+  b.obj(run)->name = name;
+  const double length = std::hypot(to.x - from.x, to.y - from.y);
+  if (stroke == Stroke::Solid || length < 1e-9) {
+    figureLine(b, run, "segment", from, to);
+    return;
+  }
+  const Point dir{(to.x - from.x) / length, (to.y - from.y) / length};
+  auto along = [&](double k) { return Point{from.x + dir.x * k, from.y + dir.y * k}; };
+  if (stroke == Stroke::Dashed) {
+    for (double k = 0; k < length; k += kDashLength + kDashGap) {
+      figureLine(b, run, "dash", along(k), along(std::min(k + kDashLength, length)));
+    }
+    return;
+  }
+  for (double k = 0; k <= length; k += kDotStep) {
+    const Point at = along(k);
+    Handle dot = d.newCircle(run, at.x, at.y, kFigureWidth * 0.6);
+    core::Object* o = b.obj(dot);
+    o->name = "dot";
+    o->fill() = kFigureColor;
+  }
+}
+
+// A path: its run to the cushion drawn in `first`, the run after the rebound
+// dashed, and a contact circle where it stops at a ball.
+void drawPath(Board& b, Handle figure, const char* name, const BallPath& path, Stroke first) {
+  Handle group = b.display().newGroup(figure);
+  b.obj(group)->name = name;
+  const Point turn = path.bounced ? path.bounce : path.end;
+  pathRun(b, group, "run", path.start, turn, first);
+  if (path.bounced) {
+    pathRun(b, group, "rebound", turn, path.end, Stroke::Dashed);
+  }
+  if (path.ends == PathEnd::Ball) contactCircle(b, group, "contact", path.end);
+}
+
 void drawFigure(Board& b, const ShotFigure& f) {
   core::Display& d = b.display();
   Handle group = d.newGroup(b.shotGeometryLayer);
   b.obj(group)->name = "shotFigure";
 
-  // The ghost ball: a dashed circle of the table ball size about the contact.
-  Handle ghost = d.newGroup(group);
-  core::Object* g = b.obj(ghost);
-  g->name = "ghostBall";
-  g->x = f.ghost.x;
-  g->y = f.ghost.y;
-  const double step = kPi / kGhostDashes;  // a dash, then a gap as long
-  for (int i = 0; i < kGhostDashes; ++i) {
-    const double a0 = 2 * i * step, a1 = a0 + step;
-    figureLine(b, ghost, "ghostDash", {kBallRadius * std::cos(a0), kBallRadius * std::sin(a0)},
-               {kBallRadius * std::cos(a1), kBallRadius * std::sin(a1)});
+  // The cue ball's travel from its centre to the contact, whatever part of
+  // the ball the shot line was drawn from; nothing for balls frozen together.
+  if (std::hypot(f.ghost.x - f.cueBall.x, f.ghost.y - f.cueBall.y) > 1e-9) {
+    figureLine(b, group, "aimLine", f.cueBall, f.ghost);
   }
-  figureLine(b, group, "objectPath", f.objectBall, f.objectEnd);
-  if (f.hasTangent) figureLine(b, group, "tangentLine", f.ghost, f.tangentEnd);
+  contactCircle(b, group, "ghostBall", f.ghost);
+  drawPath(b, group, "objectPath", f.objectPath, Stroke::Solid);
+  if (f.hasTangent) drawPath(b, group, "tangentLine", f.tangent, Stroke::Solid);
+  if (f.hasRolling) drawPath(b, group, "rollingPath", f.rolling, Stroke::Dotted);
 
   Handle text = figureText(b, group, "cutAngle", cutText(f.cutWhole));
   core::Object* t = b.obj(text);
@@ -234,11 +296,20 @@ void refreshFigures(Board& b) {
   b.shotGeometryInputs = inputs;
   Fingerprint shown;
   shown.add(zoomOf(b));
-  forEachFigure(b, balls, [&shown](const ShotFigure& f) {
+  auto addPath = [&shown](bool has, const BallPath& path) {
+    shown.add(has ? 1.0 : 0.0);
+    if (!has) return;
+    shown.add(path.start);
+    shown.add(path.bounced ? path.bounce : path.end);
+    shown.add(path.end);
+    shown.add(static_cast<double>(path.ends));
+  };
+  forEachFigure(b, balls, [&](const ShotFigure& f) {
+    shown.add(f.cueBall);
     shown.add(f.ghost);
-    shown.add(f.objectBall);
-    shown.add(f.objectEnd);
-    shown.add(f.hasTangent ? f.tangentEnd : f.ghost);
+    addPath(true, f.objectPath);
+    addPath(f.hasTangent, f.tangent);
+    addPath(f.hasRolling, f.rolling);
     shown.add(f.cutWhole);
     shown.add(f.labelDirection);
   });

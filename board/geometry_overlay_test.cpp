@@ -60,10 +60,28 @@ struct Geometry : BoardFixture {
     return Handle{};
   }
   Point at(Handle h) { return {obj(h)->x, obj(h)->y}; }
+  Point lineStart(Handle line) {
+    return rt.display.worldTransform(line).apply(obj(line)->points().front());
+  }
   Point lineEnd(Handle line) {
     return rt.display.worldTransform(line).apply(obj(line)->points().back());
   }
+  // A run of a path ("run", then "rebound" after a cushion): its first and last
+  // pieces' outer ends, and its pieces' names.
+  Point runStart(Handle run) {
+    const Handle first = obj(run)->children().toVector().front();
+    return obj(first)->kind == core::Kind::Line ? lineStart(first) : at(first);
+  }
+  Point runEnd(Handle run) {
+    const Handle last = obj(run)->children().toVector().back();
+    return obj(last)->kind == core::Kind::Line ? lineEnd(last) : at(last);
+  }
+  std::vector<std::string> pieces(Handle run) { return childNames(run); }
 };
+
+double degreesBetween(Point a, Point b) {
+  return std::atan2(std::abs(a.x * b.y - a.y * b.x), a.x * b.x + a.y * b.y) * 180 / M_PI;
+}
 
 TEST_F(Geometry, A30DegreeCutShowsWhileTheLineIsLaidAndAfter) {
   place(b().cueballs, kCue);
@@ -85,15 +103,95 @@ TEST_F(Geometry, A30DegreeCutShowsWhileTheLineIsLaidAndAfter) {
     EXPECT_NEAR(std::hypot(p.x - kGhost.x, p.y - kGhost.y), 9, 1e-9) << "the table ball size";
   }
   EXPECT_EQ(obj(part(f, "cutAngle"))->text(), "30°");
-  const Point pathEnd = lineEnd(part(f, "objectPath"));
-  EXPECT_NEAR(pathEnd.y, 43, 1e-9) << "to the top cushion";
-  const Point tangentEnd = lineEnd(part(f, "tangentLine"));
-  EXPECT_NEAR(tangentEnd.y, 277, 1e-9) << "the cue ball goes the other way, to the bottom cushion";
+  const Handle aim = part(f, "aimLine");
+  ASSERT_TRUE(aim);
+  EXPECT_EQ(lineStart(aim), kCue);
+  EXPECT_NEAR(lineEnd(aim).x, kGhost.x, 1e-9);
+
+  // The 8 goes up at 30° to the aim, meets the top rail one radius inside its
+  // cushion line (y 52) at x 215.59 + 99 × 1.732 = 387.06, and comes back down,
+  // dashed, to the right rail (x 484) at y 52 + 96.94 / 1.732 = 107.97.
+  const Handle path = part(f, "objectPath");
+  ASSERT_EQ(childNames(path), (std::vector<std::string>{"run", "rebound"}));
+  const Handle run = part(path, "run"), rebound = part(path, "rebound");
+  EXPECT_EQ(pieces(run), (std::vector<std::string>{"segment"}));
+  EXPECT_NEAR(runStart(run).x, kEight.x, 1e-9);
+  EXPECT_NEAR(runEnd(run).x, 387.06, 0.01);
+  EXPECT_NEAR(runEnd(run).y, 52, 1e-9);
+  EXPECT_GT(pieces(rebound).size(), 10u);
+  for (const std::string& name : pieces(rebound)) EXPECT_EQ(name, "dash");
+  EXPECT_NEAR(runEnd(rebound).x, 484, 1e-9);
+  EXPECT_NEAR(runEnd(rebound).y, 107.97, 0.01);
+
+  // The stunned cue ball goes down at 60° to the aim, into the bottom side
+  // pocket (it reaches y 268 at x 262.35, within its mouth).
+  const Handle tangent = part(f, "tangentLine");
+  ASSERT_EQ(childNames(tangent), (std::vector<std::string>{"run"}));
+  const Point tangentEnd = runEnd(part(tangent, "run"));
+  EXPECT_GT(tangentEnd.y, 268) << "past the cushion line, into the pocket";
+  EXPECT_NEAR(degreesBetween({tangentEnd.x - kGhost.x, tangentEnd.y - kGhost.y}, {1, 0}), 60, 1e-6);
+
+  // Rolling, it turns 33.7° from the aim toward the same side, dotted.
+  const Handle rolling = part(f, "rollingPath");
+  ASSERT_TRUE(rolling);
+  const Handle rollingRun = part(rolling, "run");
+  for (const std::string& name : pieces(rollingRun)) EXPECT_EQ(name, "dot");
+  const Point rollingEnd = runEnd(rollingRun);
+  EXPECT_GT(rollingEnd.y, kGhost.y) << "on the tangent line's side";
+  EXPECT_NEAR(runStart(rollingRun).x, kGhost.x, 1e-9) << "the dots start at the ghost ball";
+  EXPECT_NEAR(runStart(rollingRun).y, kGhost.y, 1e-9);
+  EXPECT_NEAR(degreesBetween({rollingEnd.x - kGhost.x, rollingEnd.y - kGhost.y}, {1, 0}), 33.67,
+              0.01);
+
   // The figure lies above the shot lines and beneath the balls.
   core::Display& d = rt.display;
   EXPECT_GT(d.indexInParent(b().shotGeometryLayer), d.indexInParent(b().shotLineLayer));
   EXPECT_LT(d.indexInParent(b().shotGeometryLayer), d.indexInParent(b().cb5_text));
   EXPECT_LT(d.indexInParent(b().diamondLayer), d.indexInParent(b().cb5_text));
+}
+
+// The same figure from wherever on the cue ball the line starts, and a ghost
+// 8 on the line in front of the real one is passed through.
+TEST_F(Geometry, FromTheCueBallsCentrePastAGhostBall) {
+  place(b().cueballs, kCue);
+  place(b().eightballs, kEight);
+  place(b().eightballs2, {160, 160});
+  lineMode();
+  for (const Point off : {Point{0, 0}, Point{5, 0}, Point{-5, 0}, Point{0, 5}, Point{0, -5}}) {
+    SCOPED_TRACE(::testing::Message() << off.x << ", " << off.y);
+    layLine({kCue.x + off.x, kCue.y + off.y}, {150, 160});
+    ASSERT_EQ(figures().size(), 1u);
+    Handle f = figures()[0];
+    EXPECT_NEAR(at(part(f, "ghostBall")).x, kGhost.x, 1e-9);
+    EXPECT_NEAR(at(part(f, "ghostBall")).y, kGhost.y, 1e-9);
+    EXPECT_EQ(obj(part(f, "cutAngle"))->text(), "30°");
+    EXPECT_EQ(lineStart(part(f, "aimLine")), kCue);
+    undoLines(b());
+    frame();
+  }
+}
+
+// A path that meets another ball stops where they touch, with a dashed
+// contact circle there.
+TEST_F(Geometry, APathStopsAtABallInItsWay) {
+  place(b().cueballs, kCue);
+  place(b().eightballs, kEight);
+  const Point u{std::cos(M_PI / 6), -std::sin(M_PI / 6)};
+  const Point three{kEight.x + 60 * u.x, kEight.y + 60 * u.y};
+  place(b().threeballs, three);
+  lineMode();
+  layLine(kCue, {150, 160});
+  ASSERT_EQ(figures().size(), 1u);
+  const Handle path = part(figures()[0], "objectPath");
+  ASSERT_EQ(childNames(path), (std::vector<std::string>{"run", "contact"}));
+  const Point touching{kEight.x + 42 * u.x, kEight.y + 42 * u.y};
+  const Point end = runEnd(part(path, "run"));
+  EXPECT_NEAR(end.x, touching.x, 1e-9);
+  EXPECT_NEAR(end.y, touching.y, 1e-9);
+  const Handle contact = part(path, "contact");
+  EXPECT_EQ(obj(contact)->children().size(), 16u);
+  EXPECT_NEAR(at(contact).x, touching.x, 1e-9);
+  EXPECT_NEAR(at(contact).y, touching.y, 1e-9);
 }
 
 TEST_F(Geometry, UndoLinesAndTheResetTakeTheFigureWithTheirLine) {
@@ -181,7 +279,8 @@ TEST_F(Geometry, WhichBallsCount) {
   };
   const std::vector<Case> cases = {
       {"from ghost cue ball \"c\"", b().cueballs4, b().eightballs, kCue, true},
-      {"to a ghost object ball", b().cueballs, b().eightballs2, kCue, true},
+      {"to a ghost object ball: a later place of a ball, no target", b().cueballs, b().eightballs2,
+       kCue, false},
       {"from an object ball", b().nineballs, b().eightballs, kCue, false},
       {"from a cue ball in the tray", b().cueballs, b().eightballs, rackPlace(b(), 15), false},
   };
@@ -255,7 +354,8 @@ TEST_F(Geometry, TheBoardsOwnObjectsAndTouchesAreAsWithoutTheFeature) {
             describe(plain.display, plain.display.stage(), {}, {}));
 
   // Touches on the figure and on the label find what they find without them.
-  std::vector<Point> probes{at(b().diamondLabel), lineEnd(part(figures()[0], "objectPath"))};
+  std::vector<Point> probes{at(b().diamondLabel),
+                            runEnd(part(part(figures()[0], "objectPath"), "run"))};
   for (Handle h : obj(figures()[0])->children()) probes.push_back(at(h));
   for (Handle dash : obj(part(figures()[0], "ghostBall"))->children()) {
     probes.push_back(rt.display.worldTransform(dash).apply({0, 0}));

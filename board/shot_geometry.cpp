@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace board {
 
@@ -38,29 +39,120 @@ PlayingArea playingArea(double cx, double cy) {
   return {cx - halfW, cy - halfH, cx + halfW, cy + halfH};
 }
 
-Point toCushion(const PlayingArea& area, Point p, Point dir) {
-  if (!area.contains(p)) return p;
-  double t = std::numeric_limits<double>::infinity();
-  double edgeX = std::nan(""), edgeY = std::nan("");
-  auto consider = [&t](double distance, double speed, double edge, double& edgeOut,
-                       double& otherOut) {
-    const double s = distance / speed;
-    if (s < t) {
-      t = s;
-      edgeOut = edge;
-      otherOut = std::nan("");
+double BallPath::length() const {
+  const Point first = bounced ? bounce : end;
+  double total = std::hypot(first.x - start.x, first.y - start.y);
+  if (bounced) total += std::hypot(end.x - bounce.x, end.y - bounce.y);
+  return total;
+}
+
+namespace {
+
+// Where the centre of a ball that comes to the rail at q (one radius inside
+// the cushion lines `area`, shrunk into `inner`) drops: the centre of the hole
+// it falls into, or nothing where a cushion nose lies under it.
+std::optional<Point> pocketAt(const PlayingArea& area, const PlayingArea& inner, Point q,
+                              bool onSideRail, bool onEndRail) {
+  const double middle = (area.left + area.right) / 2;
+  const double eps = 1e-9;
+  const bool nearLeft = q.x - inner.left <= kCornerMouth + eps;
+  const bool nearRight = inner.right - q.x <= kCornerMouth + eps;
+  const bool nearTop = q.y - inner.top <= kCornerMouth + eps;
+  const bool nearBottom = inner.bottom - q.y <= kCornerMouth + eps;
+  const bool top = q.y <= (inner.top + inner.bottom) / 2;
+  const bool left = q.x <= middle;
+  // A corner's mouth opens along both rails that meet there.
+  if ((onEndRail && (nearLeft || nearRight)) || (onSideRail && (nearTop || nearBottom))) {
+    return Point{left ? area.left - kCornerPocketBeyond : area.right + kCornerPocketBeyond,
+                 top ? area.top - kCornerPocketBeyond : area.bottom + kCornerPocketBeyond};
+  }
+  if (onEndRail && std::abs(q.x - middle) <= kSideMouth + eps) {
+    return Point{middle, top ? area.top - kSidePocketBeyond : area.bottom + kSidePocketBeyond};
+  }
+  return std::nullopt;
+}
+
+// ballPath, passing over balls[skip] (the moving ball's own place, or no
+// index at all when skip is out of range).
+BallPath followPath(const PlayingArea& area, double radius, Point from, Point dir,
+                    std::span<const Point> balls, std::size_t skip) {
+  const PlayingArea inner = area.grown(-radius);
+  const double reach = 2 * radius;
+  BallPath path;
+  path.start = from;
+  Point p = from;
+  for (int leg = 0; leg < 2; ++leg) {
+    // The first cushion in the way: the centre's line of that rail, only the
+    // one it heads toward on each axis, at once where it is beyond it already.
+    const double inf = std::numeric_limits<double>::infinity();
+    double tx = inf, ty = inf;
+    if (dir.x > 0) tx = std::max(0.0, (inner.right - p.x) / dir.x);
+    if (dir.x < 0) tx = std::max(0.0, (inner.left - p.x) / dir.x);
+    if (dir.y > 0) ty = std::max(0.0, (inner.bottom - p.y) / dir.y);
+    if (dir.y < 0) ty = std::max(0.0, (inner.top - p.y) / dir.y);
+    const double t = std::min(tx, ty);
+    if (!std::isfinite(t)) {  // no direction: the path stays where it starts
+      path.end = p;
+      return path;
     }
-  };
-  if (dir.x > 0) consider(area.right - p.x, dir.x, area.right, edgeX, edgeY);
-  if (dir.x < 0) consider(area.left - p.x, dir.x, area.left, edgeX, edgeY);
-  if (dir.y > 0) consider(area.bottom - p.y, dir.y, area.bottom, edgeY, edgeX);
-  if (dir.y < 0) consider(area.top - p.y, dir.y, area.top, edgeY, edgeX);
-  if (!std::isfinite(t)) return p;
-  Point end = p + dir * t;
-  // The end lies on the cushion line exactly, whatever the rounding of t.
-  if (!std::isnan(edgeX)) end.x = edgeX;
-  if (!std::isnan(edgeY)) end.y = edgeY;
-  return end;
+    // The rail it meets lies exactly on its line, whatever the rounding of t.
+    const bool sideRail = tx <= ty, endRail = ty <= tx;
+    // From beyond it already (a ball laid into the cushion) it turns where it is.
+    Point q = p + dir * t;
+    if (t > 0 && sideRail) q.x = dir.x > 0 ? inner.right : inner.left;
+    if (t > 0 && endRail) q.y = dir.y > 0 ? inner.bottom : inner.top;
+
+    const std::optional<Point> hole = pocketAt(area, inner, q, sideRail, endRail);
+    // Into a pocket the path runs on to the place nearest the hole's centre.
+    const double until = hole ? std::max(t, dot(*hole - p, dir)) : t;
+
+    double tBall = inf;
+    for (std::size_t i = 0; i < balls.size(); ++i) {
+      // Balls off the cloth (in the tray) are in nobody's way.
+      if (i == skip || !area.contains(balls[i])) continue;
+      const Point rel = balls[i] - p;
+      const double along = dot(rel, dir);
+      const double off = std::abs(cross(dir, rel));
+      if (off >= reach || along <= 0) continue;  // passes it, or heads away from it
+      tBall = std::min(tBall, std::max(0.0, along - std::sqrt(reach * reach - off * off)));
+    }
+
+    PathEnd ends = PathEnd::Cushion;
+    Point end = q;
+    if (tBall < until) {
+      ends = PathEnd::Ball;
+      end = p + dir * tBall;
+    } else if (hole) {
+      ends = PathEnd::Pocket;
+      end = p + dir * until;
+    } else if (leg == 0) {
+      // Off the cushion at the angle at which it came: the part across the
+      // rail turns back, the part along it goes on.
+      path.bounced = true;
+      path.bounce = q;
+      if (sideRail) dir.x = -dir.x;
+      if (endRail) dir.y = -dir.y;
+      p = q;
+      continue;
+    }
+    path.end = end;
+    path.ends = ends;
+    return path;
+  }
+  return path;  // not reached: the second leg always ends
+}
+
+}  // namespace
+
+BallPath ballPath(const PlayingArea& area, double radius, Point from, Point dir,
+                  std::span<const Point> balls) {
+  return followPath(area, radius, from, dir, balls, balls.size());
+}
+
+double caromDegrees(double cutDegrees) {
+  const double a = cutDegrees * kPi / 180;
+  const double s = std::sin(a), c = std::cos(a);
+  return std::atan2(s * c, s * s + 0.4) * 180 / kPi;
 }
 
 std::optional<ShotFigure> shotFigure(const PlayingArea& area, double radius, Point from, Point to,
@@ -69,52 +161,73 @@ std::optional<ShotFigure> shotFigure(const PlayingArea& area, double radius, Poi
   // First whether it starts on a cue ball, which most lines of a sketch do
   // not: a frame asks this of every finished line while a ball moves. A ball
   // farther than the radius along either axis is farther in all.
-  bool onCueBall = false;
+  double nearest = std::numeric_limits<double>::infinity();
+  Point cue;
   for (Point c : cueBalls) {
     const Point rel = c - from;
     if (std::abs(rel.x) > radius || std::abs(rel.y) > radius) continue;
-    if (area.contains(c) && length(rel) <= radius) onCueBall = true;
+    const double distance = length(rel);
+    if (area.contains(c) && distance <= radius && distance < nearest) {
+      nearest = distance;
+      cue = c;
+    }
   }
-  if (!onCueBall) return std::nullopt;
+  if (!std::isfinite(nearest)) return std::nullopt;
 
-  const double lineLength = length(to - from);
-  if (!(lineLength > 0) || !std::isfinite(lineLength)) return std::nullopt;
-  const Point d = (to - from) * (1 / lineLength);
+  // The cue ball leaves from its centre, toward where the line ends.
+  const double aimLength = length(to - cue);
+  if (!(aimLength > 0) || !std::isfinite(aimLength)) return std::nullopt;
+  const Point d = (to - cue) * (1 / aimLength);
 
   // The first object ball along the line: the smallest distance to contact.
   const double reach = 2 * radius;
   double contact = std::numeric_limits<double>::infinity();
-  Point object;
-  for (Point o : objectBalls) {
+  std::size_t hit = objectBalls.size();
+  for (std::size_t i = 0; i < objectBalls.size(); ++i) {
+    const Point o = objectBalls[i];
     if (!area.contains(o)) continue;
-    const Point rel = o - from;
+    const Point rel = o - cue;
     const double along = dot(rel, d);
     const double off = std::abs(cross(d, rel));
     if (off >= reach || along <= 0) continue;  // passes it, or heads away from it
-    const double t = along - std::sqrt(reach * reach - off * off);
-    if (t < -radius || t >= contact) continue;
+    // Frozen to it, or laid over it a little: contact at once.
+    const double t = std::max(0.0, along - std::sqrt(reach * reach - off * off));
+    if (t >= contact) continue;
     contact = t;
-    object = o;
+    hit = i;
   }
-  if (!std::isfinite(contact)) return std::nullopt;
+  if (hit == objectBalls.size()) return std::nullopt;
 
   ShotFigure f;
+  f.cueBall = cue;
   f.aim = d;
-  f.ghost = from + d * contact;
-  f.objectBall = object;
-  const Point toObject = object - f.ghost;
+  f.ghost = cue + d * contact;
+  f.objectBall = objectBalls[hit];
+  const Point toObject = f.objectBall - f.ghost;
   const Point u = toObject * (1 / length(toObject));
   f.cutDegrees = std::atan2(std::abs(cross(d, u)), dot(d, u)) * 180 / kPi;
   f.cutWhole = static_cast<int>(std::lround(f.cutDegrees));
-  f.objectEnd = toCushion(area, object, u);
+  f.caromDegrees = caromDegrees(f.cutDegrees);
+  // The object ball is in neither its own way nor, having gone, the cue ball's.
+  const std::span<const Point> others = objectBalls;
+  const std::size_t skip = hit;
+  f.objectPath = followPath(area, radius, f.objectBall, u, others, skip);
 
-  // The cue ball leaves the contact along the part of its travel that the
-  // object ball does not take: at right angles to the object ball's path.
+  // After a stun shot the cue ball leaves the contact along the part of its
+  // travel that the object ball does not take: at right angles to the object
+  // ball's path. Rolling, it turns from its line of travel toward that side by
+  // the carom angle.
   const Point side = d - u * dot(d, u);
   const double sideLength = length(side);
   if (f.cutWhole != 0 && sideLength > 0) {
-    f.tangentEnd = toCushion(area, f.ghost, side * (1 / sideLength));
-    f.hasTangent = length(f.tangentEnd - f.ghost) > 1e-9;
+    const Point s = side * (1 / sideLength);
+    f.tangent = followPath(area, radius, f.ghost, s, others, skip);
+    f.hasTangent = f.tangent.length() > 1e-9;
+    const Point towardSide = cross(d, s) > 0 ? Point{-d.y, d.x} : Point{d.y, -d.x};
+    const double a = f.caromDegrees * kPi / 180;
+    f.rolling =
+        followPath(area, radius, f.ghost, d * std::cos(a) + towardSide * std::sin(a), others, skip);
+    f.hasRolling = f.rolling.length() > 1e-9;
   }
 
   // The normal of the aim on the side the cue ball deflects to, away from the

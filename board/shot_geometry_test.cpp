@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace board {
@@ -23,13 +24,119 @@ TEST(PlayingAreaOfTheTable, CushionLinesMeasuredFromThePicture) {
   EXPECT_FALSE(kArea.contains({256, 290})) << "the tray row is off the table";
 }
 
-// A cushion line lies on x == left/right or y == top/bottom, exactly.
-bool onCushionLine(Point p) {
-  const bool onSide =
-      (p.x == kArea.left || p.x == kArea.right) && p.y >= kArea.top && p.y <= kArea.bottom;
-  const bool onEnd =
-      (p.y == kArea.top || p.y == kArea.bottom) && p.x >= kArea.left && p.x <= kArea.right;
-  return onSide || onEnd;
+// A ball's centre runs one radius inside the cushion lines: x 28 to 484, y 52
+// to 268. The holes: corners (17, 41), (495, 41), (17, 279), (495, 279); the
+// side pockets (256, 37.5) and (256, 282.5).
+
+Point unit(double x, double y) {
+  const double n = std::hypot(x, y);
+  return {x / n, y / n};
+}
+Point dirOf(Point from, Point to) {
+  return unit(to.x - from.x, to.y - from.y);
+}
+double degreesBetween(Point a, Point b) {
+  return std::atan2(std::abs(a.x * b.y - a.y * b.x), a.x * b.x + a.y * b.y) * 180 / M_PI;
+}
+// The direction in which a path leaves its start.
+Point leaves(const BallPath& p) {
+  return dirOf(p.start, p.bounced ? p.bounce : p.end);
+}
+
+void expectNear(Point actual, Point expected, const char* what) {
+  EXPECT_NEAR(actual.x, expected.x, 0.01) << what;
+  EXPECT_NEAR(actual.y, expected.y, 0.01) << what;
+}
+
+void expectSamePath(const BallPath& a, const BallPath& b, const char* what) {
+  expectNear(a.start, b.start, what);
+  EXPECT_EQ(a.bounced, b.bounced) << what;
+  if (a.bounced && b.bounced) expectNear(a.bounce, b.bounce, what);
+  expectNear(a.end, b.end, what);
+  EXPECT_EQ(a.ends, b.ends) << what;
+}
+
+// Cuts to either side at the table's angles, the line drawn from the cue ball's
+// centre and from 5 units off it in four directions toward the same end: the
+// figure is the same from every start. The cue ball at (100, 160) aims along
+// y 160 at the end (140, 160); the ghost ball is (200, 160) and the object
+// ball 18 from it at the cut angle, above the line (the cue ball deflects
+// down) or below it (it deflects up).
+TEST(ShotFigureOfALine, FromTheCueBallsCentreWhereverTheLineStartsOnIt) {
+  const Point cue{100, 160}, end{140, 160}, ghost{200, 160};
+  struct Cut {
+    double degrees;
+    double carom;  // worked out by hand from tan θc = sin θ cos θ / (sin² θ + 2/5)
+  };
+  for (const Cut& cut :
+       {Cut{0, 0}, Cut{10, 21.68}, Cut{30, 33.67}, Cut{45, 29.05}, Cut{60, 20.63}, Cut{80, 7.12}}) {
+    for (const int above : {1, -1}) {
+      const double a = cut.degrees * M_PI / 180;
+      const Point object{ghost.x + 18 * std::cos(a), ghost.y - above * 18 * std::sin(a)};
+      const std::string what =
+          std::to_string(static_cast<int>(cut.degrees)) + "° " + (above == 1 ? "above" : "below");
+      SCOPED_TRACE(what);
+      const std::vector<Point> cues{cue}, objects{object};
+      const auto atCentre = shotFigure(kArea, kR, cue, end, cues, objects);
+      ASSERT_TRUE(atCentre);
+      const ShotFigure& f = *atCentre;
+      expectNear(f.cueBall, cue, "the cue ball's centre");
+      expectNear(f.ghost, ghost, "ghost ball");
+      EXPECT_NEAR(f.cutDegrees, cut.degrees, 1e-6);
+      EXPECT_EQ(f.cutWhole, cut.degrees);
+      expectNear(f.objectPath.start, object, "the object ball's path starts at its centre");
+      EXPECT_NEAR(degreesBetween(leaves(f.objectPath), f.aim), cut.degrees, 1e-6);
+      ASSERT_EQ(f.hasTangent, cut.degrees != 0);
+      ASSERT_EQ(f.hasRolling, cut.degrees != 0);
+      if (cut.degrees != 0) {
+        const Point tangent = leaves(f.tangent), rolling = leaves(f.rolling);
+        EXPECT_NEAR(degreesBetween(tangent, leaves(f.objectPath)), 90, 1e-6);
+        EXPECT_EQ(tangent.y > 0, above == 1) << "away from the object ball";
+        EXPECT_NEAR(f.caromDegrees, cut.carom, 0.005);
+        EXPECT_NEAR(degreesBetween(rolling, f.aim), cut.carom, 0.005);
+        EXPECT_EQ(rolling.y > 0, above == 1) << "turned toward the tangent line's side";
+        EXPECT_NEAR(degreesBetween(rolling, tangent), 90 - cut.degrees - cut.carom, 0.005)
+            << "between the line of travel and the tangent line";
+      }
+      for (const Point off : {Point{5, 0}, Point{-5, 0}, Point{0, 5}, Point{0, -5}}) {
+        const auto moved =
+            shotFigure(kArea, kR, {cue.x + off.x, cue.y + off.y}, end, cues, objects);
+        ASSERT_TRUE(moved) << off.x << ", " << off.y;
+        expectNear(moved->ghost, f.ghost, "ghost ball");
+        EXPECT_EQ(moved->cutWhole, f.cutWhole);
+        EXPECT_NEAR(moved->cutDegrees, f.cutDegrees, 1e-9);
+        expectSamePath(moved->objectPath, f.objectPath, "object ball's path");
+        if (f.hasTangent) expectSamePath(moved->tangent, f.tangent, "tangent line");
+        if (f.hasRolling) expectSamePath(moved->rolling, f.rolling, "rolling path");
+      }
+    }
+  }
+}
+
+// The cue ball frozen to the 8, their line of centres at the top side pocket,
+// aimed 20° off it: the line drawn from anywhere from 5 left to 5 right of the
+// cue ball's centre reads 20°, and the 8 goes along the line of centres into
+// the pocket.
+TEST(ShotFigureOfALine, AFrozenShotReadsTheSameWhereverTheLineStarts) {
+  const Point cue{256, 200}, eight{256, 182};
+  const double a = 20 * M_PI / 180;
+  const Point end{cue.x + 50 * std::sin(a), cue.y - 50 * std::cos(a)};
+  for (double dx = -5; dx <= 5; dx += 1) {
+    SCOPED_TRACE(dx);
+    const auto f = shotFigure(kArea, kR, {cue.x + dx, cue.y}, end, std::vector<Point>{cue},
+                              std::vector<Point>{eight});
+    ASSERT_TRUE(f);
+    expectNear(f->ghost, cue, "the ghost ball is the cue ball itself");
+    EXPECT_NEAR(f->cutDegrees, 20, 1e-9);
+    EXPECT_EQ(f->objectPath.ends, PathEnd::Pocket);
+    EXPECT_FALSE(f->objectPath.bounced);
+    expectNear(f->objectPath.end, {256, 37.5}, "in the side pocket");
+    // The stunned cue ball goes straight across at right angles, off the
+    // right rail and back to the left one.
+    ASSERT_TRUE(f->hasTangent);
+    expectNear(f->tangent.bounce, {484, 200}, "tangent's rebound");
+    expectNear(f->tangent.end, {28, 200}, "tangent's end");
+  }
 }
 
 struct Case {
@@ -40,145 +147,14 @@ struct Case {
   bool shown;
   Point ghost{};
   int degrees = 0;
-  Point objectEnd{};
-  bool hasTangent = false;
-  Point tangentEnd{};
 };
 
-// The cuts: the line runs right along y 160 from the cue ball at (60, 160), and
-// each object ball lies 18 from the ghost ball (150, 160) at the cut angle,
-// above the line (cue ball deflects down) or below it (deflects up). So the
-// object ball's path leaves at the cut angle and the tangent at 90° to it:
-// e.g. 30° above: O = (150 + 18 cos 30°, 160 - 18 sin 30°) = (165.5885, 151);
-// its path rises 1 in 1.732 to the top cushion: x = 165.59 + 108 × 1.732
-// = 352.65; the tangent falls 1.732 in 1 to the bottom: x = 150 + 117 / 1.732
-// = 217.55.
 std::vector<Case> cases() {
   const Point cue{60, 160}, aim{100, 160};
   return {
-      {"straight in (0°): no tangent",
-       cue,
-       aim,
-       {cue},
-       {{168, 160}},
-       true,
-       {150, 160},
-       0,
-       {493, 160},
-       false},
-      {"15° above",
-       cue,
-       aim,
-       {cue},
-       {{167.3867, 155.3413}},
-       true,
-       {150, 160},
-       15,
-       {493, 68.09},
-       true,
-       {181.35, 277}},
-      {"15° below",
-       cue,
-       aim,
-       {cue},
-       {{167.3867, 164.6587}},
-       true,
-       {150, 160},
-       15,
-       {493, 251.91},
-       true,
-       {181.35, 43}},
-      {"30° above",
-       cue,
-       aim,
-       {cue},
-       {{165.5885, 151}},
-       true,
-       {150, 160},
-       30,
-       {352.65, 43},
-       true,
-       {217.55, 277}},
-      {"30° below",
-       cue,
-       aim,
-       {cue},
-       {{165.5885, 169}},
-       true,
-       {150, 160},
-       30,
-       {352.65, 277},
-       true,
-       {217.55, 43}},
-      {"45° above",
-       cue,
-       aim,
-       {cue},
-       {{162.7279, 147.2721}},
-       true,
-       {150, 160},
-       45,
-       {267, 43},
-       true,
-       {267, 277}},
-      {"45° below",
-       cue,
-       aim,
-       {cue},
-       {{162.7279, 172.7279}},
-       true,
-       {150, 160},
-       45,
-       {267, 277},
-       true,
-       {267, 43}},
-      {"60° above",
-       cue,
-       aim,
-       {cue},
-       {{159, 144.4115}},
-       true,
-       {150, 160},
-       60,
-       {217.55, 43},
-       true,
-       {352.65, 277}},
-      {"60° below",
-       cue,
-       aim,
-       {cue},
-       {{159, 175.5885}},
-       true,
-       {150, 160},
-       60,
-       {217.55, 277},
-       true,
-       {352.65, 43}},
-      {"85° above",
-       cue,
-       aim,
-       {cue},
-       {{151.5688, 142.0685}},
-       true,
-       {150, 160},
-       85,
-       {160.24, 43},
-       true,
-       {493, 190.01}},
-      {"85° below",
-       cue,
-       aim,
-       {cue},
-       {{151.5688, 177.9315}},
-       true,
-       {150, 160},
-       85,
-       {160.24, 277},
-       true,
-       {493, 129.99}},
       {"passes the object ball 18.5 off: nothing", cue, aim, {cue}, {{200, 141.5}}, false},
       {"passes exactly 2R off, a graze: nothing", cue, aim, {cue}, {{200, 142}}, false},
-      {"the object ball behind the start: nothing", cue, aim, {cue}, {{30, 160}}, false},
+      {"the object ball behind the cue ball: nothing", cue, aim, {cue}, {{30, 160}}, false},
       {"two object balls along the line, the far one listed first: the near one counts",
        cue,
        aim,
@@ -186,19 +162,23 @@ std::vector<Case> cases() {
        {{300, 160}, {200, 160}},
        true,
        {182, 160},
-       0,
-       {493, 160},
-       false},
-      {"starts within R of the second cue ball, the first in the tray",
+       0},
+      {"starts within R of the second cue ball, the first in the tray: from its centre",
        {205, 105},
        {215, 115},
        {{386, 290}, {200, 100}},
        {{250, 150}},
        true,
        {237.27, 137.27},
-       0,
-       {377, 277},
-       false},
+       0},
+      {"starts where two cue balls overlap: the nearer centre counts",
+       {104, 160},
+       {150, 160},
+       {{96, 175}, {100, 160}},
+       {{218, 160}},
+       true,
+       {200, 160},
+       0},
       {"starts on an object ball, no cue ball near: nothing",
        {168, 160},
        {200, 160},
@@ -214,76 +194,239 @@ std::vector<Case> cases() {
       {"the object ball off the table (in the tray): nothing",
        {256, 270},
        {256, 275},
-       {{256, 270}},
+       {{256, 260}},
        {{256, 292}},
        false},
-      // Frozen: the ghost ball is the cue ball itself, and the object ball goes
-      // along the line of centres whatever the aim; aimed 30° down, the cue ball
-      // leaves straight down.
-      {"balls frozen together, aimed 30° down",
+      {"laid a little over the object ball: contact at once",
        {100, 160},
-       {100 + 0.866025, 160.5},
+       {120, 160},
        {{100, 160}},
-       {{118, 160}},
+       {{116, 160}},
        true,
        {100, 160},
-       30,
-       {493, 160},
-       true,
-       {100, 277}},
-      // Both balls frozen to the bottom cushion (centres 9 above it).
-      {"along the bottom cushion, both frozen to it",
-       {100, 268},
-       {150, 268},
-       {{100, 268}},
-       {{200, 268}},
-       true,
-       {182, 268},
-       0,
-       {493, 268},
+       0},
+      {"a line that ends at the cue ball's centre: nothing",
+       {95, 160},
+       cue,
+       {cue},
+       {{168, 160}},
        false},
-      // Laid on the cushion nose itself, 9 below both centres: a 30° cut whose
-      // ghost ball lies on the cushion line, so the cue ball has nowhere to go.
-      {"laid along the cushion line",
-       {100, 277},
-       {150, 277},
-       {{100, 268}},
-       {{200, 268}},
-       true,
-       {184.41, 277},
-       30,
-       {493, 98.83},
-       false},
-      {"a line of no length: nothing", cue, cue, {cue}, {{168, 160}}, false},
   };
 }
 
-TEST(ShotFigureOfALine, AgainstHandWorkedCases) {
+TEST(ShotFigureOfALine, WhichLinesHaveAFigure) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
     const auto f = shotFigure(kArea, kR, c.from, c.to, c.cue, c.object);
     ASSERT_EQ(f.has_value(), c.shown);
     if (!f) continue;
-    EXPECT_NEAR(f->ghost.x, c.ghost.x, 0.01);
-    EXPECT_NEAR(f->ghost.y, c.ghost.y, 0.01);
+    expectNear(f->ghost, c.ghost, "ghost ball");
     EXPECT_EQ(f->cutWhole, c.degrees);
-    EXPECT_NEAR(f->cutDegrees, c.degrees, 0.01);
-    EXPECT_NEAR(f->objectEnd.x, c.objectEnd.x, 0.01);
-    EXPECT_NEAR(f->objectEnd.y, c.objectEnd.y, 0.01);
-    EXPECT_TRUE(onCushionLine(f->objectEnd));
-    EXPECT_EQ(f->hasTangent, c.hasTangent);
-    if (c.hasTangent) {
-      EXPECT_NEAR(f->tangentEnd.x, c.tangentEnd.x, 0.01);
-      EXPECT_NEAR(f->tangentEnd.y, c.tangentEnd.y, 0.01);
-      EXPECT_TRUE(onCushionLine(f->tangentEnd));
-      // At right angles to the object ball's path.
-      const Point path{f->objectEnd.x - f->objectBall.x, f->objectEnd.y - f->objectBall.y};
-      const Point tangent{f->tangentEnd.x - f->ghost.x, f->tangentEnd.y - f->ghost.y};
-      EXPECT_NEAR((path.x * tangent.x + path.y * tangent.y) /
-                      (std::hypot(path.x, path.y) * std::hypot(tangent.x, tangent.y)),
-                  0, 1e-4);
-    }
   }
+}
+
+// The paths stop at other real object balls only: a cue ball (solid or ghost,
+// all places of the one ball that moves) is in nobody's way.
+TEST(ShotFigureOfALine, PathsStopAtOtherObjectBallsOnly) {
+  // A 30° cut (the 8 above the line), with the 3 frozen to the 8 along its
+  // path and a ghost cue ball on the tangent line, 40 out from the ghost ball.
+  const Point cue{100, 160}, ghost{200, 160};
+  const double a = M_PI / 6;
+  const Point u{std::cos(a), -std::sin(a)};
+  const Point eight{ghost.x + 18 * u.x, ghost.y + 18 * u.y};
+  const Point three{eight.x + 18 * u.x, eight.y + 18 * u.y};
+  const Point onTangent{ghost.x + 40 * 0.5, ghost.y + 40 * std::sqrt(0.75)};
+  const auto f = shotFigure(kArea, kR, cue, {150, 160}, std::vector<Point>{cue, onTangent},
+                            std::vector<Point>{eight, three});
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->objectPath.ends, PathEnd::Ball);
+  expectNear(f->objectPath.end, eight, "frozen to the 3, the 8 stops where it is");
+  ASSERT_TRUE(f->hasTangent);
+  EXPECT_NEAR(degreesBetween(leaves(f->tangent), unit(0.5, std::sqrt(0.75))), 0, 1e-6);
+  EXPECT_NE(f->tangent.ends, PathEnd::Ball);
+  EXPECT_GT(f->tangent.length(), 100);
+}
+
+// ballPath: the centre's path off one cushion, into pockets and to balls.
+TEST(BallPathOnTheTable, BanksPocketsAndBalls) {
+  struct PathCase {
+    const char* what;
+    Point from, dir;
+    std::vector<Point> balls;
+    bool bounced;
+    Point bounce;
+    Point end;
+    PathEnd ends;
+  };
+  const std::vector<PathCase> cases = {
+      {"off the top rail, to the bottom one",
+       {100, 200},
+       unit(1, -2),
+       {},
+       true,
+       {174, 52},
+       {282, 268},
+       PathEnd::Cushion},
+      {"off the bottom rail, to the right one",
+       {300, 100},
+       unit(1, 2),
+       {},
+       true,
+       {384, 268},
+       {484, 68},
+       PathEnd::Cushion},
+      {"off the left rail, to the bottom one",
+       {200, 100},
+       unit(-2, 1),
+       {},
+       true,
+       {28, 186},
+       {192, 268},
+       PathEnd::Cushion},
+      {"off the right rail, to the top one",
+       {300, 200},
+       unit(2, -1),
+       {},
+       true,
+       {484, 108},
+       {372, 52},
+       PathEnd::Cushion},
+      {"straight back off the right rail",
+       {218, 160},
+       {1, 0},
+       {},
+       true,
+       {484, 160},
+       {28, 160},
+       PathEnd::Cushion},
+      // Reaching the bottom rail 4 from the corner of the centre's lines: the
+      // path runs on to the place nearest the hole's centre (17, 279).
+      {"into the bottom-left corner",
+       {100, 200},
+       unit(-1, 1),
+       {},
+       false,
+       {},
+       {19, 281},
+       PathEnd::Pocket},
+      {"frozen to the bottom rail, along it into the bottom-right corner",
+       {100, 268},
+       {1, 0},
+       {},
+       false,
+       {},
+       {495, 268},
+       PathEnd::Pocket},
+      {"straight up into the top side pocket",
+       {256, 160},
+       {0, -1},
+       {},
+       false,
+       {},
+       {256, 37.5},
+       PathEnd::Pocket},
+      {"into the top side pocket 2 from its middle",
+       {200, 160},
+       unit(1, -2),
+       {},
+       false,
+       {},
+       {260.2, 39.6},
+       PathEnd::Pocket},
+      {"a ball in the tray is in nobody's way: into the bottom side pocket",
+       {256, 160},
+       {0, 1},
+       {{256, 290}},
+       false,
+       {},
+       {256, 282.5},
+       PathEnd::Pocket},
+      // 10 from the corner of the centre's lines, past the jaw: a cushion.
+      {"just past the corner's jaw, off the top rail",
+       {100, 160},
+       dirOf({100, 160}, {38, 52}),
+       {},
+       true,
+       {38, 52},
+       {28, 52 + 10 * 108.0 / 62},
+       PathEnd::Cushion},
+      {"off the bottom rail into the top-right corner",
+       {200, 200},
+       unit(1, 1),
+       {},
+       true,
+       {268, 268},
+       {495, 41},
+       PathEnd::Pocket},
+      {"a ball 5 off its line: stopped where they touch",
+       {100, 160},
+       {1, 0},
+       {{200, 165}},
+       false,
+       {},
+       {182.71, 160},
+       PathEnd::Ball},
+      {"a ball on the leg after the rebound",
+       {300, 200},
+       unit(2, -1),
+       {{428, 80}},
+       true,
+       {484, 108},
+       {444.10, 88.05},
+       PathEnd::Ball},
+      {"a ball frozen to it, ahead: stopped at once",
+       {200, 160},
+       {1, 0},
+       {{218, 160}},
+       false,
+       {},
+       {200, 160},
+       PathEnd::Ball},
+      {"a ball frozen to it, behind: no matter",
+       {200, 160},
+       {1, 0},
+       {{182, 160}},
+       true,
+       {484, 160},
+       {200, 160},
+       PathEnd::Ball},
+      {"laid into the top cushion, heading up: off it at once",
+       {100, 46},
+       unit(1, -1),
+       {},
+       true,
+       {100, 46},
+       {322, 268},
+       PathEnd::Cushion},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BallPath p = ballPath(kArea, kR, c.from, c.dir, c.balls);
+    expectNear(p.start, c.from, "start");
+    ASSERT_EQ(p.bounced, c.bounced);
+    if (c.bounced) {
+      expectNear(p.bounce, c.bounce, "rebound");
+      // The angle of reflection is the angle of incidence.
+      const Point in = dirOf(p.start, p.bounce), out = dirOf(p.bounce, p.end);
+      const bool sideRail = p.bounce.x == 28 || p.bounce.x == 484;
+      if (p.start.x != p.bounce.x || p.start.y != p.bounce.y) {
+        EXPECT_NEAR(out.x, sideRail ? -in.x : in.x, 1e-9);
+        EXPECT_NEAR(out.y, sideRail ? in.y : -in.y, 1e-9);
+      }
+    }
+    expectNear(p.end, c.end, "end");
+    EXPECT_EQ(p.ends, c.ends);
+  }
+}
+
+TEST(CaromAngle, ThirtyDegreesBetweenAQuarterAndAThreeQuarterBall) {
+  EXPECT_NEAR(caromDegrees(0), 0, 1e-12);
+  EXPECT_NEAR(caromDegrees(90), 0, 1e-9);
+  // A quarter-ball hit is a cut of 48.6°, a three-quarter-ball hit one of 14.5°.
+  for (double cut = 14.5; cut <= 48.6; cut += 0.5) {
+    EXPECT_NEAR(caromDegrees(cut), 30, 4.2) << cut;
+  }
+  EXPECT_NEAR(caromDegrees(30), 33.67, 0.005);
 }
 
 TEST(ShotFigureOfALine, TheAngleIsWrittenBehindTheGhostBallOnTheDeflectionSide) {
@@ -305,15 +448,6 @@ TEST(ShotFigureOfALine, TheAngleIsWrittenBehindTheGhostBallOnTheDeflectionSide) 
     EXPECT_NEAR(f->labelDirection.x, c.direction.x, 1e-9);
     EXPECT_NEAR(f->labelDirection.y, c.direction.y, 1e-9);
   }
-}
-
-TEST(ToCushion, FromInsideToTheNearestCushionLineAndNowhereFromOutside) {
-  EXPECT_EQ(toCushion(kArea, {256, 160}, {0, -1}), (Point{256, 43}));
-  EXPECT_EQ(toCushion(kArea, {256, 160}, {-1, 0}), (Point{19, 160}));
-  const double h = std::sqrt(0.5);
-  EXPECT_EQ(toCushion(kArea, {100, 200}, {h, h}), (Point{177, 277}));
-  EXPECT_EQ(toCushion(kArea, {19, 100}, {-1, 0}), (Point{19, 100})) << "on the line, heading out";
-  EXPECT_EQ(toCushion(kArea, {10, 100}, {1, 0}), (Point{10, 100})) << "off the cloth";
 }
 
 TEST(Diamonds, CornerPocketsMiddleAndRails) {

@@ -411,7 +411,10 @@ class Suite:
         d = (p8[0] - pc[0], p8[1] - pc[1])
         dn = math.hypot(*d)
         contact = (p8[0] - 18 * d[0] / dn, p8[1] - 18 * d[1] / dn)
-        line_probes = [lerp(pc, contact, 0.1), lerp(pc, contact, 0.9)]
+        # 1.5 units off the line's middle: on the 4-wide shot line, beside the thin
+        # aim line that the shot geometry draws along it from the cue ball's centre.
+        line_probes = [perpendicular(pc, contact, lerp(pc, contact, t), 1.5) for t in (0.1, 0.9)]
+        ahead_of_contact = along(contact, (d[0] / dn, d[1] / dn), 6)
         stroke_pts = [(cx + 136 + 48 * t + 14 * math.sin(math.pi * t), cy - 60 + 85 * t)
                       for t in [i / 8 for i in range(9)]]
         stroke_probes = stroke_pts[5:]
@@ -534,9 +537,12 @@ class Suite:
               for i, p in zip(("its first tenth", "its last tenth"), line_probes)],
             ("cloth untouched 10 units beside the line",
              self.same_as(app, perpendicular(pc, contact, line_probes[0], 10), line_mode, 6)),
+            # Beside the line's end, 6 ahead of it and 12 to the side higher on the
+            # screen: inside the target's picture, clear of the ghost ball, the 8 ball
+            # and the geometry's lines, and of the angle's text on either side.
             ("the target faded out around the line's end",
-             self.region(app, box_around((contact[0] - 10, contact[1] + 14), 3), changed, 0, 0.05,
-                         ref=line_mode, what="changed")),
+             self.region(app, box_around(perpendicular(pc, contact, ahead_of_contact, -12), 3),
+                         changed, 0, 0.05, ref=line_mode, what="changed")),
         ])
 
         # 6. A note: the comment button opens the box, typing fills it, the button
@@ -716,7 +722,7 @@ class Suite:
         rx, ry = (round(v) for v in app.root_px(*end_plan))
         ends = [((px - app.x - app.off_x) / app.scale, (py - app.y - app.off_y) / app.scale)
                 for px in range(rx - 3, rx + 4) for py in range(ry - 3, ry + 4)]
-        figures = [(shot_figure(start, e, eight), e) for e in ends]
+        figures = [(shot_figure(cue, e, eight), e) for e in ends]
         figure, end = min(((f, e) for f, e in figures if f), key=lambda fe: abs(fe[0][1] - 30))
         if math.hypot(cue[0] - start[0], cue[1] - start[1]) > 9:
             raise StepFailed("the mouse's line does not start on the cue ball")
@@ -738,6 +744,29 @@ class Suite:
              self.cut_text(app, ghost, label_dir, font, {29, 30, 31})),
         ])
 
+        # The paths the balls' centres follow: the 8 ball's up to the top rail one
+        # radius inside its cushion line, then back, dashed, at the angle it came;
+        # the rolling cue ball's, dotted, at the carom angle from the line of travel
+        # toward the tangent line's side.
+        paths = figure_paths(cue, end, eight, ghost, cy)
+        self.expect("a 30° cut with its rolling path and the 8 ball's bank", "34b-paths", app, [
+            ("the 8 ball's path meets the top rail one radius inside the cushion line",
+             self.pixel_near(app, along(paths.bounce, paths.object_in, -3), is_figure)),
+            ("the reflected leg, dashed: a dash 3 units after the rebound",
+             self.pixel_near(app, along(paths.bounce, paths.object_out, 3), is_figure)),
+            ("and a gap 8 units after it",
+             self.region(app, box_around(along(paths.bounce, paths.object_out, 8), 0.5),
+                         is_figure, 0, 0.01, what="light")),
+            ("a dash 13 units after it",
+             self.pixel_near(app, along(paths.bounce, paths.object_out, 13), is_figure)),
+            (f"the rolling path's dots at {paths.carom:.1f}° from the aim, 25 and 30 units out",
+             lambda pic: (all(figure_near(pic, app.root_px(*along(ghost, paths.rolling, k)))
+                              for k in (25, 30)), "dots")),
+            ("and cloth between its dots",
+             self.region(app, box_around(along(ghost, paths.rolling, 27.5), 0.5), is_figure, 0,
+                         0.01, what="light")),
+        ])
+
         # The other cloth: the same figure reads there too.
         person.tap(at.settings)
         person.tap(at.table_green)
@@ -749,7 +778,7 @@ class Suite:
         ])
         person.tap(at.settings)
         person.tap(at.move)
-        one = (cx + 120, cy + 50)
+        one = (cx - 150, cy - 60)  # where no path of the figure runs
         label_one = (one[0] - 22, one[1] - 24, one[0] + 22, one[1] - 12)
         person.press(at.rack(0))
         person.move_through(path(at.rack(0), one, 12))
@@ -797,14 +826,15 @@ class Suite:
     def ghost_ring(self, app, centre):
         """The dashed circle of radius 9: of 64 points round it, dashes and gaps
         alike, at least a third are light, and inside it (radius 4) at most the
-        two where the tangent line leaves the centre."""
+        four where the aim line comes in and the tangent line and the rolling
+        path leave the centre."""
         def fn(pic):
             ring = [figure_near(pic, app.root_px(centre[0] + 9 * math.cos(a), centre[1] + 9 * math.sin(a)))
                     for a in [i * math.pi / 32 for i in range(64)]]
             inside = [is_figure(pic.px(*app.root_px(centre[0] + 4 * math.cos(a), centre[1] + 4 * math.sin(a))))
                       for a in [i * math.pi / 8 for i in range(16)]]
             f = sum(ring) / len(ring)
-            return f >= 1 / 3 and sum(inside) <= 2, \
+            return f >= 1 / 3 and sum(inside) <= 4, \
                 f"{f:.0%} of the ring light, {sum(inside)} of 16 points inside it, about content ({centre[0]:.1f},{centre[1]:.1f})"
         return fn
 
@@ -1214,7 +1244,8 @@ def moved_by(app, start, end):
 
 def shot_figure(start, end, ball):
     """The ghost ball's centre, the cut angle and the direction to its text, worked
-    out as the app does for a line from `start` through `end` and one object ball."""
+    out as the app does for a shot from the cue ball's centre `start` toward the
+    line's `end` and one object ball."""
     dx, dy = end[0] - start[0], end[1] - start[1]
     n = math.hypot(dx, dy)
     d = (dx / n, dy / n)
@@ -1232,6 +1263,35 @@ def shot_figure(start, end, ball):
         normal = (-normal[0], -normal[1])
     label = ((normal[0] - d[0]) / math.sqrt(2), (normal[1] - d[1]) / math.sqrt(2))
     return ghost, degrees, label
+
+
+def along(p, d, k):
+    return (p[0] + d[0] * k, p[1] + d[1] * k)
+
+
+class FigurePaths:
+    pass
+
+
+def figure_paths(cue, end, ball, ghost, cy):
+    """For a shot from the cue ball's centre toward `end` that meets `ball` with
+    the ghost ball at `ghost`, and whose object ball heads for the top rail: where
+    the object ball's centre meets that rail (one radius inside the cushion line,
+    cy - 117 + 9) and its directions in and out, and the rolling cue ball's
+    direction from tan θc = sin θ cos θ / (sin² θ + 2/5)."""
+    f = FigurePaths()
+    n = math.hypot(end[0] - cue[0], end[1] - cue[1])
+    d = ((end[0] - cue[0]) / n, (end[1] - cue[1]) / n)
+    u = ((ball[0] - ghost[0]) / 18, (ball[1] - ghost[1]) / 18)
+    t = (ball[1] - (cy - 108)) / -u[1]
+    f.bounce = along(ball, u, t)
+    f.object_in, f.object_out = u, (u[0], -u[1])
+    cut = math.atan2(abs(d[0] * u[1] - d[1] * u[0]), d[0] * u[0] + d[1] * u[1])
+    f.carom = math.degrees(math.atan2(math.sin(cut) * math.cos(cut), math.sin(cut) ** 2 + 0.4))
+    # The cue ball deflects to the side of the aim away from the object ball.
+    side = 1 if (d[0] * u[1] - d[1] * u[0]) < 0 else -1
+    f.rolling = rotate(d, side * f.carom)
+    return f
 
 
 def is_figure(p):
