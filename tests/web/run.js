@@ -297,6 +297,16 @@ const blended = (ref, p, colour, alpha, tol = 14) => (s) => {
   const v = s.px(p);
   return [near(v, want, tol), `${fmt(v)} at ${P(p)}; ${fmt(want)} expected over ${fmt(under)}`];
 };
+// blended() somewhere within 3 units either side of p, across the line a-b.
+const blendedAcross = (ref, a, b, p, colour, alpha) => (s) => {
+  let last;
+  for (let k = -3; k <= 3; k += 0.25) {
+    const [ok, what] = blended(ref, perpendicular(a, b, p, k), colour, alpha)(s);
+    if (ok) return [true, what];
+    if (k === 0) last = what;
+  }
+  return [false, `nowhere within 3 units across; in the middle ${last}`];
+};
 const gridMatches = (ref, [cw, ch], step, low) => (s) => {
   let total = 0, good = 0;
   for (let y = step / 2; y < ch; y += step) {
@@ -463,8 +473,10 @@ async function typicalUse(t, content) {
   await t.release();
   await sleep(300);
   const shotLine = await t.expect('the shot line lies from the cue ball to the 8 ball', 'shot-line', [
-    ...lineProbes.map((p, i) => [`the line's tint at 50/255 over the cloth at probe ${i}`,
-      blended(lineMode, p, [0, 76.5, 76.5], 50 / 255)]),
+    // Across the line: the shot geometry draws its thin, light aim line along
+    // the middle of it, and a touch lands within a CSS pixel of where it was sent.
+    ...lineProbes.map((p, i) => [`the line's tint at 50/255 over the cloth across probe ${i}`,
+      blendedAcross(lineMode, pc, contact, p, [0, 76.5, 76.5], 50 / 255)]),
     ['cloth untouched 10 units beside the line', sameAs(perpendicular(pc, contact, lineProbes[0], 10), lineMode, 6)],
   ]);
 
