@@ -18,10 +18,22 @@ void sketchSettled(Board& b) {
 
 void autosaveNow(Board& b) {
   if (b.rt.router.activeTouch()) return;
-  std::string doc = writeSketch(b);
-  if (doc == b.savedDocument) return;
-  b.savedDocument = doc;
-  b.rt.services.sketches.save(std::move(doc));
+  WrittenSketch written = writeCheckedSketch(b);
+  if (written.document == b.savedDocument) return;
+  if (!written.overLimit.empty()) {
+    // A document that would be refused at the next start never replaces the
+    // kept one.
+    if (written.overLimit != b.unkeptReason) {
+      b.unkeptReason = written.overLimit;
+      b.rt.services.alerts.show("Cannot Keep the Sketch",
+                                written.overLimit + " The sketch kept is the one from before.",
+                                {"OK"});
+    }
+    return;
+  }
+  b.unkeptReason.clear();
+  b.savedDocument = written.document;
+  b.rt.services.sketches.save(std::move(written.document));
 }
 
 void continueSketch(Board& b, const Sketch& s) {

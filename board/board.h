@@ -165,6 +165,9 @@ struct Board {
   // Autosave: the pending write's timer and the last document handed to the store.
   core::TimerId autosaveTimer = 0;
   std::string savedDocument;
+  // Why the board's document was last not kept (a limit it went past), so
+  // that the user hears it once.
+  std::string unkeptReason;
 
   // Drivers.
   core::TimerId refreshDriver = 0;

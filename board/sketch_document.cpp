@@ -805,6 +805,14 @@ std::string Reader::finish(Sketch& out) {
 }  // namespace
 
 std::string writeSketch(Board& b) {
+  return writeCheckedSketch(b).document;
+}
+
+WrittenSketch writeCheckedSketch(Board& b) {
+  WrittenSketch out;
+  auto over = [&out](std::string why) {
+    if (out.overLimit.empty()) out.overLimit = std::move(why);
+  };
   core::Display& d = b.display();
   Json doc = Json::object();
   doc["format"] = kSketchFormat;
@@ -839,9 +847,23 @@ std::string writeSketch(Board& b) {
 
   Json strokes = Json::array();
   std::unordered_map<Handle, int> strokeIndex;
+  std::size_t totalPoints = 0;
   for (Handle s : b.state.strokes) {
+    const std::string where = "strokes[" + std::to_string(strokes.size()) + "]";
     strokeIndex.emplace(s, static_cast<int>(strokes.size()));
     strokes.push_back(strokeJson(b, s));
+    const std::size_t points = strokes.back()["points"].size() / 2;
+    if (points == 0) over(where + ".points is not a list of x, y pairs.");
+    if (points > kMaxPointsPerStroke) {
+      over(where + " holds more than " + std::to_string(kMaxPointsPerStroke) + " points.");
+    }
+    totalPoints += points;
+  }
+  if (strokes.size() > kMaxStrokes) {
+    over("The sketch holds more than " + std::to_string(kMaxStrokes) + " strokes.");
+  }
+  if (totalPoints > kMaxStrokePoints) {
+    over("The strokes hold more than " + std::to_string(kMaxStrokePoints) + " points.");
   }
   doc["strokes"] = std::move(strokes);
 
@@ -855,9 +877,21 @@ std::string writeSketch(Board& b) {
           {{"from", pointPair({o->x, o->y})}, {"to", pointPair({o->x + end.x, o->y + end.y})}});
     }
   }
+  if (lines.size() > kMaxShotLines) {
+    over("The sketch holds more than " + std::to_string(kMaxShotLines) + " shot lines.");
+  }
   doc["shotLines"] = std::move(lines);
 
-  doc["note"] = b.rt.services.noteBox.text();
+  const std::string& note = b.rt.services.noteBox.text();
+  doc["note"] = note;
+  // Bad bytes are written as U+FFFD, at most three for one: only a note longer
+  // than a third of the limit is measured as the reader will see it.
+  if (note.size() > kMaxNoteBytes / 3) {
+    const std::string written = doc["note"].dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (ReadJson::parse(written).get_ref<const std::string&>().size() > kMaxNoteBytes) {
+      over("The note is longer than " + std::to_string(kMaxNoteBytes) + " bytes.");
+    }
+  }
 
   std::unordered_map<Handle, std::string> names;
   for (std::size_t i = 0; i < b.balls.size(); ++i) {
@@ -880,7 +914,11 @@ std::string writeSketch(Board& b) {
 
   // Text that is not UTF-8 (a note can hold any bytes) is written with U+FFFD
   // in place of the bad bytes, so writing never fails.
-  return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out.document = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (out.document.size() > kMaxDocumentBytes) {
+    over("The sketch is too large (more than " + std::to_string(kMaxDocumentBytes >> 20) + " MB).");
+  }
+  return out;
 }
 
 std::optional<Sketch> readSketch(std::string_view text, std::string& error) {

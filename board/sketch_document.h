@@ -105,6 +105,16 @@ struct Sketch {
 // The board's document, compact JSON. The same board always gives the same bytes.
 std::string writeSketch(Board& b);
 
+// The board's document and, when the reader would refuse it, why: a count over
+// its limit, in the reader's own words (empty when it reads). Only a board past
+// the limits it holds while drawing gives one; such a document must never
+// replace a kept one.
+struct WrittenSketch {
+  std::string document;
+  std::string overLimit;
+};
+WrittenSketch writeCheckedSketch(Board& b);
+
 // Reads and checks a document. Nullopt when it cannot be used, with `error`
 // set to one sentence for the user saying why.
 std::optional<Sketch> readSketch(std::string_view text, std::string& error);

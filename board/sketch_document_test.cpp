@@ -8,9 +8,12 @@
 #include <memory>
 #include <sstream>
 
+#include "board/autosave.h"
 #include "board/ball_set.h"
 #include "board/board_scene.h"
+#include "board/freehand.h"
 #include "board/panel.h"
+#include "board/shot_lines.h"
 #include "board/sketch_samples.h"
 #include "null_services.h"
 #include "runtime.h"
@@ -471,6 +474,75 @@ TEST(SketchDocument, LimitsHoldAtTheirValueAndRefuseOneMore) {
   EXPECT_NE(refused(std::string(kMaxDocumentBytes + 1 - doc.size(), ' ') + doc).find("too large"),
             std::string::npos);
   EXPECT_TRUE(reads(std::string(kMaxDocumentBytes - doc.size(), ' ') + doc));
+}
+
+// The byte bound comes from what the writer makes of each part at its longest:
+// numbers of 24 characters (a sign, 17 digits and an exponent), a note of
+// control characters.
+TEST(SketchDocument, EachPartIsWrittenWithinItsByteBound) {
+  const double worst = -1.2345678901234567e-300;
+  OpenBoard a;
+  for (const Draggable& ball : a.b().balls) {
+    a.obj(ball.obj)->x = worst;
+    a.obj(ball.obj)->y = -1.2345678901234567e-5;  // on the table, the longer place
+  }
+  const std::size_t fixed = writeSketch(a.b()).size();
+  EXPECT_LE(fixed, kMaxFixedBytes);
+
+  const core::Color color{0.1f, 0.3f, 0.7f, 0.9f};  // floats widened: 17 digits each
+  restoreStroke(a.b(), {{worst, worst}}, color, 1.2345678901234567e-300);
+  const std::size_t oneStroke = writeSketch(a.b()).size();
+  EXPECT_LE(oneStroke - fixed, kMaxStrokeBytes + kMaxPointBytes);
+
+  OpenBoard c;
+  for (const Draggable& ball : c.b().balls) {
+    c.obj(ball.obj)->x = worst;
+    c.obj(ball.obj)->y = -1.2345678901234567e-5;
+  }
+  restoreStroke(c.b(), {{worst, worst}, {worst, -worst}}, color, 1.2345678901234567e-300);
+  EXPECT_LE(writeSketch(c.b()).size() - oneStroke, kMaxPointBytes);
+
+  restoreShotLine(c.b(), {worst, worst}, {-worst, worst});
+  const std::size_t withLine = writeSketch(c.b()).size();
+  restoreShotLine(c.b(), {worst, worst}, {-worst, worst});
+  EXPECT_LE(writeSketch(c.b()).size() - withLine, kMaxShotLineBytes);
+
+  const std::size_t before = writeSketch(c.b()).size();
+  c.backend.noteBox.setText(std::string(100, '\x01'));
+  EXPECT_LE(writeSketch(c.b()).size() - before, 6u * 100);
+}
+
+TEST(SketchDocument, AWrittenDocumentTheReaderWouldRefuseNeverReplacesTheKeptOne) {
+  OpenBoard o;
+  o.backend.noteBox.setText("kept");
+  autosaveNow(o.b());
+  ASSERT_TRUE(o.backend.sketches.kept);
+  const std::string kept = *o.backend.sketches.kept;
+
+  // A note over its limit, as a board that does not hold it there could have.
+  o.backend.noteBox.setText(std::string(kMaxNoteBytes + 1, 'n'));
+  const WrittenSketch written = writeCheckedSketch(o.b());
+  std::string error;
+  EXPECT_FALSE(readSketch(written.document, error));
+  EXPECT_EQ(written.overLimit, error);
+  const std::size_t alerts = o.backend.alerts.shown.size();
+  autosaveNow(o.b());
+  autosaveNow(o.b());
+  EXPECT_EQ(*o.backend.sketches.kept, kept);
+  ASSERT_EQ(o.backend.alerts.shown.size(), alerts + 1) << "told once";
+  EXPECT_EQ(o.backend.alerts.shown.back().title, "Cannot Keep the Sketch");
+  EXPECT_EQ(o.backend.alerts.shown.back().message.rfind(error, 0), 0u);
+
+  // Bad bytes count as the U+FFFD they are written as.
+  o.backend.noteBox.setText(std::string(kMaxNoteBytes / 3 + 1, '\xff'));
+  EXPECT_FALSE(writeCheckedSketch(o.b()).overLimit.empty());
+
+  // Within the limit again, it is kept.
+  o.backend.noteBox.setText(std::string(kMaxNoteBytes, 'n'));
+  EXPECT_EQ(writeCheckedSketch(o.b()).overLimit, "");
+  autosaveNow(o.b());
+  EXPECT_NE(*o.backend.sketches.kept, kept);
+  EXPECT_TRUE(readSketch(*o.backend.sketches.kept, error)) << error;
 }
 
 }  // namespace

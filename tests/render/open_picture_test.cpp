@@ -18,12 +18,19 @@
 #include "null_services.h"
 #include "sdl2/backend.h"
 #include "sdl2/photo_library.h"
+#include "sdl2/picture_sketch.h"
+#include "sdl2/sketch_store.h"
 #include "sdl2/test_support.h"
 #include "startup/startup.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The desktop reads any document the limits allow: the kept file whole, and
+// a picture's chunk with its keyword and header.
+static_assert(board::kMaxDocumentBytes <= sdl2::SketchStore::kMaxBytes);
+static_assert(board::kMaxDocumentBytes + 1024 <= sdl2::PictureSketchReader::kMaxSketchBytes);
 
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
