@@ -111,7 +111,6 @@ std::string withLateSketchFirst(std::string_view png) {
   const std::string_view keyword = PhotoLibrary::kSketchKeyword;
   std::size_t at = 8, firstIdat = 0;
   std::vector<std::pair<std::size_t, std::size_t>> late;  // offset and size of each chunk
-  std::size_t lateBytes = 0;
   while (png.size() - at >= 12) {
     const std::size_t length = be32(png, at);
     if (length > png.size() - at - 12) return {};
@@ -122,7 +121,6 @@ std::string withLateSketchFirst(std::string_view png) {
         data.size() > keyword.size() && data.substr(0, keyword.size()) == keyword &&
         data[keyword.size()] == '\0') {
       late.emplace_back(at, length + 12);
-      lateBytes += length + 12;
     }
     if (type == "IEND") break;
     at += length + 12;
