@@ -136,6 +136,7 @@ void BM_Read(benchmark::State& state) {
     state.SkipWithError("the document's limits hold fewer values");
     return;
   }
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::string error;
     std::optional<board::Sketch> s = board::readSketch(doc, error);
@@ -145,11 +146,11 @@ void BM_Read(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(s);
   }
+  const double ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
   state.counters["doc_bytes"] = static_cast<double>(doc.size());
-  // Seconds per value, inverted from a rate; counted in billionths, so in ns.
-  state.counters["ns_per_value"] = benchmark::Counter(
-      static_cast<double>(values) * 1e-9,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_value"] =
+      ns / static_cast<double>(state.iterations()) / static_cast<double>(values);
 }
 
 // A case of the probe: the text read, and whether it is read or refused.
