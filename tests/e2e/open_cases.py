@@ -182,6 +182,7 @@ class OpenCases(e2e.Suite):
             if got_sheet:
                 panel = self.find_sheet(app, pic)
                 answer = self.sheet_text(app, pic, panel)
+                answer = answer[answer.find("Cannot"):] if "Cannot" in answer else answer
                 person.key("Return")
                 self.watch(app, time.time(), "'Continue' back on the title",
                            lambda p: self.continue_shown(app, p) and not self.sheet_shown(app, p), 5)
