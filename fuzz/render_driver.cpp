@@ -56,7 +56,7 @@ struct Process {
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("SHOTBOARD_CHECK_FRAMES", "1", 1);
+    setenv("SHOTBOARD_CHECK_FRAMES", "1", 0);  // "fresh" may be asked for instead
     // The photo library is made with the backend: it may write only here.
     std::string pattern = (std::filesystem::temp_directory_path() / "render-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data())) {
@@ -70,7 +70,7 @@ struct Process {
     overrides.sketches = &sketches;
     backend =
         std::make_unique<sdl2::Backend>(sdl2::Options{}, sdl2::App{startup::configure}, overrides);
-    if (!backend->ok()) std::abort();
+    if (!backend->ok() || !backend->frameCheck()) std::abort();
   }
   ~Process() {
     backend.reset();

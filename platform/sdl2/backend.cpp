@@ -360,9 +360,9 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
     m_parts->worker.setOnFinished(wake);
     m_parts->sketches->setOnFinished(wake);
   }
-  if (FrameCheck::asked()) {
+  if (const std::optional<FrameCheck::Reference> reference = FrameCheck::asked()) {
     m_check = std::make_unique<FrameCheck>(m_parts->renderer.get(), m_parts->pictures,
-                                           m_parts->fonts, FrameCheck::askedFolder());
+                                           m_parts->fonts, FrameCheck::askedFolder(), *reference);
   }
   m_start = SDL_GetPerformanceCounter();
 }

@@ -139,8 +139,8 @@ class Backend {
   bool presentedLastFrame() const { return m_presented; }
   // SDL_RenderPresent calls so far: every present goes through present().
   std::uint64_t presentCount() const { return m_presents; }
-  // The frame check (frame_check.h), when SHOTBOARD_CHECK_FRAMES=1 asked for
-  // it at start; null otherwise. Each presented frame is checked after it is
+  // The frame check (frame_check.h), when SHOTBOARD_CHECK_FRAMES asked for it
+  // at start; null otherwise. Each presented frame is checked after it is
   // presented; the backend prints its summary when it goes.
   const FrameCheck* frameCheck() const { return m_check.get(); }
 

@@ -39,9 +39,12 @@ FrameDifference compareRgb(const std::uint8_t* a, const std::uint8_t* b, int w, 
   return d;
 }
 
-bool FrameCheck::asked() {
+std::optional<FrameCheck::Reference> FrameCheck::asked() {
   const char* v = std::getenv("SHOTBOARD_CHECK_FRAMES");
-  return v && std::strcmp(v, "1") == 0;
+  if (!v) return std::nullopt;
+  if (std::strcmp(v, "1") == 0 || std::strcmp(v, "direct") == 0) return Reference::Direct;
+  if (std::strcmp(v, "fresh") == 0) return Reference::Fresh;
+  return std::nullopt;
 }
 
 std::string FrameCheck::askedFolder() {
@@ -49,8 +52,14 @@ std::string FrameCheck::askedFolder() {
   return v ? v : "";
 }
 
-FrameCheck::FrameCheck(SDL_Renderer* renderer, Pictures& pictures, Fonts& fonts, std::string folder)
-    : m_renderer(renderer), m_draw(renderer, pictures, fonts), m_folder(std::move(folder)) {
+FrameCheck::FrameCheck(SDL_Renderer* renderer, Pictures& pictures, Fonts& fonts, std::string folder,
+                       Reference reference)
+    : m_renderer(renderer),
+      m_pictures(pictures),
+      m_fonts(fonts),
+      m_reference(reference),
+      m_draw(renderer, pictures, fonts),
+      m_folder(std::move(folder)) {
   // Every object drawn by itself, every frame, from the background up.
   m_draw.setCaching(false);
   m_draw.setCuts(false);
@@ -84,7 +93,14 @@ bool FrameCheck::drawFresh(int w, int h, const core::Display& display, const cor
   SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
   SDL_RenderClear(m_renderer);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-  m_draw.draw(display, box);
+  if (m_reference == Reference::Direct) {
+    m_draw.draw(display, box);
+  } else {
+    // Made for this frame: its runs, rasters and scaled pictures are too.
+    Renderer fresh(m_renderer, m_pictures, m_fonts);
+    fresh.setComposite(false);
+    fresh.draw(display, box);
+  }
   m_fresh.resize(static_cast<std::size_t>(w) * h * 3);
   return SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGB24, m_fresh.data(), w * 3) ==
          0;

@@ -2,12 +2,24 @@
 // from scratch. The frame the caches drew (over the last one, from the
 // composite, panned, from run textures, with cuts) is read back from the frame
 // texture; the same display, letterbox and background are drawn by a renderer
-// of the check's own with caching, cuts and the composite off into a texture of
-// the check's own, filled with the background first, and read back too. Any
-// pixel whose channels differ by more than one level makes the frame differ:
-// one line on stderr says which frame, where, how many pixels, by how much and
-// which way the frame was drawn; with a folder, the frame, the fresh drawing
-// and a picture of the difference are written there as PNG files.
+// of the check's own into a texture of the check's own, filled with the
+// background first, and read back too. Any pixel whose channels differ by more
+// than one level makes the frame differ: one line on stderr says which frame,
+// where, how many pixels, by how much and which way the frame was drawn; with a
+// folder, the frame, the fresh drawing and a picture of the difference are
+// written there as PNG files.
+//
+// Two references:
+// - Direct (SHOTBOARD_CHECK_FRAMES=1): every object drawn by itself, with
+//   caching, cuts and the composite off: nothing but the shapes, pictures and
+//   texts. It also holds a run's texture and a line's raster to drawing their
+//   members one by one.
+// - Fresh (SHOTBOARD_CHECK_FRAMES=fresh): a renderer made for this frame alone,
+//   without the composite or a background (so no base and no retained frame):
+//   runs and line rasters are made anew for this frame. It holds what the
+//   caches carry from frame to frame (the retained frame, the composite, pans,
+//   runs grown or moved) to drawing the frame as a first one, apart from how a
+//   run's raster rounds against its members.
 //
 // The check draws only into its own texture and with its own renderer, so the
 // frame texture, the caches and the retained frame are as they were; afterwards
@@ -15,9 +27,9 @@
 // the display alone: the note box and the alert sheet are drawn above it onto
 // the window only, and are not part of it (nor of screen captures).
 //
-// Switched on by SHOTBOARD_CHECK_FRAMES=1 (read once, when the backend is
-// made); SHOTBOARD_CHECK_FRAMES_DIR names the folder for the pictures. Cost
-// when on: one more drawing of the whole display without caches and two
+// SHOTBOARD_CHECK_FRAMES is read once, when the backend is made;
+// SHOTBOARD_CHECK_FRAMES_DIR names the folder for the pictures. Cost when on:
+// one more drawing of the whole display (Direct: without any cache) and two
 // read-backs of the output a frame.
 //
 // Limits: at most kMaxWritten frames' pictures are written; a frame whose
@@ -27,6 +39,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,14 +70,17 @@ class FrameCheck {
   static constexpr int kTolerance = 1;
   static constexpr int kMaxWritten = 40;
 
-  // Whether the environment asks for the check (SHOTBOARD_CHECK_FRAMES=1).
-  static bool asked();
+  enum class Reference { Direct, Fresh };
+  // The reference the environment asks for: SHOTBOARD_CHECK_FRAMES=1 (or
+  // "direct") Direct, "fresh" Fresh; nullopt (no check) for anything else.
+  static std::optional<Reference> asked();
   // The folder the environment names for the pictures (SHOTBOARD_CHECK_FRAMES_DIR);
   // empty: none are written.
   static std::string askedFolder();
 
   // Draws with `renderer`'s pictures and fonts; `folder` empty writes no pictures.
-  FrameCheck(SDL_Renderer* renderer, Pictures& pictures, Fonts& fonts, std::string folder);
+  FrameCheck(SDL_Renderer* renderer, Pictures& pictures, Fonts& fonts, std::string folder,
+             Reference reference = Reference::Direct);
   ~FrameCheck();
   FrameCheck(const FrameCheck&) = delete;
   FrameCheck& operator=(const FrameCheck&) = delete;
@@ -89,7 +105,10 @@ class FrameCheck {
   void write(std::uint64_t number, int w, int h);
 
   SDL_Renderer* m_renderer;
-  Renderer m_draw;
+  Pictures& m_pictures;
+  Fonts& m_fonts;
+  Reference m_reference;
+  Renderer m_draw;  // Direct
   std::string m_folder;
   SDL_Texture* m_target = nullptr;
   int m_w = 0;

@@ -132,37 +132,54 @@ TEST_F(FrameCheckTest, FramesDrawnThroughTheCachesPass) {
   EXPECT_EQ(c.summary(), "frames checked: 4, differing: 0");
 }
 
-TEST_F(FrameCheckTest, APlantedDifferenceIsFoundWhereItIsAndItsPicturesWritten) {
-  testing::TempDir folder;
-  FrameCheck c(out->renderer, *pictures, *fonts, folder.path + "pictures");
-  drawFrame();
-  // A stale patch in the frame texture that no item draws.
-  frame->begin(core::kWhite, false);
-  SDL_SetRenderDrawColor(out->renderer, 0, 0, 255, 255);
-  const SDL_Rect patch{200, 150, 7, 3};
-  SDL_RenderFillRect(out->renderer, &patch);
-  frame->finish();
-  const FrameDifference d = check(c);
-  EXPECT_EQ(d.pixels, 21u);
-  EXPECT_EQ(d.box.x, patch.x);
-  EXPECT_EQ(d.box.y, patch.y);
-  EXPECT_EQ(d.box.w, patch.w);
-  EXPECT_EQ(d.box.h, patch.h);
-  EXPECT_EQ(d.largest, 195);  // blue over the table's green (40, 140, 60)
-  EXPECT_EQ(c.summary(), "frames checked: 1, differing: 1");
-  for (const char* what : {"shown", "fresh", "diff"}) {
-    const std::string file = folder.path + "pictures/frame-000001-" + what + ".png";
-    SDL_Surface* s = IMG_Load(file.c_str());
-    ASSERT_NE(s, nullptr) << file;
-    EXPECT_EQ(s->w, 320);
-    EXPECT_EQ(s->h, 200);
-    SDL_FreeSurface(s);
+// The fresh reference draws runs from textures of its own, made for the frame.
+TEST_F(FrameCheckTest, FramesWithRunsPassAgainstTheFreshReference) {
+  addLines();
+  FrameCheck c(out->renderer, *pictures, *fonts, "", FrameCheck::Reference::Fresh);
+  for (int i = 0; i < 4; ++i) {
+    o(ball).x = 100 + 7 * i;
+    drawFrame();
+    EXPECT_EQ(check(c).pixels, 0u) << "frame " << i;
   }
-  // The next frame, drawn whole, covers the patch again.
-  drawer->dropCaches();
-  frame->invalidate();
-  drawFrame();
-  EXPECT_EQ(check(c).pixels, 0u);
+  EXPECT_EQ(c.differing(), 0u);
+}
+
+TEST_F(FrameCheckTest, APlantedDifferenceIsFoundWhereItIsAndItsPicturesWritten) {
+  for (const FrameCheck::Reference reference :
+       {FrameCheck::Reference::Direct, FrameCheck::Reference::Fresh}) {
+    SCOPED_TRACE(reference == FrameCheck::Reference::Direct ? "direct" : "fresh");
+    testing::TempDir folder;
+    FrameCheck c(out->renderer, *pictures, *fonts, folder.path + "pictures", reference);
+    number = 0;
+    drawFrame();
+    // A stale patch in the frame texture that no item draws.
+    frame->begin(core::kWhite, false);
+    SDL_SetRenderDrawColor(out->renderer, 0, 0, 255, 255);
+    const SDL_Rect patch{200, 150, 7, 3};
+    SDL_RenderFillRect(out->renderer, &patch);
+    frame->finish();
+    const FrameDifference d = check(c);
+    EXPECT_EQ(d.pixels, 21u);
+    EXPECT_EQ(d.box.x, patch.x);
+    EXPECT_EQ(d.box.y, patch.y);
+    EXPECT_EQ(d.box.w, patch.w);
+    EXPECT_EQ(d.box.h, patch.h);
+    EXPECT_EQ(d.largest, 195);  // blue over the table's green (40, 140, 60)
+    EXPECT_EQ(c.summary(), "frames checked: 1, differing: 1");
+    for (const char* what : {"shown", "fresh", "diff"}) {
+      const std::string file = folder.path + "pictures/frame-000001-" + what + ".png";
+      SDL_Surface* s = IMG_Load(file.c_str());
+      ASSERT_NE(s, nullptr) << file;
+      EXPECT_EQ(s->w, 320);
+      EXPECT_EQ(s->h, 200);
+      SDL_FreeSurface(s);
+    }
+    // The next frame, drawn whole, covers the patch again.
+    drawer->dropCaches();
+    frame->invalidate();
+    drawFrame();
+    EXPECT_EQ(check(c).pixels, 0u);
+  }
 }
 
 TEST_F(FrameCheckTest, TheChecksDrawingLeavesTheCachesAsTheyWere) {
