@@ -11,8 +11,11 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "sdl2/frame_check.h"
 #include "text_bridge.h"
 #include "web_js.h"
 #include "web_rules.h"
@@ -38,6 +41,10 @@ WebHost* g_host = nullptr;
 bool started(WebHost& h) {
   if (h.backend) return true;
   if (h.failed || !web_js::picturesReady() || !web_js::stateReady()) return false;
+  // The backend reads the frame check's switch from the environment.
+  if (const std::string check = web_js::checkFramesAsked(); !check.empty()) {
+    setenv("SHOTBOARD_CHECK_FRAMES", check.c_str(), 1);
+  }
   h.backend = std::make_unique<Backend>(h.options, h.app);
   if (!h.backend->ok()) {
     h.failed = true;
@@ -140,5 +147,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE int shotboard_web_content_to_css(double x, doubl
   const core::Letterbox& lb = g_host->backend->letterbox();
   out[0] = (lb.offsetX + x * lb.scale) / perCss;
   out[1] = (lb.offsetY + y * lb.scale) / perCss;
+  return 1;
+}
+
+// The test hook of the frame check: frames checked and differing so far into
+// `out` (two numbers); false when the check is off or the app does not run yet.
+extern "C" EMSCRIPTEN_KEEPALIVE int shotboard_web_frame_check(double* out) {
+  using sdl2::g_host;
+  if (!g_host || !g_host->backend || !g_host->backend->frameCheck()) return 0;
+  out[0] = static_cast<double>(g_host->backend->frameCheck()->checked());
+  out[1] = static_cast<double>(g_host->backend->frameCheck()->differing());
   return 1;
 }

@@ -28,6 +28,9 @@ EM_JS(void, web_report_failure, (const char* message), {
   Module.shotboardPage.fail(UTF8ToString(message));
 });
 EM_JS(void, web_first_frame, (), { Module.shotboardPage.firstFrame(); });
+EM_JS(char*, web_check_frames_asked, (), {
+  return stringToNewUTF8(new URLSearchParams(location.search).get('SHOTBOARD_CHECK_FRAMES') || "");
+});
 EM_JS(void, web_focus_text_field, (int focused), {
   Module.shotboardPage.focusText(!!focused);
 });
@@ -55,6 +58,15 @@ BrowserDevice browserDevice() {
   d.windowWidth = web_window_width();
   d.windowHeight = web_window_height();
   return d;
+}
+
+std::string checkFramesAsked() {
+  std::string asked;
+  if (char* v = web_check_frames_asked()) {
+    asked = v;
+    std::free(v);
+  }
+  return asked;
 }
 
 void loadPictures(const std::string& suffix) {

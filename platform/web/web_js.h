@@ -31,6 +31,10 @@ void mountState();
 bool stateReady();
 void persist();
 
+// The frame check the page's address asks for (?SHOTBOARD_CHECK_FRAMES=1 or
+// =fresh, as the desktop's environment variable), or an empty string.
+std::string checkFramesAsked();
+
 // Tells the page that the first frame is on screen.
 void firstFrame();
 

@@ -641,6 +641,19 @@ async function failedSave(t, content, before) {
   if (fs.readdirSync(t.downloads).length !== count) throw new StepFailed('a file was downloaded although the save failed');
 }
 
+// The frame check's verdict on the frames since the page was loaded, and its
+// lines on the console since the session began: none may differ.
+async function framesChecked(t) {
+  const counts = await t.page.evaluate(() => window.shotboardTest.frameCheck());
+  const lines = t.consoleLines.filter((l) => l.startsWith('frame check: frame '));
+  if (!counts || counts.checked === 0 || counts.differing > 0 || lines.length > 0) {
+    throw new StepFailed(`frame check: ${counts ? `${counts.checked} frames checked, ${counts.differing} differing`
+      : 'not on'}${lines.length ? ':\n  ' + lines.slice(0, 20).join('\n  ') : ''}`);
+  }
+  t.passed.push(['every frame equals its display drawn from scratch', '-',
+    [`frames checked: ${counts.checked} since the page was loaded, differing: 0`]]);
+}
+
 async function offlineReload(t, content) {
   // A file in the app's state folder, written back to the browser's storage,
   // must be there again after the reload.
@@ -904,11 +917,18 @@ async function main() {
   let failure = null;
   const runs = {
     phone: async () => {
-      const t = await Session.open(browser, DEVICES.phone, path.join(out, 'phone'), server.url);
+      // With the frame check on: every frame is compared with its display drawn from
+      // scratch by a renderer made for it alone ('fresh'; SHOTBOARD_CHECK_FRAMES=1 in the
+      // environment draws every object by itself instead).
+      const check = process.env.SHOTBOARD_CHECK_FRAMES || 'fresh';
+      const t = await Session.open(browser, DEVICES.phone, path.join(out, 'phone'),
+        `${server.url}?SHOTBOARD_CHECK_FRAMES=${encodeURIComponent(check)}`);
       try {
         await t.load();
         await typicalUse(t, DEVICES.phone.content);
+        await framesChecked(t);
         await offlineReload(t, DEVICES.phone.content);
+        await framesChecked(t);
       } finally { report.push(['phone 844x390 @3, Android', t]); await t.close(); }
     },
     tablet: async () => {
