@@ -223,6 +223,17 @@ TEST_F(Session, AnOpenWaitsForTheTouchInProgress) {
   EXPECT_EQ(*store().previous, dragged) << "the drag was kept with the board it was made on";
 }
 
+// A session that never showed the title (nothing kept to wait for) opens
+// pictures as well.
+TEST_F(Session, AnOpenWithoutTheTitleIsApplied) {
+  const std::string doc = board::aSketch(310, "opened");
+  picture("a.png", doc);
+  session.open(rt, "a.png");
+  work().finish();
+  EXPECT_FALSE(session.opening());
+  EXPECT_EQ(shown(), doc);
+}
+
 TEST_F(Session, ABadPictureSaysWhyAndLeavesTheBoard) {
   session.start(rt);
   tap(find("createNewButton"));

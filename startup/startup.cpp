@@ -51,7 +51,7 @@ struct Session::State {
   std::shared_ptr<board::Board> board;
   // The kept sketch has been answered (offered, set aside or found missing);
   // until then what would move it aside waits here, in order.
-  bool keptAnswered = false;
+  bool keptAnswered = true;  // start() makes it wait for the kept sketch
   std::vector<std::function<void()>> afterKept;
   // The newest open asked for: only its result is applied.
   std::uint64_t openSeq = 0;
