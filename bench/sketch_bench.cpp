@@ -3,8 +3,9 @@
 // disk (on its worker: write, flush, rename), and how long reading it back onto
 // a fresh board takes, with the document's size. The board's objects are
 // counted as the display holds them: a freehand point is a segment and a dot.
-// sketch/read/N reads (parses and checks) a valid document of N JSON values;
-// its ns_per_value stays flat as N grows. sketch/probe/... reads the documents
+// sketch/read/N reads (parses and checks) a valid document of N JSON values,
+// with the limits raised to hold it (the document's own hold far fewer): its
+// ns_per_value stays flat as N grows. sketch/probe/... reads the documents
 // that a hostile or careless sender may make: each is refused or read at once.
 //
 //   build/sketch-bench [--benchmark_filter=...]
@@ -131,7 +132,10 @@ void BM_Restore(benchmark::State& state) {
 
 void BM_Read(benchmark::State& state) {
   const std::size_t values = static_cast<std::size_t>(state.range(0));
-  const std::string doc = board::samples::ofValues(values);
+  board::SketchLimits limits;
+  limits.pointsPerStroke = limits.strokePoints = values / 2;
+  limits.strokes = std::max(limits.strokes, std::size_t{1});
+  const std::string doc = board::samples::ofValues(values, limits);
   if (doc.empty()) {
     state.SkipWithError("the document's limits hold fewer values");
     return;
@@ -139,7 +143,7 @@ void BM_Read(benchmark::State& state) {
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::string error;
-    std::optional<board::Sketch> s = board::readSketch(doc, error);
+    std::optional<board::Sketch> s = board::readSketch(doc, error, limits);
     if (!s) {
       state.SkipWithError(error.c_str());
       return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
@@ -21,6 +22,17 @@ using Json = nlohmann::ordered_json;
 using ReadJson = nlohmann::json;
 
 constexpr const char* kLetters[4] = {"a", "b", "c", "d"};
+
+// A byte count as the user reads it: "801 KB", "61.2 MB".
+std::string sizeInWords(std::size_t bytes) {
+  char buf[32];
+  if (bytes < (1u << 20)) {
+    std::snprintf(buf, sizeof buf, "%zu KB", bytes >> 10);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / (1u << 20));
+  }
+  return buf;
+}
 
 double clampCoordinate(double v) {
   if (!std::isfinite(v)) return 0;
@@ -124,7 +136,8 @@ bool validCoordinate(double d) {
 
 class Reader {
  public:
-  Reader() : m_catalogue(ballCatalogue()) {}
+  explicit Reader(const SketchLimits& limits)
+      : m_limits(limits), m_maxValues(limits.jsonValues()), m_catalogue(ballCatalogue()) {}
 
   // The reason the document cannot be used, or empty with `out` filled.
   std::string finish(Sketch& out);
@@ -264,7 +277,7 @@ class Reader {
     return false;
   }
   bool counted() {
-    if (++m_values > kMaxJsonValues) return refuse("The sketch holds too many values.");
+    if (++m_values > m_maxValues) return refuse("The sketch holds too many values.");
     return true;
   }
   static void note(std::string& slot, std::string problem) {
@@ -292,6 +305,8 @@ class Reader {
   std::string strokesProblem() const;
   std::string stackProblem();
 
+  const SketchLimits m_limits;
+  const std::size_t m_maxValues;
   const BallCatalogue& m_catalogue;
   std::vector<Frame> m_frames;
   std::size_t m_values = 0;
@@ -444,8 +459,8 @@ Reader::In Reader::place(Value v, Value::Type type) {
       break;
     case In::Strokes: {
       const std::size_t i = m_strokes.count++;
-      if (m_strokes.count > kMaxStrokes) {
-        refuse("The sketch holds more than " + std::to_string(kMaxStrokes) + " strokes.");
+      if (m_strokes.count > m_limits.strokes) {
+        refuse("The sketch holds more than " + std::to_string(m_limits.strokes) + " strokes.");
         return In::Skipped;
       }
       if (object) {
@@ -488,8 +503,8 @@ Reader::In Reader::place(Value v, Value::Type type) {
       break;
     case In::ShotLines: {
       const std::size_t i = m_shotLines.count++;
-      if (m_shotLines.count > kMaxShotLines) {
-        refuse("The sketch holds more than " + std::to_string(kMaxShotLines) + " shot lines.");
+      if (m_shotLines.count > m_limits.shotLines) {
+        refuse("The sketch holds more than " + std::to_string(m_limits.shotLines) + " shot lines.");
         return In::Skipped;
       }
       if (object) {
@@ -514,7 +529,7 @@ Reader::In Reader::place(Value v, Value::Type type) {
     }
     case In::Stack:
       // More than the board can stack is wrong by its count alone.
-      if (m_stack.count++ < m_catalogue.size() + 5 + kMaxStrokes) {
+      if (m_stack.count++ < m_catalogue.size() + 5 + m_limits.strokes) {
         m_items.push_back({type == Value::Type::String, std::move(v.text)});
       }
       break;
@@ -527,9 +542,9 @@ Reader::In Reader::place(Value v, Value::Type type) {
 
 bool Reader::open(Value::Type type) {
   if (!counted()) return false;
-  if (m_frames.size() >= kMaxNestingDepth) {
+  if (m_frames.size() >= m_limits.nestingDepth) {
     return refuse("The sketch nests lists and objects more than " +
-                  std::to_string(kMaxNestingDepth) + " deep.");
+                  std::to_string(m_limits.nestingDepth) + " deep.");
   }
   const In in = place(Value{}, type);
   if (!m_stop.empty()) return false;
@@ -559,12 +574,13 @@ bool Reader::close() {
 bool Reader::addPoint(double d, bool isNumber) {
   StrokeRead& s = m_stroke;
   const std::size_t k = s.values++;
-  if (s.values > 2 * kMaxPointsPerStroke) {
+  if (s.values > 2 * m_limits.pointsPerStroke) {
     return refuse("strokes[" + std::to_string(m_strokes.count - 1) + "] holds more than " +
-                  std::to_string(kMaxPointsPerStroke) + " points.");
+                  std::to_string(m_limits.pointsPerStroke) + " points.");
   }
-  if (2 * m_totalPoints + s.values > 2 * kMaxStrokePoints) {
-    return refuse("The strokes hold more than " + std::to_string(kMaxStrokePoints) + " points.");
+  if (2 * m_totalPoints + s.values > 2 * m_limits.strokePoints) {
+    return refuse("The strokes hold more than " + std::to_string(m_limits.strokePoints) +
+                  " points.");
   }
   if (s.bad != std::string::npos) return true;
   if (!isNumber || !validCoordinate(d)) {
@@ -791,8 +807,8 @@ std::string Reader::finish(Sketch& out) {
 
   if (m_note.absent()) return missing(sketch, "note");
   if (std::string p = textProblem(m_note, "note"); !p.empty()) return p;
-  if (m_note.text.size() > kMaxNoteBytes) {
-    return "The note is longer than " + std::to_string(kMaxNoteBytes) + " bytes.";
+  if (m_note.text.size() > m_limits.noteBytes) {
+    return "The note is longer than " + std::to_string(m_limits.noteBytes) + " bytes.";
   }
   m_sketch.note = std::move(m_note.text);
 
@@ -916,15 +932,15 @@ WrittenSketch writeCheckedSketch(Board& b) {
   // in place of the bad bytes, so writing never fails.
   out.document = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (out.document.size() > kMaxDocumentBytes) {
-    over("The sketch is too large (more than " + std::to_string(kMaxDocumentBytes >> 20) + " MB).");
+    over("The sketch is too large (more than " + sizeInWords(kMaxDocumentBytes) + ").");
   }
   return out;
 }
 
-std::optional<Sketch> readSketch(std::string_view text, std::string& error) {
-  if (text.size() > kMaxDocumentBytes) {
-    error =
-        "The sketch is too large (more than " + std::to_string(kMaxDocumentBytes >> 20) + " MB).";
+std::optional<Sketch> readSketch(std::string_view text, std::string& error,
+                                 const SketchLimits& limits) {
+  if (text.size() > limits.documentBytes()) {
+    error = "The sketch is too large (more than " + sizeInWords(limits.documentBytes()) + ").";
     return std::nullopt;
   }
   // Space before the document is passed over here, faster than the parser
@@ -934,7 +950,7 @@ std::optional<Sketch> readSketch(std::string_view text, std::string& error) {
                                  text[start] == '\t')) {
     ++start;
   }
-  Reader reader;
+  Reader reader(limits);
   reader.shiftPositions(start);
   if (!ReadJson::sax_parse(text.data() + start, text.data() + text.size(), &reader)) {
     error = reader.stopped().empty() ? "The sketch is damaged." : reader.stopped();

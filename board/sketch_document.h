@@ -53,12 +53,6 @@ inline constexpr std::size_t kMaxNoteBytes = 64u << 10;  // UTF-8 bytes, as the 
 // four deep (the sketch, its strokes, a stroke, its points); a few more levels
 // are left to fields a reader skips.
 inline constexpr std::size_t kMaxNestingDepth = 16;
-// Every JSON value of the largest sketch the counts allow (an empty container
-// is a value too): a stroke is an object, its points, its colour's list and
-// four parts, its width and its stack entry; a shot line an object, two points
-// and four numbers; the balls, the aiming dot and the rest a few hundred.
-inline constexpr std::size_t kMaxJsonValues =
-    2 * kMaxStrokePoints + 9 * kMaxStrokes + 7 * kMaxShotLines + 1000;
 // The longest the writer makes each part, commas included: a number is at most
 // 24 characters (sign, 17 digits, point, exponent), a note's byte at most 6
 // (a control character escaped as \u00XX), a stroke's object and stack entry
@@ -68,11 +62,36 @@ inline constexpr std::size_t kMaxPointBytes = 2 * (kMaxNumberBytes + 1);
 inline constexpr std::size_t kMaxStrokeBytes = 180;  // without its points
 inline constexpr std::size_t kMaxShotLineBytes = 120;
 inline constexpr std::size_t kMaxFixedBytes = 16u << 10;
-// The largest document the writer makes within the counts: the reader refuses
-// a longer text before it parses it.
-inline constexpr std::size_t kMaxDocumentBytes =
-    kMaxFixedBytes + kMaxStrokePoints * kMaxPointBytes + kMaxStrokes * kMaxStrokeBytes +
-    kMaxShotLines * kMaxShotLineBytes + 6 * kMaxNoteBytes;
+
+// The bounds a reading is held to: the document's limits, or others where the
+// reader itself is measured.
+struct SketchLimits {
+  std::size_t pointsPerStroke = kMaxPointsPerStroke;
+  std::size_t strokePoints = kMaxStrokePoints;
+  std::size_t strokes = kMaxStrokes;
+  std::size_t shotLines = kMaxShotLines;
+  std::size_t noteBytes = kMaxNoteBytes;
+  std::size_t nestingDepth = kMaxNestingDepth;
+
+  // Every JSON value of the largest sketch the counts allow (an empty
+  // container is a value too): a stroke is an object, its points, its colour's
+  // list and four parts, its width and its stack entry; a shot line an object,
+  // two points and four numbers; the balls, the aiming dot and the rest a few
+  // hundred.
+  constexpr std::size_t jsonValues() const {
+    return 2 * strokePoints + 9 * strokes + 7 * shotLines + 1000;
+  }
+  // The largest document the writer makes within the counts.
+  constexpr std::size_t documentBytes() const {
+    return kMaxFixedBytes + strokePoints * kMaxPointBytes + strokes * kMaxStrokeBytes +
+           shotLines * kMaxShotLineBytes + 6 * noteBytes;
+  }
+};
+
+// The document's: the reader refuses a longer text before it parses it, and
+// one with more values as soon as it has counted them.
+inline constexpr std::size_t kMaxJsonValues = SketchLimits{}.jsonValues();
+inline constexpr std::size_t kMaxDocumentBytes = SketchLimits{}.documentBytes();
 
 struct SketchStroke {
   std::vector<core::Point> points;  // at least one
@@ -117,7 +136,8 @@ WrittenSketch writeCheckedSketch(Board& b);
 
 // Reads and checks a document. Nullopt when it cannot be used, with `error`
 // set to one sentence for the user saying why.
-std::optional<Sketch> readSketch(std::string_view text, std::string& error);
+std::optional<Sketch> readSketch(std::string_view text, std::string& error,
+                                 const SketchLimits& limits = {});
 
 // Puts a checked sketch onto a board that was just built and shown (in the
 // move mode, unzoomed, with no touch down), through the board's own operations.

@@ -91,20 +91,20 @@ inline std::string nestedLists(std::size_t n) {
 }
 
 // A valid document of about `values` JSON values: strokes of up to
-// kMaxPointsPerStroke points (two values a point) and, once the points run out,
-// shot lines. Empty when the limits hold fewer.
-inline std::string ofValues(std::size_t values) {
+// `limits.pointsPerStroke` points (two values a point) and, once the points
+// run out, shot lines. Empty when the limits hold fewer.
+inline std::string ofValues(std::size_t values, const SketchLimits& limits = {}) {
   std::string doc = base();
-  const std::size_t points = std::min(values / 2, kMaxStrokePoints);
+  const std::size_t points = std::min(values / 2, limits.strokePoints);
   std::size_t left = points;
   std::size_t strokes = 0;
-  while (left > 0 && strokes < kMaxStrokes) {
-    left -= std::min(left, kMaxPointsPerStroke);
+  while (left > 0 && strokes < limits.strokes) {
+    left -= std::min(left, limits.pointsPerStroke);
     ++strokes;
   }
   if (strokes > 0) doc = withStrokes(doc, strokes, (points - left) / strokes);
   const std::size_t lines = (values - 2 * (points - left)) / 7;
-  if (lines > kMaxShotLines) return {};
+  if (lines > limits.shotLines) return {};
   return withShotLines(doc, lines);
 }
 
