@@ -244,6 +244,34 @@ void Mesh::arc(Vec centre, float radius, float from, float to, SDL_Color colour)
   }
 }
 
+void Mesh::cap(int startIn, int startOut, int endIn, int endOut, Vec centre, float radius,
+               float from, SDL_Color colour) {
+  // Half a disc from `from` on, around `centre`, starting and ending on the
+  // given vertices: a triangle fan from its first inner point, so that it
+  // meets the segment along the very edge the segment ends on (a fan from
+  // the centre meets it along two edges through the centre, which rounding
+  // to whole pixels can move apart, covering a pixel twice).
+  const float inner = std::max(0.f, radius - 0.5f), outer = radius + 0.5f;
+  const float step = 2 * kPi / circleSegments(radius);
+  const int steps = std::max(2, static_cast<int>(std::ceil(kPi / step)));
+  const SDL_Color clear = transparent(colour);
+  int prevIn = startIn, prevOut = startOut, last = -1;
+  for (int k = 1; k <= steps; ++k) {
+    int in = endIn, out = endOut;
+    if (k < steps) {
+      const float a = from + kPi * static_cast<float>(k) / static_cast<float>(steps);
+      const Vec dir{std::cos(a), std::sin(a)};
+      in = add(centre + dir * inner, colour);
+      out = add(centre + dir * outer, clear);
+    }
+    quad(prevIn, prevOut, out, in);
+    if (last >= 0) tri(startIn, last, in);
+    last = in;
+    prevIn = in;
+    prevOut = out;
+  }
+}
+
 void Mesh::polyline(const std::vector<Vec>& points, float width, SDL_Color colour, float piece) {
   if (!(width > 0)) return;
   if (width < 1) {
@@ -281,6 +309,7 @@ void Mesh::polyline(const std::vector<Vec>& points, float width, SDL_Color colou
     // body's edge, on either side; pieces share the corners between them.
     int a = add(p[i] + n * body, colour), e = add(p[i] - n * body, colour);
     int ao = add(p[i] + n * edge, clear), eo = add(p[i] - n * edge, clear);
+    const int a0 = a, e0 = e, ao0 = ao, eo0 = eo;
     for (int k = 1; k <= pieces; ++k) {
       const Vec q = k == pieces ? p[i + 1] : p[i] + along * (static_cast<float>(k) / pieces);
       const int b = add(q + n * body, colour), c = add(q - n * body, colour);
@@ -294,8 +323,9 @@ void Mesh::polyline(const std::vector<Vec>& points, float width, SDL_Color colou
       eo = co;
     }
 
-    if (i == 0) arc(p[i], h, angleOf(n), angleOf(n) + kPi, colour);
-    if (i + 2 == p.size()) arc(p[i + 1], h, angleOf(n * -1), angleOf(n * -1) + kPi, colour);
+    // Round ends on the segment's own end vertices.
+    if (i == 0) cap(a0, ao0, e0, eo0, p[i], h, angleOf(n), colour);
+    if (i + 2 == p.size()) cap(e, eo, a, ao, p[i + 1], h, angleOf(n * -1), colour);
     if (i + 2 < p.size()) {
       // The outer side of the bend at p[i + 1] gets a wedge of a disc; the inner
       // side is covered by the two segments' overlap.

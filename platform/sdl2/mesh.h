@@ -74,6 +74,10 @@ class Mesh {
   void tri(int a, int b, int c);
   void quad(int a, int b, int c, int d);  // a-b-c-d around the quad
   void arc(Vec centre, float radius, float from, float to, SDL_Color colour);
+  // A round end: half a disc of `radius` from angle `from` on, fringed, from
+  // the inner and outer vertices where it starts to those where it ends.
+  void cap(int startIn, int startOut, int endIn, int endOut, Vec centre, float radius, float from,
+           SDL_Color colour);
 };
 
 // Outline points of shapes in their own coordinates, for the caller to transform.

@@ -673,8 +673,13 @@ bool Renderer::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) {
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_renderer, colour.r, colour.g, colour.b, 0);
     SDL_RenderClear(m_renderer);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    // Written, not blended: the raster then holds each pixel's colour and
+    // coverage exactly as drawing the line would blend them onto the target,
+    // so that the copy gives the same pixels. (Blending into a texture that
+    // has alpha rounds both, by up to three levels once composited.) The
+    // triangles of one straight line do not overlap.
     flush();  // (the positions are whole pixels already)
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     returnTo(target);
     pick->texture = t;
     pick->vx = lx;
