@@ -347,6 +347,22 @@ SDL_Rect shifted(SDL_Rect r, int dx, int dy) {
 
 }  // namespace
 
+bool DrawCache::oneColourRun(const core::Display& display, const core::Object& group,
+                             std::size_t first, std::size_t count, const core::Affine& world,
+                             SDL_Color& colour, SDL_Rect& pixels) {
+  const core::ChildList& children = group.children();
+  bool have = false;
+  double box[4] = {1e300, 1e300, -1e300, -1e300};
+  for (std::size_t k = first; k < first + count && k < children.size(); ++k) {
+    const core::Object* m = display.get(children[k]);
+    if (!m) continue;
+    if (!oneColour(display, *m, have, colour)) return false;
+    cover(display, *m, world, box);
+  }
+  pixels = pixelsOf(box);
+  return true;
+}
+
 bool DrawCache::runMatches(const Run& run, const Item& item) const {
   // The same linear part and the same fraction of a pixel in the translation:
   // the members fall on the same pixels, moved by whole ones.
@@ -613,7 +629,8 @@ void DrawCache::drawItem(const Item& item) {
       return;
     }
   }
-  drawMembers(item, 0, world);
+  // As its texture would show it (in a layer of its own), or member by member.
+  m_r.drawRunOf(*m_display, *item.object, item.first, item.count, world, item.alpha);
 }
 
 bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::Color& background) {

@@ -113,6 +113,13 @@ class DrawCache {
   void draw(const core::Display& display, const core::Affine& toDevice,
             const core::Color* background, Target target = Target::Filled);
 
+  // Whether the members [first, first + count) of `group` draw in one colour
+  // (then `colour`, and `pixels`: the device pixels they may touch with the
+  // group's device transform `world`).
+  static bool oneColourRun(const core::Display& display, const core::Object& group,
+                           std::size_t first, std::size_t count, const core::Affine& world,
+                           SDL_Color& colour, SDL_Rect& pixels);
+
   // Frees every texture and forgets what they held.
   void clear();
   // Forgets what the last frame drew (the target was drawn on otherwise).

@@ -50,6 +50,7 @@ Renderer::~Renderer() {
   forgetScaled(true);
   forgetSprites(true);
   if (m_layer) SDL_DestroyTexture(m_layer);
+  if (m_runLayer) SDL_DestroyTexture(m_runLayer);
 }
 
 void Renderer::draw(const core::Display& display, const core::Letterbox& box) {
@@ -187,9 +188,63 @@ void Renderer::drawPlaced(const core::Display& display, const core::Object& o,
 
 void Renderer::drawGroup(const core::Display& display, const core::Object& g,
                          const core::Affine& world, double alpha) {
-  for (const core::Handle& h : g.children()) {
-    if (const core::Object* child = display.get(h)) drawObject(display, *child, world, alpha);
+  const core::ChildList& children = g.children();
+  for (std::size_t i = 0; i < children.size();) {
+    const core::Object* child = display.get(children[i]);
+    if (child && child->settled) {
+      // A run of settled siblings, drawn as the draw cache draws one.
+      std::size_t end = i + 1;
+      while (end < children.size()) {
+        const core::Object* c = display.get(children[end]);
+        if (!c || !c->settled) break;
+        ++end;
+      }
+      drawRunOf(display, g, i, end - i, world, alpha);
+      i = end;
+      continue;
+    }
+    if (child) drawObject(display, *child, world, alpha);
+    ++i;
   }
+}
+
+void Renderer::drawRunOf(const core::Display& display, const core::Object& g, std::size_t first,
+                         std::size_t count, const core::Affine& world, double alpha) {
+  const core::ChildList& children = g.children();
+  auto oneByOne = [&] {
+    for (std::size_t k = first; k < first + count && k < children.size(); ++k) {
+      if (const core::Object* m = display.get(children[k])) drawObject(display, *m, world, alpha);
+    }
+  };
+  SDL_Color colour{};
+  SDL_Rect box{};
+  if (!DrawCache::oneColourRun(display, g, first, count, world, colour, box)) return oneByOne();
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(m_renderer, &w, &h);
+  const SDL_Rect all{0, 0, w, h};
+  if (!SDL_IntersectRect(&box, &all, &box)) return;
+  if (!m_runLayer || m_runLayerW < w || m_runLayerH < h) {
+    if (m_runLayer) SDL_DestroyTexture(m_runLayer);
+    m_runLayer =
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    m_runLayerW = m_runLayer ? w : 0;
+    m_runLayerH = m_runLayer ? h : 0;
+    if (m_runLayer) SDL_SetTextureBlendMode(m_runLayer, SDL_BLENDMODE_BLEND);
+  }
+  SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
+  if (!m_runLayer || SDL_SetRenderTarget(m_renderer, m_runLayer) != 0) {
+    returnTo(target);
+    return oneByOne();
+  }
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(m_renderer, colour.r, colour.g, colour.b, 0);
+  SDL_RenderFillRect(m_renderer, &box);
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+  oneByOne();
+  returnTo(target);
+  SDL_SetTextureAlphaMod(m_runLayer, 255);
+  SDL_SetTextureColorMod(m_runLayer, 255, 255, 255);
+  SDL_RenderCopy(m_renderer, m_runLayer, &box, &box);
 }
 
 void Renderer::flush(SDL_Texture* texture) {

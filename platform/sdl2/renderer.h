@@ -91,6 +91,15 @@ class Renderer {
   void drawObject(const core::Display& display, const core::Object& o, const core::Affine& toDevice,
                   double alpha);
 
+  // Draws the children [first, first + count) of group `g`, a run of settled
+  // siblings, placed by the group's device transform `world`: when they draw in
+  // one colour, into a layer cleared to that colour at zero opacity and then
+  // composited once, as a run's cached texture is (so that drawing from the
+  // cache and drawing afresh give the same pixels: members blended into a
+  // layer round otherwise than blended onto the target); otherwise one by one.
+  void drawRunOf(const core::Display& display, const core::Object& g, std::size_t first,
+                 std::size_t count, const core::Affine& world, double alpha);
+
   // Device pixels per content unit of the frame being drawn (picks picture
   // variants and text raster sizes).
   double scale() const { return m_scale; }
@@ -171,6 +180,9 @@ class Renderer {
   std::vector<Vec> m_outline, m_outline2;  // scratch, kept between shapes
   double m_scale = 1;
   std::size_t m_triangles = 0;
+  SDL_Texture* m_runLayer = nullptr;  // drawRunOf()'s
+  int m_runLayerW = 0;
+  int m_runLayerH = 0;
   SDL_Texture* m_layer = nullptr;
   int m_layerW = 0;
   int m_layerH = 0;
