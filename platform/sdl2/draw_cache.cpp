@@ -571,11 +571,15 @@ void DrawCache::drawRun(const Run& run) {
 
 void DrawCache::drawMembers(const Item& item, std::size_t from, const core::Affine& world) {
   const core::ChildList& children = item.object->children();
+  // Into the run's texture: lines as shapes, as a run drawn afresh draws them.
+  const bool inRun = m_r.m_inRun;
+  m_r.m_inRun = true;
   for (std::size_t k = from; k < item.count; ++k) {
     if (const core::Object* m = m_display->get(children[item.first + k])) {
       m_r.drawObject(*m_display, *m, world, item.alpha);
     }
   }
+  m_r.m_inRun = inRun;
 }
 
 void DrawCache::skipCovered() {

@@ -15,8 +15,8 @@
 // they cover and an eighth of the output more on each side (never more than the
 // output and what the members cover), so that the next ones nearby fit; drawn
 // anew in the same view it keeps what it held. The texture is
-// first cleared to the run's one colour at zero opacity, so that compositing it
-// gives what drawing the members one by one gives; a run whose members draw in
+// first cleared to the run's one colour at zero opacity and composited once, as
+// a run is drawn without the cache (Renderer::drawRunOf); a run whose members draw in
 // more than one colour (pictures, text, gradients, mixed paints) is drawn member
 // by member instead. Textures of runs not drawn for kForgetFrames frames are
 // freed.

@@ -395,14 +395,15 @@ TEST_F(DrawCacheTest, FramesOverTheLastOneDrawOnlyWhatChangedAndFreeWhatTheyDoNo
 // place, with areas of it drawn anew, panned, whole), each reached by the
 // changes that lead to it, frame after frame as the host draws them: the
 // frame is the way expected, and it equals the scene drawn afresh by a
-// renderer of its own (no composite, base or retained frame; run textures
-// made for it alone) to one level at every pixel.
+// renderer of its own from scratch (no cache, cut, composite or retained
+// frame) to one level at every pixel.
 TEST_F(DrawCacheTest, EveryWayAFrameIsDrawnEqualsTheSceneDrawnAfresh) {
   using Way = DrawCache::Way;
   FrameTarget own(out->renderer);  // the fresh drawing's, so that `frame` keeps its frame
   auto afresh = [&] {
     Renderer fresh(out->renderer, *pictures, *fonts);
-    fresh.setComposite(false);
+    fresh.setCaching(false);
+    fresh.setCuts(false);
     EXPECT_TRUE(own.begin(core::kWhite));
     fresh.draw(*display, box, core::kWhite);
     own.finish();

@@ -240,7 +240,10 @@ void Renderer::drawRunOf(const core::Display& display, const core::Object& g, st
   SDL_SetRenderDrawColor(m_renderer, colour.r, colour.g, colour.b, 0);
   SDL_RenderFillRect(m_renderer, &box);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+  const bool inRun = m_inRun;
+  m_inRun = true;
   oneByOne();
+  m_inRun = inRun;
   returnTo(target);
   SDL_SetTextureAlphaMod(m_runLayer, 255);
   SDL_SetTextureColorMod(m_runLayer, 255, 255, 255);
@@ -628,7 +631,10 @@ bool Renderer::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) {
   // across the window costs more than the rest of a frame. Its raster, made
   // once over a clear texture of its own colour (so that compositing it gives
   // what drawing it gives), is copied instead, only where the line passes.
-  if (!m_software || !m_cuts) return false;
+  // (Not into a run's layer or texture: drawn once there, and drawn as
+  // shapes it gives the pixels a run drawn afresh gets, where the shapes'
+  // rounding covers a pixel twice as well.)
+  if (!m_software || !m_cuts || m_inRun) return false;
   const float lx = b.x - a.x, ly = b.y - a.y;
   if (std::abs(lx) < 64 || std::abs(ly) < 64) return false;  // short or along an axis: cheap
   const float fx = a.x - std::floor(a.x), fy = a.y - std::floor(a.y);

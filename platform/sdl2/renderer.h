@@ -26,8 +26,10 @@
 //
 // Limits: a text wider than the screen that would take more pixels than the
 // screen has is rasterised smaller and stretched. Untextured geometry relies on the renderer's draw
-// blend mode being BLEND, which draw() sets. A cached run matches direct drawing up to rounding of
-// antialiased edges (a level or two of a colour channel).
+// blend mode being BLEND, which draw() sets. A run in one colour is drawn through a layer
+// whether cached or not, and a long line's raster is written, not blended: frames drawn from the
+// caches equal the scene drawn from scratch to a level at every pixel (on the software renderer,
+// where shapes' rounding covers a pixel twice, a line drawn from its raster shows it once).
 #pragma once
 
 #include <SDL.h>
@@ -189,7 +191,9 @@ class Renderer {
   bool m_caching = true;
   bool m_cuts = true;
   bool m_composite = true;
-  bool m_partText = false;  // a text was rasterised only in the band on the output
+  bool m_partText = false;
+  bool m_inRun = false;  // drawing the members of a run into its layer or texture  // a text was
+                         // rasterised only in the band on the output
   bool m_clipOn = false;
   SDL_Rect m_clip{};
   SDL_Texture* m_clipTarget = nullptr;  // the target m_clip was set for

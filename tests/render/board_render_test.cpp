@@ -119,8 +119,8 @@ class BoardRender : public ::testing::Test {
                                       backend->frameTarget().height(), kSlight);
   }
 
-  // The board drawn afresh by a renderer of its own, without the composite,
-  // the base or a retained frame (with run textures made for it alone), into
+  // The board drawn from scratch by a renderer of its own (no cache, cut,
+  // composite or retained frame), into
   // a texture of its own: the frame texture keeps the host's frame.
   std::vector<std::uint8_t> afresh() {
     SDL_Renderer* r = backend->renderer();
@@ -138,7 +138,8 @@ class BoardRender : public ::testing::Test {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
     {
       sdl2::Renderer reference(r, backend->pictures(), backend->fonts());
-      reference.setComposite(false);
+      reference.setCaching(false);
+      reference.setCuts(false);
       reference.draw(rt().display, backend->letterbox(), backend->background());
       EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3), 0);
     }
