@@ -540,5 +540,26 @@ TEST_F(DrawCacheTest, RunsOfSeveralColoursAndMoreRunsThanTexturesDrawCorrectly) 
   EXPECT_LE(stats().runTextures, DrawCache::kMaxRuns);
 }
 
+TEST_F(DrawCacheTest, AStrokeLongerThanOneBatchIsHandedOverInPiecesAndDrawsTheSame) {
+  // Thousands of points in rows to and fro across the table, as a hand fills
+  // it: their triangles are far more than one batch of queued vertices holds.
+  core::Handle g = display->newGroup(layer);
+  core::Point at{10, 5};
+  dot(g, at.x, at.y);
+  for (int i = 1; i < 3000; ++i) {
+    const int row = i / 100, along = row % 2 ? 99 - i % 100 : i % 100;
+    const core::Point next{10 + 1.8 * along, 5 + 4.5 * row};
+    segment(g, at, next);
+    dot(g, next.x, next.y);
+    at = next;
+  }
+  o(g).settled = true;
+  strokes.push_back(g);
+  const std::size_t before = cached->flushes();
+  EXPECT_LE(compare(), kScattered) << "the frame that rasterises it";
+  EXPECT_GE(cached->flushes() - before, 2u) << "queued in pieces of a bounded size";
+  EXPECT_LE(compare(), kScattered) << "the frame drawn from its raster";
+}
+
 }  // namespace
 }  // namespace sdl2

@@ -262,6 +262,15 @@ void Renderer::flush(SDL_Texture* texture) {
     }
   }
   m_mesh.draw(m_renderer, texture);
+  // SDL queues every call until the target changes or the frame is presented:
+  // a stroke of a million points would queue tens of millions of vertices in
+  // one batch. Handed over in pieces, the queue stays small whatever is drawn.
+  m_queuedVertices += m_mesh.vertices.size();
+  if (m_queuedVertices >= kMaxQueuedVertices) {
+    SDL_RenderFlush(m_renderer);
+    m_queuedVertices = 0;
+    ++m_flushes;
+  }
   m_mesh.clear();
 }
 

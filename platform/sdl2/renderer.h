@@ -112,6 +112,11 @@ class Renderer {
   // Triangles handed to SDL in the last draw(), for benchmarks and tests.
   std::size_t trianglesLastFrame() const { return m_triangles; }
 
+  // The most vertices of geometry queued in SDL before they are handed to the
+  // driver (SDL_RenderFlush), and how many times that was done so far (tests).
+  static constexpr std::size_t kMaxQueuedVertices = 1 << 16;
+  std::size_t flushes() const { return m_flushes; }
+
  private:
   friend class DrawCache;
   void drawTree(const core::Display& display, const core::Letterbox& box,
@@ -185,6 +190,8 @@ class Renderer {
   SDL_Texture* m_runLayer = nullptr;  // drawRunOf()'s
   int m_runLayerW = 0;
   int m_runLayerH = 0;
+  std::size_t m_queuedVertices = 0;  // since the last SDL_RenderFlush this renderer made
+  std::size_t m_flushes = 0;
   SDL_Texture* m_layer = nullptr;
   int m_layerW = 0;
   int m_layerH = 0;
