@@ -38,6 +38,7 @@ struct IdleNoteBox : core::NoteBoxService {
   void create(double, double, double, double) override {}
   void setText(const std::string&) override {}
   std::string text() const override { return {}; }
+  void setMaxBytes(std::size_t) override {}
   void setEditable(bool) override {}
   void setAlpha(double) override {}
   void setX(double) override {}

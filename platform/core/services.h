@@ -3,6 +3,7 @@
 #pragma once
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,6 +62,9 @@ class NoteBoxService {
   virtual void create(double cx, double cy, double width, double height) = 0;
   virtual void setText(const std::string& text) = 0;
   virtual std::string text() const = 0;
+  // The most bytes of UTF-8 the text may hold: typing and pasting stop there
+  // (keeping the whole characters that fit), and setText cuts a longer text.
+  virtual void setMaxBytes(std::size_t bytes) = 0;
   virtual void setEditable(bool editable) = 0;
   virtual void setAlpha(double alpha) = 0;
   virtual void setX(double x) = 0;  // the centre's x, content units

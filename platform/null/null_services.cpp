@@ -105,7 +105,26 @@ void NoteBox::setFocus(bool f) {
   if (!f && was) listener({core::NoteInputEvent::Phase::Ended});
 }
 
-void NoteBox::type(const std::string& chars) {
+namespace {
+
+// The longest start of `s` of at most `bytes` bytes that does not end inside
+// a UTF-8 sequence.
+std::string wholeCharacters(const std::string& s, std::size_t bytes) {
+  if (s.size() <= bytes) return s;
+  while (bytes > 0 && (static_cast<unsigned char>(s[bytes]) & 0xC0) == 0x80) --bytes;
+  return s.substr(0, bytes);
+}
+
+}  // namespace
+
+void NoteBox::setText(const std::string& t) {
+  content = wholeCharacters(t, maxBytes);
+}
+
+void NoteBox::type(const std::string& typed) {
+  const std::string chars =
+      wholeCharacters(typed, maxBytes > content.size() ? maxBytes - content.size() : 0);
+  if (chars.empty()) return;
   std::string before = content;
   content += chars;
   if (listener) {

@@ -58,8 +58,10 @@ class NoteBox : public core::NoteBoxService {
   std::function<void(const core::NoteInputEvent&)> listener;
 
   void create(double x, double y, double w, double h) override;
-  void setText(const std::string& t) override { content = t; }
+  std::size_t maxBytes = static_cast<std::size_t>(-1);
+  void setText(const std::string& t) override;
   std::string text() const override { return content; }
+  void setMaxBytes(std::size_t bytes) override { maxBytes = bytes; }
   void setEditable(bool e) override { editable = e; }
   void setAlpha(double a) override { alpha = a; }
   void setX(double x) override { cx = x; }
@@ -69,7 +71,9 @@ class NoteBox : public core::NoteBoxService {
   void setInputListener(std::function<void(const core::NoteInputEvent&)> fn) override {
     listener = std::move(fn);
   }
-  // The user types `chars` at the end of the text (one editing event).
+  // The user types `chars` at the end of the text (one editing event), as much
+  // of it as the maximum leaves room for, in whole characters; nothing when
+  // none fits.
   void type(const std::string& chars);
 };
 

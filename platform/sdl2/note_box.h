@@ -42,6 +42,7 @@ class NoteBox : public core::NoteBoxService {
   void create(double cx, double cy, double width, double height) override;
   void setText(const std::string& text) override;
   std::string text() const override { return edit_.text(); }
+  void setMaxBytes(std::size_t bytes) override { edit_.setMaxBytes(bytes); }
   void setEditable(bool editable) override { editable_ = editable; }
   void setAlpha(double alpha) override;  // clamped to 0..1
   void setX(double x) override { cx_ = x; }

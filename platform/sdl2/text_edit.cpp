@@ -36,6 +36,14 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// The longest start of valid UTF-8 `s` of at most `bytes` bytes that ends at a
+// character's end.
+std::string_view wholeCharacters(std::string_view s, std::size_t bytes) {
+  if (s.size() <= bytes) return s;
+  while (bytes > 0 && isContinuation(static_cast<unsigned char>(s[bytes]))) --bytes;
+  return s.substr(0, bytes);
+}
+
 }  // namespace
 
 std::string repairUtf8(std::string_view s) {
@@ -74,6 +82,7 @@ char32_t decodeAt(std::string_view utf8, std::size_t i, std::size_t* length) {
 
 void TextEdit::setText(std::string_view utf8) {
   text_ = repairUtf8(utf8);
+  text_.resize(wholeCharacters(text_, maxBytes_).size());
   length_ = countChars(text_);
   caret_ = anchor_ = {text_.size(), length_};
   column_.reset();
@@ -86,6 +95,9 @@ void TextEdit::setCaret(std::size_t chars, bool extend) {
 
 std::optional<core::NoteInputEvent> TextEdit::replaceSelection(std::string_view repaired) {
   const Pos s = selectionStart(), e = selectionEnd();
+  // What the maximum leaves room for once the selection is gone.
+  const std::size_t kept = text_.size() - (e.byte - s.byte);
+  repaired = wholeCharacters(repaired, maxBytes_ > kept ? maxBytes_ - kept : 0);
   if (repaired.empty() && s.byte == e.byte) {
     anchor_ = caret_;
     return std::nullopt;

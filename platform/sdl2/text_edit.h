@@ -56,9 +56,15 @@ class TextEdit {
   Pos selectionStart() const { return anchor_.byte < caret_.byte ? anchor_ : caret_; }
   Pos selectionEnd() const { return anchor_.byte < caret_.byte ? caret_ : anchor_; }
 
-  // Replaces the whole text (repaired) with the caret at its end and no
-  // selection. Emits nothing: this is the program setting the text, not an edit.
+  // Replaces the whole text (repaired, and cut to the maximum at a character's
+  // start) with the caret at its end and no selection. Emits nothing: this is
+  // the program setting the text, not an edit.
   void setText(std::string_view utf8);
+  // The most bytes of UTF-8 the text may hold (none at first): an insert or a
+  // paste that would pass it keeps only the whole characters that fit, as a
+  // text field stops at its maximum. A text already longer is left as it is.
+  void setMaxBytes(std::size_t bytes) { maxBytes_ = bytes; }
+  std::size_t maxBytes() const { return maxBytes_; }
   // Moves the caret to character `chars` (clamped to the length); with `extend`
   // the selection grows from where it was anchored, else it is dropped.
   void setCaret(std::size_t chars, bool extend = false);
@@ -103,6 +109,7 @@ class TextEdit {
   Pos caret_;
   Pos anchor_;                         // the selection's other end; == caret_ when none
   std::optional<std::size_t> column_;  // the column up/down aim for
+  std::size_t maxBytes_ = static_cast<std::size_t>(-1);
 };
 
 // One line of wrapped text: the half-open byte and character ranges it shows,

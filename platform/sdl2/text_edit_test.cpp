@@ -171,6 +171,34 @@ TEST(TextEdit, PasteNormalisesLineEndsAndReplacesTheSelection) {
   EXPECT_FALSE(t.paste("").has_value());
 }
 
+TEST(TextEdit, EditsStopAtTheMaximumInWholeCharacters) {
+  TextEdit t;
+  t.setMaxBytes(6);
+  expectEdit(t.insert("abcé"), "abcé", "", 0, "abcé");  // 5 bytes
+  EXPECT_FALSE(t.insert("🎱")) << "four bytes do not fit in one: no edit";
+  expectEdit(t.insert("xy"), "x", "abcé", 4, "abcéx");  // at the limit
+  EXPECT_FALSE(t.insert("z")) << "one past it";
+  EXPECT_FALSE(t.paste("z\r\n"));
+  EXPECT_FALSE(t.newline());
+  EXPECT_EQ(t.text(), "abcéx");
+
+  // A selection makes room for what replaces it, up to the same maximum.
+  t.setCaret(1);
+  t.setCaret(3, true);  // "bc"
+  expectEdit(t.paste("1\r\n23"), "1\n", "abcéx", 1, "a1\néx");
+  t.setCaret(0);
+  t.setCaret(2, true);  // "a1"
+  expectEdit(t.insert("é🎱"), "é", "a1\néx", 0, "é\néx");
+  expectEdit(t.backspace(), "", "é\néx", 0, "\néx");
+  // Room again once a character is taken out.
+  expectEdit(t.insert("ü🎱"), "ü", "\néx", 0, "ü\néx");
+
+  t.setText("0123456789");
+  EXPECT_EQ(t.text(), "012345") << "a text set by the program is cut too";
+  t.setText("01234é");
+  EXPECT_EQ(t.text(), "01234") << "at a character's start";
+}
+
 TEST(TextEdit, InvalidUtf8IsRepairedBytewise) {
   const std::string r = "\xEF\xBF\xBD";  // U+FFFD
   struct Case {
