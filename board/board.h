@@ -133,6 +133,9 @@ struct Board {
   double penWidth = 4;
   core::Color penColor = core::kBlack;
   int freehandTouchId = 0;
+  // The points the stroke in progress may still take (its own limit and what
+  // the other strokes leave of the limit of all), worked out at its begin.
+  std::size_t strokePointsLeft = 0;
 
   // Zoom and pan: the tracking points of the pan in progress and the previous
   // centroid, kept on the table layer in spirit.

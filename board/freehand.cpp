@@ -1,5 +1,9 @@
 #include "board/freehand.h"
 
+#include <algorithm>
+
+#include "board/sketch_document.h"
+
 namespace board {
 
 namespace {
@@ -42,7 +46,28 @@ void addSegment(Board& b, Handle stroke, core::Point from, core::Point to, core:
   newDot(b, stroke, to, color, width);  // over the segment's end, hiding the joint
 }
 
+// The points of a stroke: its dots, as the document keeps them.
+std::size_t pointsOf(const Board& b, Handle stroke) {
+  std::size_t n = 0;
+  if (const core::Object* g = b.peek(stroke)) {
+    for (Handle h : g->children()) {
+      const core::Object* o = b.peek(h);
+      n += o && o->kind == core::Kind::Circle;
+    }
+  }
+  return n;
+}
+
 void beginStroke(Board& b, core::TouchEvent& e) {
+  // A document holds so many strokes and points and no more: at either limit
+  // a touch draws nothing, and a stroke stops growing at its own limit or at
+  // what the others leave, so that the board never holds what it could not
+  // read back.
+  if (b.state.strokes.size() >= kMaxStrokes) return;
+  std::size_t others = 0;
+  for (Handle s : b.state.strokes) others += pointsOf(b, s);
+  if (others >= kMaxStrokePoints) return;
+  b.strokePointsLeft = std::min(kMaxPointsPerStroke, kMaxStrokePoints - others) - 1;
   core::Display& d = b.display();
   // The group holds the stroke's dots and segments and nothing else, and is
   // never changed once its touch has ended, so it can be drawn as one piece.
@@ -65,6 +90,8 @@ void moveStroke(Board& b, core::TouchEvent& e) {
   // coordinates cannot be joined to anything, so it is never accepted.
   if (b.linePoints.empty() || p == b.linePoints.back()) return;
   if (!p.at || !b.linePoints.back().at) return;
+  if (b.strokePointsLeft == 0) return;
+  --b.strokePointsLeft;
   b.linePoints.push_back(p);
   drawSegment(b);
 }

@@ -33,6 +33,12 @@ struct Freehand : BoardFixture {
   core::Point onStage(Handle h) { return rt.display.worldTransform(h).apply({0, 0}); }
   Handle lastStroke() { return b().state.strokes.empty() ? Handle{} : b().state.strokes.back(); }
   std::size_t parts(Handle stroke) { return obj(stroke)->children().size(); }
+  // The points a stroke holds: its dots.
+  std::size_t dots(Handle stroke) {
+    std::size_t n = 0;
+    for (Handle h : obj(stroke)->children()) n += obj(h)->kind == core::Kind::Circle;
+    return n;
+  }
 };
 
 TEST_F(Freehand, ATapLeavesOnlyTheStartDotAndUndoRemovesIt) {
@@ -294,6 +300,84 @@ TEST_F(Freehand, AnInterruptedStrokeEndsInOrder) {
   EXPECT_EQ(parts(lastStroke()), 3u) << "the move after the mode went off draws nothing";
   up(140, 100);
   EXPECT_EQ(b().state.strokes.size(), 2u);
+}
+
+TEST_F(Freehand, AStrokeStopsGrowingAtItsLimitAndTheNextOneStartsAfresh) {
+  drawMode();
+  down(200, 150);
+  // Moves to and fro between two points: each one is a new point.
+  for (std::size_t i = 1; i < kMaxPointsPerStroke; ++i) move(200 + static_cast<double>(i % 2), 150);
+  const Handle stroke = lastStroke();
+  ASSERT_EQ(dots(stroke), kMaxPointsPerStroke) << "at the limit every move drew";
+  EXPECT_EQ(parts(stroke), 2 * kMaxPointsPerStroke - 1);
+  move(260, 170);
+  move(270, 180);
+  EXPECT_EQ(dots(stroke), kMaxPointsPerStroke) << "past it the stroke stops growing";
+  EXPECT_EQ(parts(stroke), 2 * kMaxPointsPerStroke - 1);
+  up(270, 180);
+  EXPECT_TRUE(obj(stroke)->settled);
+
+  down(100, 100);
+  move(110, 100);
+  up(110, 100);
+  EXPECT_EQ(dots(lastStroke()), 2u) << "a new stroke has its own limit";
+}
+
+TEST_F(Freehand, NoStrokeBeginsPastTheMostStrokesADocumentHolds) {
+  for (std::size_t i = 0; i + 1 < kMaxStrokes; ++i) {
+    restoreStroke(b(), {{100 + static_cast<double>(i % 100), 100}}, core::kBlack, 4);
+  }
+  drawMode();
+  down(300, 150);
+  move(310, 150);
+  up(310, 150);
+  ASSERT_EQ(b().state.strokes.size(), kMaxStrokes) << "the last stroke the limit leaves";
+  EXPECT_EQ(dots(lastStroke()), 2u);
+  down(320, 150);
+  move(330, 150);
+  up(330, 150);
+  EXPECT_EQ(b().state.strokes.size(), kMaxStrokes) << "one past it draws nothing";
+  EXPECT_FALSE(rt.router.anyFocus());
+}
+
+TEST_F(Freehand, NoPointIsAddedPastTheLimitOfAllStrokes) {
+  // Strokes restored from a sketch up to one point short of the limit of all.
+  std::size_t held = 0;
+  while (held + 1 < kMaxStrokePoints) {
+    const std::size_t n = std::min(kMaxPointsPerStroke, kMaxStrokePoints - 1 - held);
+    std::vector<core::Point> points;
+    for (std::size_t i = 0; i < n; ++i) points.push_back({150 + static_cast<double>(i % 7), 120});
+    restoreStroke(b(), points, core::kBlack, 4);
+    held += n;
+  }
+  drawMode();
+  const std::size_t before = b().state.strokes.size();
+  down(300, 150);
+  move(310, 150);
+  move(320, 160);
+  up(320, 160);
+  ASSERT_EQ(b().state.strokes.size(), before + 1) << "the last point the limit leaves";
+  EXPECT_EQ(childNames(lastStroke()), (Names{"dot"})) << "its moves add nothing";
+
+  down(330, 150);
+  move(340, 150);
+  up(340, 150);
+  EXPECT_EQ(b().state.strokes.size(), before + 1) << "at the limit a touch draws nothing";
+  EXPECT_FALSE(b().currentStroke);
+  EXPECT_FALSE(rt.router.anyFocus());
+  std::string error;
+  EXPECT_TRUE(readSketch(writeSketch(b()), error)) << error;
+
+  // Undoing a stroke gives its points back.
+  press(b().settingsButton);
+  press(b().undoDrawButton);
+  press(b().undoDrawButton);
+  press(b().drawButton);
+  frame();
+  down(300, 150);
+  move(310, 150);
+  up(310, 150);
+  EXPECT_EQ(dots(lastStroke()), 2u);
 }
 
 }  // namespace

@@ -64,6 +64,28 @@ TEST_F(Notes, RefreshParksAnOpenBoxButLeavesTheFocus) {
   }
 }
 
+TEST_F(Notes, TypingStopsAtTheLongestNoteADocumentHolds) {
+  EXPECT_EQ(box().maxBytes, kMaxNoteBytes) << "the board gives the box its maximum";
+  toggleNoteBox(b());
+  box().type(std::string(kMaxNoteBytes - 3, 'a'));
+  box().type("\xC3\xA9");  // two bytes: one left
+  backend.console.lines.clear();
+  box().type("\xE2\x82\xAC");  // three bytes do not fit: nothing of them is kept
+  EXPECT_TRUE(backend.console.lines.empty()) << "nothing typed, no edit";
+  box().type("bc");
+  EXPECT_EQ(box().text().size(), kMaxNoteBytes) << "at the limit";
+  EXPECT_EQ(box().text().substr(kMaxNoteBytes - 3),
+            "\xC3\xA9"
+            "b");
+  box().type("d");
+  EXPECT_EQ(box().text().size(), kMaxNoteBytes) << "one past it adds nothing";
+  toggleNoteBox(b());
+  std::string error;
+  const auto read = readSketch(writeSketch(b()), error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->note, box().text());
+}
+
 TEST_F(Notes, InputEchoOneValuePerLine) {
   backend.console.lines.clear();
   box().setText("ab");

@@ -1,5 +1,7 @@
 #include "board/shot_lines.h"
 
+#include "board/sketch_document.h"
+
 namespace board {
 
 namespace {
@@ -51,9 +53,16 @@ Handle newShotLine(Board& b, Handle parent, core::Point from, core::Point to) {
 void moveShot(Board& b, core::TouchEvent& e) {
   b.display().remove(b.myLine);  // ignores a cleared handle
   const core::Point p = b.onTable(e);
+  moveTarget(b, p);
+  // At the most lines a document holds, the target still spins under the
+  // finger but no line is laid.
+  const core::Object* layer = b.peek(b.shotLineLayer);
+  if (layer && layer->children().size() >= kMaxShotLines) {
+    b.myLine = Handle{};
+    return;
+  }
   // Made last in tableLayer, so that it lies above the balls and the strokes.
   b.myLine = newShotLine(b, b.tableLayer, {b.initialEventX, b.initialEventY}, p);
-  moveTarget(b, p);
 }
 
 // Ends the line in progress: the target fades out, the temporary line (if the

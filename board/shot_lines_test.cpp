@@ -280,5 +280,34 @@ TEST_F(ShotLines, AnInterruptedLineEndsInOrder) {
   EXPECT_EQ(obj(b().targetSpin)->alpha(), 0);
 }
 
+TEST_F(ShotLines, NoLineIsLaidPastTheMostADocumentHolds) {
+  for (std::size_t i = 0; i + 1 < kMaxShotLines; ++i) {
+    restoreShotLine(b(), {100, 100 + static_cast<double>(i % 50)}, {300, 200});
+  }
+  lineMode();
+  drag({120, 80}, {250, 160});
+  ASSERT_EQ(lines().size(), kMaxShotLines) << "the last line the limit leaves is laid";
+  EXPECT_EQ(ends(lines().back()), (Ends{{120, 80}, {250, 160}}));
+
+  down(130, 90);
+  move(200, 120);
+  EXPECT_EQ(onStage(b().targetSpin), (core::Point{200, 120})) << "the target still follows";
+  EXPECT_EQ(loose(), 0) << "but no line is drawn";
+  up(200, 120);
+  frame();
+  EXPECT_EQ(lines().size(), kMaxShotLines);
+  expectIdle("after a touch at the limit");
+  std::string error;
+  EXPECT_TRUE(readSketch(writeSketch(b()), error)) << error;
+
+  press(b().settingsButton);
+  press(b().undoLinesButton);
+  press(b().linesButton);
+  frame();
+  drag({120, 80}, {260, 170});
+  EXPECT_EQ(lines().size(), kMaxShotLines) << "an undone line makes room for one";
+  EXPECT_EQ(ends(lines().back()), (Ends{{120, 80}, {260, 170}}));
+}
+
 }  // namespace
 }  // namespace board

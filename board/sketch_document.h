@@ -42,11 +42,16 @@ inline constexpr int kSketchVersion = 1;
 // below while it is drawn, and the writer checks them again before a document
 // replaces a kept one, so the app never writes what it refuses to read.
 inline constexpr double kMaxCoordinate = 1e6;
-inline constexpr double kMaxStrokeWidth = 100;
-inline constexpr std::size_t kMaxPointsPerStroke = 1'000'000;
-inline constexpr std::size_t kMaxStrokePoints = 1'000'000;  // all strokes together
-inline constexpr std::size_t kMaxStrokes = 10'000;
-inline constexpr std::size_t kMaxShotLines = 100'000;
+// The counts are what the software renderer draws anew (the first frame after
+// opening a sketch, a zoom, a resize) in about a quarter of a second at most,
+// strokes at their widest: a point costs about 25 microseconds there, a shot
+// line 120 (280 zoomed), a stroke's width adds with its area. Frames that draw
+// from the caches stay flat at any of these sizes (bench: frame/limits).
+inline constexpr double kMaxStrokeWidth = 8;  // twice the pen's
+inline constexpr std::size_t kMaxPointsPerStroke = 2'000;
+inline constexpr std::size_t kMaxStrokePoints = 4'000;  // all strokes together
+inline constexpr std::size_t kMaxStrokes = 1'000;
+inline constexpr std::size_t kMaxShotLines = 100;
 inline constexpr std::size_t kMaxNoteBytes = 64u << 10;  // UTF-8 bytes, as the note box holds it
 
 // Bounds of the reader that follow from the counts above. The format nests
