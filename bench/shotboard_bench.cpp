@@ -18,7 +18,14 @@
 // drawn though nothing changed (so it is drawn through the renderer's caches);
 // frame/strokes/N moves the stroke being drawn once a frame; frame/zoomed/N
 // pans once a frame; frame/drawing/N grows a stroke and frame/dragging/N drags
-// a ball one step a frame over N settled objects. idle/title and
+// a ball one step a frame over N settled objects. frame/stroke/limit draws
+// one stroke at the per-stroke limit of points, frame/limits the whole
+// document at its limits (points in all, lines, note), both at the widest
+// stroke a document allows; their first frames, which rasterise everything
+// anew in the normal and in the zoomed view, are counters (first_ms,
+// zoomed_first_ms). The sketches that frame/strokes/N and the others make
+// through the board's handlers stop at the document's limits as a person's
+// drawing does. idle/title and
 // idle/board/6000 run the host's real loop in a fresh process with nothing
 // changing and give the share of one core it used over 2 s (core_percent).
 // Their allocations a frame are counters too (allocs: the
@@ -64,6 +71,7 @@
 #include "sdl2/frame_target.h"
 #include "sdl2/host.h"
 #include "sdl2/photo_library.h"
+#include "sdl2/renderer.h"
 #include "startup/startup.h"
 #include "startup/title_screen.h"
 
@@ -74,6 +82,10 @@ namespace {
 constexpr int kWindowW = 1024;
 constexpr int kWindowH = 640;
 constexpr double kFrameMs = core::Runtime::kFrameMs;
+// The most a frame that draws the whole sketch anew may take (the first after
+// opening one, a zoom, a resize): a quarter of the second in which opening a
+// sketch is to answer. The document's limits are chosen to keep to it.
+constexpr double kFirstFrameMs = 250;
 // Repetitions of each case unless --benchmark_repetitions says otherwise; the
 // medians over them are the figures.
 constexpr int kRepetitions = 5;
@@ -507,6 +519,114 @@ void BM_FrameDragging(benchmark::State& state) {
   // Back to the tray, where the next repetition starts.
   a.rt().touch(core::Phase::Moved, home.x, home.y);
   lift(a, home);
+  a.frames(8);
+}
+
+// A stroke of `n` points on the table, as a hand draws a long one: steps of up
+// to 6 units in a random walk that stays on the table picture.
+std::vector<core::Point> longStroke(const board::Board& b, std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> step(-6, 6);
+  std::vector<core::Point> points;
+  points.reserve(n);
+  core::Point p = onTable(rng, b);
+  for (std::size_t i = 0; i < n; ++i) {
+    p.x = std::clamp(p.x + std::round(step(rng)), b.cx - 240, b.cx + 240);
+    p.y = std::clamp(p.y + std::round(step(rng)), b.cy - 125, b.cy + 125);
+    points.push_back(p);
+  }
+  return points;
+}
+
+// Frames of the board as it opens a sketch: the first, with every raster
+// dropped (what the frame after opening, a resize or a lost target draws), in
+// the normal view and in the zoomed one (what a zoom draws), each the median
+// of a few, as counters in ms.
+void reportFirstFrames(benchmark::State& state, App& a) {
+  board::Board& b = a.b();
+  auto first = [&] {
+    std::vector<double> ms;
+    for (int i = 0; i < 3; ++i) {
+      a.backend.drawer().dropCaches();
+      a.backend.invalidateFrame();
+      const double t0 = monotonicMs();
+      measuredFrame(a);
+      ms.push_back(monotonicMs() - t0);
+    }
+    return median(ms);
+  };
+  state.counters["first_ms"] = first();
+  board::toggleZoom(b);
+  a.frames(2);
+  state.counters["zoomed_first_ms"] = first();
+  board::toggleZoom(b);
+  a.frames(8);
+  state.counters["first_x_floor"] = state.counters["first_ms"] / floorMs();
+}
+
+// One settled stroke at the per-stroke limit of points and at the widest a
+// document allows, drawn anew each frame though nothing changed, as
+// frame/board; the first frames are counters (reportFirstFrames).
+void BM_FrameStroke(benchmark::State& state) {
+  App& a = app();
+  board::Board& b = a.b();
+  sketch(a, 0);
+  setMode(b, false, false);
+  board::restoreStroke(b, longStroke(b, board::kMaxPointsPerStroke, 99), b.penColor,
+                       board::kMaxStrokeWidth);
+  a.frames(10);
+  state.counters["points"] = static_cast<double>(board::kMaxPointsPerStroke);
+  const AllocationMark allocations;
+  const double t0 = monotonicMs();
+  for (auto _ : state) {
+    a.backend.invalidateFrame();
+    measuredFrame(a);
+  }
+  reportAllocations(state, allocations);
+  reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
+  reportFirstFrames(state, a);
+  board::undoDraw(b);
+  a.frames(2);
+}
+
+// The whole document at its limits: strokes of the per-stroke limit and the
+// widest width up to the points in all (the rest in a last one), the most
+// shot lines, the longest note; drawn as frame/stroke/limit.
+void BM_FrameLimits(benchmark::State& state) {
+  App& a = app();
+  board::Board& b = a.b();
+  sketch(a, 0);
+  setMode(b, false, false);
+  std::size_t left = board::kMaxStrokePoints;
+  for (unsigned seed = 1; left > 0; ++seed) {
+    const std::size_t n = std::min(left, board::kMaxPointsPerStroke);
+    board::restoreStroke(b, longStroke(b, n, seed), b.penColor, board::kMaxStrokeWidth);
+    left -= n;
+  }
+  std::mt19937 rng(4321);
+  for (std::size_t l = 0; l < board::kMaxShotLines; ++l) {
+    board::restoreShotLine(b, onTable(rng, b), onTable(rng, b));
+  }
+  std::string note;
+  for (int i = 0; note.size() < board::kMaxNoteBytes; ++i) {
+    note += "Bank the " + std::to_string(i % 15 + 1) + " ";
+  }
+  note.resize(board::kMaxNoteBytes);
+  a.rt().services.noteBox.setText(note);
+  a.frames(10);
+  state.counters["bytes"] = static_cast<double>(board::writeSketch(b).size());
+  const AllocationMark allocations;
+  const double t0 = monotonicMs();
+  for (auto _ : state) {
+    a.backend.invalidateFrame();
+    measuredFrame(a);
+  }
+  reportAllocations(state, allocations);
+  reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
+  reportFirstFrames(state, a);
+  a.rt().services.noteBox.setText("");
+  sketch(a, 0);
+  while (!b.state.strokes.empty()) board::undoDraw(b);
   a.frames(8);
 }
 
@@ -952,6 +1072,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
     target("frame/drawing/100000 / frame/empty", ratioToFloor("frame/drawing/100000"), 3.0);
     target("frame/dragging/100000 / frame/empty", ratioToFloor("frame/dragging/100000"), 3.0);
+    target("frame/stroke/limit / frame/empty", ratioToFloor("frame/stroke/limit"), 3.0);
+    target("frame/limits / frame/empty", ratioToFloor("frame/limits"), 3.0);
+    target("frame/limits, first frame (ms)", counter("frame/limits", "first_ms"), kFirstFrameMs);
+    target("frame/limits, first frame zoomed (ms)", counter("frame/limits", "zoomed_first_ms"),
+           kFirstFrameMs);
     target("idle/title (% of one core)", counter("idle/title", "core_percent"), 2.0);
     target("idle/board/6000 (% of one core)", counter("idle/board/6000", "core_percent"), 2.0);
     target("frame/strokes/100000 / frame/strokes/1000",
@@ -1029,6 +1154,8 @@ BENCHMARK(BM_FrameStrokes)->Name("frame/strokes")->Arg(1000)->Arg(10000)->Arg(10
 BENCHMARK(BM_FrameZoomed)->Name("frame/zoomed")->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_FrameDrawing)->Name("frame/drawing")->Arg(100000);
 BENCHMARK(BM_FrameDragging)->Name("frame/dragging")->Arg(100000);
+BENCHMARK(BM_FrameStroke)->Name("frame/stroke/limit");
+BENCHMARK(BM_FrameLimits)->Name("frame/limits");
 BENCHMARK_CAPTURE(BM_Idle, title, "title", 0)->Name("idle/title");
 BENCHMARK_CAPTURE(BM_Idle, board, "board", 6000)->Name("idle/board/6000");
 BENCHMARK(BM_TouchMove)->Name("touch/move")->Arg(1000)->Arg(100000);
