@@ -520,6 +520,7 @@ TEST(SketchDocument, AWrittenDocumentTheReaderWouldRefuseNeverReplacesTheKeptOne
   const std::string kept = *o.backend.sketches.kept;
 
   // A note over its limit, as a board that does not hold it there could have.
+  o.backend.noteBox.setMaxBytes(static_cast<std::size_t>(-1));
   o.backend.noteBox.setText(std::string(kMaxNoteBytes + 1, 'n'));
   const WrittenSketch written = writeCheckedSketch(o.b());
   std::string error;
