@@ -73,7 +73,7 @@ def cases(base):
         ("10 M empty objects", base[:-1] + ',"extra":[' + ",".join(["{}"] * 10_000_000) + "]}", False),
         ("200,000 empty objects", base[:-1] + ',"extra":[' + ",".join(["{}"] * 200_000) + "]}", None),
         ("15 M nested arrays", base[:-1] + ',"extra":' + "[" * 15_000_000 + "]}", False),
-        ("31 MB of whitespace, then a sketch", " " * (31 << 20) + base, True),
+        ("31 MB of whitespace, then a sketch", " " * (31 << 20) + base, False),
     ]
 
 

@@ -118,13 +118,15 @@ TEST(SketchProbe, EachCaseIsRefusedWithItsLimitOrReadWhole) {
       ASSERT_TRUE(picture.ok) << picture.error;
       text = std::move(picture.document);
     }
-    const bool fits = p.fits && text.size() <= kMaxDocumentBytes;
+    // A text longer than any document the writer makes is refused for that first.
+    const bool tooLong = text.size() > kMaxDocumentBytes;
+    const bool fits = p.fits && !tooLong;
     const std::optional<Sketch> s = readSketch(text, error);
     EXPECT_EQ(s.has_value(), fits) << error;
     if (s) {
       p.check(*s);
     } else {
-      EXPECT_NE(error.find(p.refusal), std::string::npos) << error;
+      EXPECT_NE(error.find(tooLong ? "too large" : p.refusal), std::string::npos) << error;
     }
   }
 }
