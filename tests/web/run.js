@@ -918,9 +918,9 @@ async function main() {
   const runs = {
     phone: async () => {
       // With the frame check on: every frame is compared with its display drawn from
-      // scratch by a renderer made for it alone ('fresh'; SHOTBOARD_CHECK_FRAMES=1 in the
-      // environment draws every object by itself instead).
-      const check = process.env.SHOTBOARD_CHECK_FRAMES || 'fresh';
+      // scratch, every object by itself (SHOTBOARD_CHECK_FRAMES=fresh in the
+      // environment: by a renderer made for the frame alone).
+      const check = process.env.SHOTBOARD_CHECK_FRAMES || '1';
       const t = await Session.open(browser, DEVICES.phone, path.join(out, 'phone'),
         `${server.url}?SHOTBOARD_CHECK_FRAMES=${encodeURIComponent(check)}`);
       try {
