@@ -45,7 +45,7 @@ std::string document(int which) {
       return "this is { not a sketch";
     case 1: {
       std::string later = base;
-      later.replace(later.find("\"version\":1"), 11, "\"version\":2");
+      later.replace(later.find("\"version\":2"), 11, "\"version\":3");
       return later;
     }
     case 2:

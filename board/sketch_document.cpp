@@ -68,8 +68,8 @@ Json strokeJson(Board& b, Handle stroke) {
         width = 2 * o->radius();
         first = false;
       }
-      points.push_back(clampCoordinate(o->x));
-      points.push_back(clampCoordinate(o->y));
+      points.push_back(clampCoordinate(o->x - b.cx));
+      points.push_back(clampCoordinate(o->y - b.cy));
     }
   }
   if (!std::isfinite(width) || width <= 0 || width > kMaxStrokeWidth) width = b.penWidth;
@@ -323,6 +323,12 @@ class Reader {
   std::size_t m_totalPoints = 0;  // of the strokes before the one being read
   PairRead m_from, m_to;
   std::vector<StackRead> m_items;
+  // The first ball with a problem, and the first whose place disagrees with
+  // its y under version 1 (content units) and under version 2 (from the centre).
+  static constexpr std::size_t kNone = std::string::npos;
+  std::size_t m_ballsProblemAt = kNone;
+  std::size_t m_placeWrongAt[2] = {kNone, kNone};
+  std::string m_placeWrong[2];
 };
 
 bool Reader::key(std::string& k) {
@@ -625,12 +631,20 @@ void Reader::endBall() {
   if (problem.empty() && place != "tray" && place != "table") {
     check(where + ".place is neither tray nor table.");
   }
-  if (problem.empty() && (place == "tray") != (b.y.number >= kTrayLine)) {
-    check(where + " is said to be on the " + place + " but its position is not.");
-  }
   if (!problem.empty()) {
     m_balls.problem = std::move(problem);
+    m_ballsProblemAt = i;
     return;
+  }
+  // Whether "place" agrees with y depends on the version, which may come later
+  // in the text: the first ball that disagrees under each is kept for finish().
+  const bool tray = place == "tray";
+  const double lines[2] = {kTrayLine, kTrayLineBelowCentre};
+  for (int v = 0; v < 2; ++v) {
+    if (m_placeWrongAt[v] == kNone && tray != (b.y.number >= lines[v])) {
+      m_placeWrongAt[v] = i;
+      m_placeWrong[v] = where + " is said to be on the " + place + " but its position is not.";
+    }
   }
   m_sketch.balls[i] = {b.x.number, b.y.number};
 }
@@ -792,7 +806,11 @@ std::string Reader::finish(Sketch& out) {
     return "The sketch has " + std::to_string(m_balls.count) + " balls, not " +
            std::to_string(m_catalogue.size()) + ".";
   }
+  // Version 2 keeps positions from the content centre.
+  const int v = m_version.number >= 2 ? 1 : 0;
+  if (m_placeWrongAt[v] < m_ballsProblemAt) return m_placeWrong[v];
   if (!m_balls.problem.empty()) return m_balls.problem;
+  m_sketch.centred = v == 1;
 
   if (m_aimingDot.type == Value::Type::Absent) return missing(sketch, "aimingDot");
   if (m_aimingDot.type != Value::Type::Object) return "The sketch.aimingDot is not an object.";
@@ -833,6 +851,14 @@ WrittenSketch writeCheckedSketch(Board& b) {
   Json doc = Json::object();
   doc["format"] = kSketchFormat;
   doc["version"] = kSketchVersion;
+  // Positions are kept from the content centre, so that a sketch shows at the
+  // same place on the table on every content area; the area it was made on is
+  // told for whoever reads the text.
+  doc["area"] = Json::array({b.contentWidth, b.contentHeight});
+  const core::Point centre{b.cx, b.cy};
+  auto fromCentre = [&centre](core::Point p) {
+    return core::Point{clampCoordinate(p.x - centre.x), clampCoordinate(p.y - centre.y)};
+  };
 
   // The upper of the two table pictures is the one that shows.
   const int indexA = d.indexInParent(b.tableImageA), indexB = d.indexInParent(b.tableImageB);
@@ -842,14 +868,15 @@ WrittenSketch writeCheckedSketch(Board& b) {
   Json balls = Json::array();
   for (std::size_t i = 0; i < b.balls.size(); ++i) {
     const core::Object* o = b.peek(b.balls[i].obj);
-    const double x = clampCoordinate(o ? o->x : 0), y = clampCoordinate(o ? o->y : 0);
+    const bool tray = o && o->y >= trayLine(b);
+    const core::Point at = fromCentre(o ? core::Point{o->x, o->y} : centre);
     Json ball = Json::object();
     ball["kind"] = catalogue[i].kind;
     ball["ghost"] = catalogue[i].ghost;
     if (!catalogue[i].letter.empty()) ball["letter"] = catalogue[i].letter;
-    ball["x"] = x;
-    ball["y"] = y;
-    ball["place"] = y >= kTrayLine ? "tray" : "table";
+    ball["x"] = at.x;
+    ball["y"] = at.y;
+    ball["place"] = tray ? "tray" : "table";
     balls.push_back(std::move(ball));
   }
   doc["balls"] = std::move(balls);
@@ -858,7 +885,7 @@ WrittenSketch writeCheckedSketch(Board& b) {
   // it may stand outside its box.
   const core::Object* dot = b.peek(b.aimingDot);
   const core::Point dotAt =
-      inAimingDotBox(b, {clampCoordinate(dot ? dot->x : 0), clampCoordinate(dot ? dot->y : 0)});
+      fromCentre(inAimingDotBox(b, dot ? core::Point{dot->x, dot->y} : centre));
   doc["aimingDot"] = {{"x", dotAt.x}, {"y", dotAt.y}};
 
   Json strokes = Json::array();
@@ -889,8 +916,8 @@ WrittenSketch writeCheckedSketch(Board& b) {
       const core::Object* o = b.peek(h);
       if (!o || o->kind != core::Kind::Line || o->points().size() < 2) continue;
       const core::Point end = o->points()[o->points().size() - 1];
-      lines.push_back(
-          {{"from", pointPair({o->x, o->y})}, {"to", pointPair({o->x + end.x, o->y + end.y})}});
+      lines.push_back({{"from", pointPair(fromCentre({o->x, o->y}))},
+                       {"to", pointPair(fromCentre({o->x + end.x, o->y + end.y}))}});
     }
   }
   if (lines.size() > kMaxShotLines) {
@@ -966,20 +993,28 @@ void applySketch(Board& b, const Sketch& s) {
   core::Display& d = b.display();
   if (s.greenTable) pickTableA(b);
 
+  // A version 2 sketch keeps its places from the content centre: on this
+  // board they lie at the same place on the table, whatever area it was made
+  // on. The tray line lies the same way below the centre on every area, so a
+  // ball kept in the tray is in it here too, a racked one at its rack place.
+  const core::Point offset = s.centred ? core::Point{b.cx, b.cy} : core::Point{};
+  auto here = [&offset](core::Point p) { return core::Point{p.x + offset.x, p.y + offset.y}; };
   for (std::size_t i = 0; i < b.balls.size(); ++i) {
     if (core::Object* o = b.obj(b.balls[i].obj)) {
-      o->x = s.balls[i].x;
-      o->y = s.balls[i].y;
+      const core::Point at = here(s.balls[i]);
+      o->x = at.x;
+      o->y = at.y;
     }
   }
   if (core::Object* dot = b.obj(b.aimingDot)) {
-    dot->x = s.aimingDot.x;
-    dot->y = s.aimingDot.y;
+    const core::Point at = here(s.aimingDot);
+    dot->x = at.x;
+    dot->y = at.y;
   }
 
   // Shot lines lie in their own layer beneath everything movable; they count
   // as older than the strokes for the undo key.
-  for (const SketchLine& line : s.shotLines) restoreShotLine(b, line.from, line.to);
+  for (const SketchLine& line : s.shotLines) restoreShotLine(b, here(line.from), here(line.to));
 
   // Raising each thing in stacking order, and making each stroke on top when
   // its turn comes, rebuilds the stack from the bottom up.
@@ -997,7 +1032,13 @@ void applySketch(Board& b, const Sketch& s) {
         break;
       case StackItem::Kind::Stroke: {
         const SketchStroke& st = s.strokes[item.index];
-        restoreStroke(b, st.points, st.color, st.width);
+        if (!s.centred) {
+          restoreStroke(b, st.points, st.color, st.width);
+          break;
+        }
+        std::vector<core::Point> points(st.points.size());
+        std::transform(st.points.begin(), st.points.end(), points.begin(), here);
+        restoreStroke(b, points, st.color, st.width);
         break;
       }
     }

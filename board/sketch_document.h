@@ -4,12 +4,18 @@
 //
 // Format (top-level object; keys in this order when written):
 //   "format":  "shotboard-sketch"
-//   "version": 1
+//   "version": 2; every x and y below is from the content centre, so that a
+//              sketch shows at the same place on the table on every content
+//              area. Version 1, still read, kept them in content coordinates
+//              and opens as it was written.
+//   "area":    [width, height] of the content area it was made on (written for
+//              whoever reads the text; the reader passes over it)
 //   "table":   "blue" (images/pool-table-2.png) or "green" (images/pool-table.png)
 //   "balls":   35 objects in catalogue order — solid balls 1 to 15, their ghosts,
 //              the cue ball, then its ghosts "a" to "d" — each
 //              {"kind", "ghost", "letter" (ghost cue balls only), "x", "y",
-//               "place": "tray" | "table"}; "place" must agree with y and the tray line
+//               "place": "tray" | "table"}; "place" must agree with y and the tray
+//              line (y 120 from the centre; 280 in version 1)
 //   "aimingDot": {"x", "y"} in the aim layer
 //   "strokes": freehand strokes, oldest first: {"points": [x0, y0, x1, y1, ...],
 //              "color": [r, g, b, a] (0..1), "width"}
@@ -34,7 +40,7 @@
 namespace board {
 
 inline constexpr const char* kSketchFormat = "shotboard-sketch";
-inline constexpr int kSketchVersion = 1;
+inline constexpr int kSketchVersion = 2;
 
 // What a document may hold. Coordinates beyond kMaxCoordinate come from no
 // screen; the writer clamps to it (and writes a non-finite value as 0), so that
@@ -118,6 +124,8 @@ struct StackItem {
 // stack names each movable thing once.
 struct Sketch {
   bool greenTable = false;
+  // Places are from the content centre (version 2), not in content coordinates.
+  bool centred = false;
   std::array<core::Point, 35> balls{};  // catalogue order, as Board::balls
   core::Point aimingDot;
   std::vector<SketchStroke> strokes;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "board/autosave.h"
@@ -27,9 +28,10 @@ struct OpenBoard {
   core::Runtime rt{backend.services};
   std::shared_ptr<Board> board;
 
-  OpenBoard() {
-    rt.content.longSide = 512;
-    rt.content.shortSide = 320;
+  OpenBoard() : OpenBoard(512, 320) {}
+  OpenBoard(int width, int height) {
+    rt.content.longSide = width;
+    rt.content.shortSide = height;
     board = registerBoardScene(rt);
     rt.scenes.gotoScene(kSceneName);
     rt.advance(100);
@@ -79,7 +81,10 @@ void describe(OpenBoard& o, Handle h, std::ostringstream& out, int depth) {
 
 std::string tree(OpenBoard& o) {
   std::ostringstream out;
-  out.precision(17);
+  // Places are kept from the content centre: back on the board they may lie an
+  // ulp from where they were, far below a billionth of a unit.
+  out << std::fixed;
+  out.precision(9);
   describe(o, o.b().tableLayer, out, 0);
   describe(o, o.b().aimLayer, out, 0);
   return out.str();
@@ -199,8 +204,121 @@ INSTANTIATE_TEST_SUITE_P(Boards, RoundTrip, ::testing::ValuesIn(kCases), [](cons
 TEST(SketchDocument, StartsWithItsFormatAndVersion) {
   OpenBoard o;
   const std::string doc = writeSketch(o.b());
-  EXPECT_EQ(doc.rfind(R"({"format":"shotboard-sketch","version":1,"table":"blue",)", 0), 0u)
+  EXPECT_EQ(
+      doc.rfind(R"({"format":"shotboard-sketch","version":2,"area":[512.0,320.0],"table":"blue",)",
+                0),
+      0u)
       << doc.substr(0, 80);
+}
+
+// Every place a sketch shows, from the content centre: the balls, the aiming
+// dot, the note, each dot of the strokes and each end of the shot lines.
+std::vector<core::Point> placesFromCentre(OpenBoard& o) {
+  std::vector<core::Point> out;
+  const Board& b = o.b();
+  auto add = [&](core::Point p) { out.push_back({p.x - b.cx, p.y - b.cy}); };
+  for (const Draggable& d : b.balls) add(o.at(d.obj));
+  add(o.at(b.aimingDot));
+  add(o.at(b.noteLabel));
+  for (Handle stroke : b.state.strokes) {
+    for (Handle h : o.obj(stroke)->children()) {
+      if (o.obj(h)->kind == core::Kind::Circle) add(o.at(h));
+    }
+  }
+  for (Handle h : o.obj(b.shotLineLayer)->children()) {
+    const core::Object* line = o.obj(h);
+    add({line->x, line->y});
+    add({line->x + line->points().back().x, line->y + line->points().back().y});
+  }
+  return out;
+}
+
+// A sketch made on each content area opens on each other one with everything
+// at the same place on the table: the 8 ball and the cue ball out, the 1 ball
+// frozen to the bottom cushion, a shot line, a stroke, a follow mark, a note,
+// the rest in the tray.
+TEST(SketchDocument, OpensAtTheSamePlaceOnTheTableOnEveryArea) {
+  const std::pair<int, int> areas[] = {{512, 320}, {570, 320}, {480, 320}, {480, 360}, {568, 320}};
+  for (const auto& [w, h] : areas) {
+    OpenBoard made(w, h);
+    const double cx = made.b().cx, cy = made.b().cy;
+    made.drag(made.at(made.b().eightballs), {cx - 100, cy - 30});
+    made.drag(made.at(made.b().cueballs), {cx + 50, cy + 40});
+    made.drag(made.at(made.b().oneballs), {cx + 10, cy + 107});
+    made.drag(made.at(made.b().aimingDot), {cx + 175, cy + 125});
+    made.mode(onDrawLines);
+    made.drag({cx + 50, cy + 40}, {cx - 60, cy - 20}, 6);
+    made.mode(onDraw);
+    made.drag({cx - 20, cy + 60}, {cx + 90, cy - 70}, 8);
+    made.press(made.b().commentButton);
+    made.backend.noteBox.type("Follow, two rails");
+    made.press(made.b().commentButton);
+    made.mode(onMoveBalls);
+    made.rt.advance(300);
+    const std::string doc = writeSketch(made.b());
+    const std::vector<core::Point> want = placesFromCentre(made);
+    ASSERT_GT(want.size(), 35u + 2 + 4);
+
+    for (const auto& [w2, h2] : areas) {
+      SCOPED_TRACE(::testing::Message() << w << "x" << h << " opened on " << w2 << "x" << h2);
+      std::string error;
+      const std::optional<Sketch> sketch = readSketch(doc, error);
+      ASSERT_TRUE(sketch) << error;
+      OpenBoard opened(w2, h2);
+      applySketch(opened.b(), *sketch);
+      opened.rt.advance(300);
+      const std::vector<core::Point> got = placesFromCentre(opened);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(got[i].x, want[i].x, 0.01) << "place " << i;
+        EXPECT_NEAR(got[i].y, want[i].y, 0.01) << "place " << i;
+      }
+      EXPECT_EQ(opened.obj(opened.b().oneballs)->width(), 18) << "on the table";
+      EXPECT_EQ(opened.obj(opened.b().twoballs)->width(), 26) << "in the tray";
+      EXPECT_EQ(opened.obj(opened.b().noteLabel)->text(), "Follow, two rails");
+    }
+  }
+}
+
+// A version 1 document kept content coordinates: it opens as it did, every
+// place where it was written, whatever the area.
+TEST(SketchDocument, AVersion1DocumentOpensAsItDid) {
+  // An empty 512 × 320 board's document in content coordinates, then the 8
+  // ball on the table at (300, 150), the 2 ball dropped in the tray at (60,
+  // 295), the dot and a shot line.
+  nlohmann::json v1 = nlohmann::json::parse(samples::base());
+  v1["version"] = 1;
+  v1.erase("area");
+  for (auto& ball : v1["balls"]) {
+    ball["x"] = ball["x"].get<double>() + 256;
+    ball["y"] = ball["y"].get<double>() + 160;
+  }
+  v1["balls"][7].update({{"x", 300.0}, {"y", 150.0}, {"place", "table"}});
+  v1["balls"][1].update({{"x", 60.0}, {"y", 295.0}});
+  v1["aimingDot"] = {{"x", 420.0}, {"y", 290.0}};
+  v1["shotLines"] = {{{"from", {100.0, 200.0}}, {"to", {300.0, 150.0}}}};
+  const std::string doc = v1.dump();
+  for (const auto& [w, h] : {std::pair{512, 320}, std::pair{480, 360}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
+    std::string error;
+    const std::optional<Sketch> sketch = readSketch(doc, error);
+    ASSERT_TRUE(sketch) << error;
+    EXPECT_FALSE(sketch->centred);
+    OpenBoard o(w, h);
+    applySketch(o.b(), *sketch);
+    EXPECT_EQ(o.at(o.b().aimingDot), (core::Point{420, 290})) << "until its box holds it";
+    o.rt.advance(core::Runtime::kFrameMs);
+    EXPECT_EQ(o.at(o.b().eightballs), (core::Point{300, 150}));
+    EXPECT_EQ(o.at(o.b().twoballs), (core::Point{60, 295}));
+    EXPECT_EQ(o.at(o.b().oneballs), (core::Point{26, 290})) << "the 512 × 320 rack place";
+    const core::Object* line = o.obj(o.obj(o.b().shotLineLayer)->children().toVector().at(0));
+    EXPECT_EQ((core::Point{line->x, line->y}), (core::Point{100, 200}));
+  }
+  // Its places are told against its own tray line, y 280: y 285 is the tray.
+  v1["balls"][1].update({{"y", 285.0}, {"place", "table"}});
+  std::string error;
+  EXPECT_FALSE(readSketch(v1.dump(), error));
+  EXPECT_EQ(error, "balls[1] is said to be on the table but its position is not.");
 }
 
 TEST(SketchDocument, ValuesNoScreenGivesAreWrittenInRange) {
@@ -250,29 +368,29 @@ const Broken kBroken[] = {
     {"JSON cut short",
      {{R"("stroke:0"]})", R"("stroke:0"])"}},
      "The sketch is damaged: it is not valid JSON (at byte "},
-    {"a NaN", {{R"("x":26.0)", R"("x":NaN)"}}, "The sketch is damaged: it is not valid JSON"},
+    {"a NaN", {{R"("x":-230.0)", R"("x":NaN)"}}, "The sketch is damaged: it is not valid JSON"},
     {"a number no type holds",
-     {{R"("x":26.0)", R"("x":1e999)"}},
+     {{R"("x":-230.0)", R"("x":1e999)"}},
      "The sketch is damaged: it holds a value that cannot be read."},
     {"another format",
      {{R"("format":"shotboard-sketch")", R"("format":"other")"}},
      "The file is no sketch: its format is not \"shotboard-sketch\"."},
-    {"no version", {{R"("version":1,)", ""}}, "The sketch has no \"version\"."},
+    {"no version", {{R"("version":2,)", ""}}, "The sketch has no \"version\"."},
     {"a version 1.5",
-     {{R"("version":1,)", R"("version":1.5,)"}},
+     {{R"("version":2,)", R"("version":1.5,)"}},
      "The sketch's version is not a whole number from 1 up."},
     {"a version 0",
-     {{R"("version":1,)", R"("version":0,)"}},
+     {{R"("version":2,)", R"("version":0,)"}},
      "The sketch's version is not a whole number from 1 up."},
     {"a later version",
-     {{R"("version":1,)", R"("version":7,)"}},
+     {{R"("version":2,)", R"("version":7,)"}},
      "The sketch was made by a later version of Shotboard (sketch version 7); this one reads "
-     "version 1."},
+     "version 2."},
     {"a later version named last, its parts not as this version reads them",
-     {{R"("version":1,)", ""},
-      {R"("stack":[)", R"("version":2,"stack":[)"},
+     {{R"("version":2,)", ""},
+      {R"("stack":[)", R"("version":3,"stack":[)"},
       {R"("strokes":[)", R"("strokes":7,"strokes2":[)"}},
-     "The sketch was made by a later version of Shotboard (sketch version 2)"},
+     "The sketch was made by a later version of Shotboard (sketch version 3)"},
     {"JSON that does not parse after a part that is wrong",
      {{R"("table":"blue")", R"("table":"red")"}, {R"("stroke:0"]})", R"("stroke:0"])"}},
      "The sketch is damaged: it is not valid JSON"},
@@ -281,10 +399,10 @@ const Broken kBroken[] = {
      "The table is neither blue nor green."},
     {"a table as a number", {{R"("table":"blue")", R"("table":5)"}}, "table is not a text."},
     {"34 balls",
-     {{R"(,{"kind":"cueBall","ghost":true,"letter":"d","x":386.0,"y":290.0,"place":"tray"})", ""}},
+     {{R"(,{"kind":"cueBall","ghost":true,"letter":"d","x":130.0,"y":130.0,"place":"tray"})", ""}},
      "The sketch has 34 balls, not 35."},
     {"a ball as a number",
-     {{R"({"kind":"twoBall","ghost":false,"x":50.0,"y":290.0,"place":"tray"})", "7"}},
+     {{R"({"kind":"twoBall","ghost":false,"x":-206.0,"y":130.0,"place":"tray"})", "7"}},
      "balls[1] is not an object."},
     {"balls swapped",
      {{R"("kind":"twoBall")", R"("kind":"oneBall")"}},
@@ -293,12 +411,12 @@ const Broken kBroken[] = {
      {{R"("kind":"oneBall","ghost":false)", R"("kind":"oneBall","ghost":0)"}},
      "balls[0].ghost is not true or false."},
     {"a ball without x",
-     {{R"("kind":"oneBall","ghost":false,"x":26.0,)", R"("kind":"oneBall","ghost":false,)"}},
+     {{R"("kind":"oneBall","ghost":false,"x":-230.0,)", R"("kind":"oneBall","ghost":false,)"}},
      "balls[0] has no \"x\"."},
     {"a ball's y as text",
-     {{R"("x":26.0,"y":290.0)", R"("x":26.0,"y":"290")"}},
+     {{R"("x":-230.0,"y":130.0)", R"("x":-230.0,"y":"130")"}},
      "balls[0].y is not a number."},
-    {"a ball far away", {{R"("x":26.0)", R"("x":1e300)"}}, "balls[0].x is out of range"},
+    {"a ball far away", {{R"("x":-230.0)", R"("x":1e300)"}}, "balls[0].x is out of range"},
     {"a ball in the tray said to be on the table",
      {{R"("place":"tray")", R"("place":"table")"}},
      "balls[0] is said to be on the table but its position is not."},
@@ -306,10 +424,10 @@ const Broken kBroken[] = {
      {{R"("place":"tray")", R"("place":"floor")"}},
      "balls[0].place is neither tray nor table."},
     {"an aiming dot without y",
-     {{R"("aimingDot":{"x":436.0,"y":305.0})", R"("aimingDot":{"x":436.0})"}},
+     {{R"("aimingDot":{"x":180.0,"y":145.0})", R"("aimingDot":{"x":180.0})"}},
      "aimingDot has no \"y\"."},
     {"an aiming dot as a list",
-     {{R"("aimingDot":{"x":436.0,"y":305.0})", R"("aimingDot":[436.0,305.0])"}},
+     {{R"("aimingDot":{"x":180.0,"y":145.0})", R"("aimingDot":[180.0,145.0])"}},
      "The sketch.aimingDot is not an object."},
     {"strokes as an object",
      {{R"("strokes":[)", R"("strokes":{},"s":[)"}},
@@ -411,7 +529,7 @@ TEST(SketchDocument, ReadsKeysInAnyOrderAndTheLastOfAKeyGivenTwice) {
 
   // The format and version last, an unknown field among them, the table given
   // twice: the last counts.
-  const std::string head = R"("format":"shotboard-sketch","version":1,)";
+  const std::string head = R"("format":"shotboard-sketch","version":2,)";
   doc.erase(doc.find(head), head.size());
   doc.insert(doc.rfind('}'),
              R"(,"later":{"a":[1,{"b":null}]},"table":"green",)" + head.substr(0, head.size() - 1));

@@ -60,7 +60,7 @@ def cases(base):
         d.update(fields)
         return json.dumps(d, separators=(",", ":"))
 
-    later = base.replace('"version":1', '"version":2', 1)
+    later = base.replace('"version":2', '"version":3', 1)
     points = ",".join(["100.5,150.25"] * 1_000_000)
     stroke = '{"points":[%s],"color":[0,0,0,1],"width":4}' % points
     huge_stroke = base.replace('"strokes":[]', '"strokes":[%s]' % stroke, 1).replace(

@@ -365,14 +365,16 @@ class Suite:
 
     # ---- the runs
 
-    def start_app(self, display, name, prepare_home=None, home=None, args=()):
-        """Starts the app with a new HOME, or again with an earlier run's `home`."""
+    def start_app(self, display, name, prepare_home=None, home=None, args=(), window=None):
+        """Starts the app with a new HOME, or again with an earlier run's `home`,
+        in a window of the run's size or of `window`."""
         if home is None:
             home = self.tmp / name
             (home / ".config").mkdir(parents=True)
             if prepare_home:
                 prepare_home(home)
-        app = App(self.binary, display, self.window, home, self.out / f"app-{name}.log", args)
+        app = App(self.binary, display, window or self.window, home, self.out / f"app-{name}.log",
+                  args)
         self.procs.append(app)
         app.find_window()
         return app, home
@@ -384,7 +386,8 @@ class Suite:
             for name, scenario in [("typical", self.typical_use),
                                    ("geometry", self.shot_geometry),
                                    ("failed-save", self.failed_save),
-                                   ("continue", self.continue_and_reopen)]:
+                                   ("continue", self.continue_and_reopen),
+                                   ("other-area", self.other_area)]:
                 if not self.only or name in self.only:
                     scenario(display)
         finally:
@@ -1055,6 +1058,55 @@ class Suite:
                     timeout=10)
         app.stop()
 
+    def other_area(self, display):
+        """A sketch saved in a window whose content area has another width (570 or
+        512 units wide) opens from its picture with every ball at the same place
+        on the table, not shifted by the difference in the content centre."""
+        wide = content_size(*self.window) == (570, 320)
+        other = (1024, 640) if wide else (1100, 600)
+        app, home = self.start_app(display, "area-made")
+        person = Person(app)
+        at = Places(app.cx, app.cy)
+        self.expect("the title of the run that makes the sketch", "40-title", app, [
+            ("dark letters on 'Create New'",
+             self.region(app, (app.cx - 70, app.cy + 42, app.cx + 70, app.cy + 58), is_dark, 0.05,
+                         what="dark")),
+        ], timeout=10)
+        person.tap(at.create_new)
+        # From the table's centre: the 8 ball up and right, the 1 ball frozen to
+        # the bottom cushion, the cue ball lower left.
+        eight, one, cue = (100, -60), (-150, 107), (-60, 70)
+        for k, rel in ((7, eight), (0, one), (15, cue)):
+            person.drag(at.rack(k), (app.cx + rel[0], app.cy + rel[1]), 12)
+
+        def balls_at(a):
+            c = lambda rel: (a.cx + rel[0], a.cy + rel[1])
+            return [
+                ("the 8 ball's black band around its centre", self.ring(a, c(eight), 6, is_dark)),
+                ("the 1 ball, yellow, frozen to the bottom cushion",
+                 self.pixel_is(a, (c(one)[0] - 6, c(one)[1]), is_yellow)),
+                ("the cue ball, light", self.region(a, box_around(c(cue), 4), is_light, 0.6,
+                                                    what="light")),
+            ]
+        made = self.expect(f"the balls placed on the {app.cw}-wide area", "41-made", app,
+                           balls_at(app))
+        person.tap(at.save)
+        folder = home / "Pictures" / "Shotboard"
+        self.wait_alert(app, "Success", "Screen Capture Saved to Library", "42-saved", made)
+        self.close_alert(app, "Success", "42-saved-closed", made, "Return")
+        saved = sorted(folder.glob("shotboard-*.png"))
+        if len(saved) != 1:
+            raise StepFailed(f"expected one saved picture in {folder}; found {saved}")
+        app.stop()
+
+        app, _ = self.start_app(display, "area-opened", home=home, args=[str(saved[0])],
+                                window=other)
+        if app.cw == content_size(*self.window)[0]:
+            raise StepFailed(f"the second window ({app.w}x{app.h}) has the same content area")
+        self.expect(f"opened on the {app.cw}-wide area: every ball at the same place on the "
+                    f"table", "43-opened", app, balls_at(app), timeout=10)
+        app.stop()
+
     def grid_matches(self, app, ref, step, low):
         def fn(pic):
             total = good = 0
@@ -1433,7 +1485,7 @@ def main():
     ap.add_argument("--window", type=parse_size, default=(1024, 640))
     ap.add_argument("--out", type=Path)
     ap.add_argument("--only", action="append", default=[],
-                    help="run only this scenario (typical, geometry, failed-save, continue); repeatable")
+                    help="run only this scenario (typical, geometry, failed-save, continue, other-area); repeatable")
     args = ap.parse_args()
     binary = args.binary.resolve()
     if not os.access(binary, os.X_OK):

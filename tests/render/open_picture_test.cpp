@@ -173,11 +173,12 @@ TEST_F(OpenPicture, DroppedOrNamedPicturesOpenAndBadFilesSayWhy) {
   // 2. Files that give no sketch: "Cannot Open" with the reason, the board as it was.
   const std::string doc = aSketch(310);
   std::string laterVersion = doc;
-  laterVersion.replace(laterVersion.find("\"version\":1"), 11, "\"version\":7");
+  laterVersion.replace(laterVersion.find("\"version\":2"), 11, "\"version\":7");
   std::string nan = doc;
-  nan.replace(nan.find("\"x\":310.0"), 9, "\"x\":NaN");
+  // The 8 ball at x 310 of the 512 × 320 area, 54 right of its centre.
+  nan.replace(nan.find("\"x\":54.0"), 8, "\"x\":NaN");
   std::string far = doc;
-  far.replace(far.find("\"x\":310.0"), 9, "\"x\":1e300");
+  far.replace(far.find("\"x\":54.0"), 8, "\"x\":1e300");
   // Ten million points in one stroke: small once packed, far too large unpacked.
   std::string huge = doc;
   {

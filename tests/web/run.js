@@ -1003,7 +1003,7 @@ async function main() {
         const head = '{"format":"shotboard-sketch","version":1,"note":"';
         const cases = [
           ['garbage', 'this is { not a sketch'],
-          ['a later version', '{"format":"shotboard-sketch","version":2,"table":"blue"}'],
+          ['a later version', '{"format":"shotboard-sketch","version":3,"table":"blue"}'],
           ['a document over the size limit', { head, repeat: { text: 'x', times: 33 << 20 }, tail: '"}' }],
         ];
         for (const [what, doc] of cases) {
