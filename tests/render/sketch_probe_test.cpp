@@ -63,8 +63,9 @@ void hasStrokeOf(const Sketch& s, std::size_t n) {
 }
 
 void isTheEmptyBoard(const Sketch& s) {
-  EXPECT_EQ(s.balls[7].x, 300);
-  EXPECT_EQ(s.balls[7].y, 150);
+  // The 8 ball at (300, 150) on the 512 × 320 area, kept from its centre.
+  EXPECT_EQ(s.balls[7].x, 300 - 256);
+  EXPECT_EQ(s.balls[7].y, 150 - 160);
   EXPECT_TRUE(s.strokes.empty());
   EXPECT_EQ(s.stack.size(), 40u);
 }
