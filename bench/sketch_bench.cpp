@@ -168,18 +168,19 @@ void BM_Probe(benchmark::State& state, Probe (*make)()) {
   bool read = false;
   std::string error;
   for (auto _ : state) {
-    std::string document = probe.text;
+    std::string unpacked;
     error.clear();
     if (probe.picture) {
       core::PictureSketch p = sdl2::PictureSketchReader::fromBytes(probe.text);
       error = p.error;
-      document = std::move(p.document);
+      unpacked = std::move(p.document);
       if (!p.ok) {
         read = false;
         continue;
       }
     }
-    std::optional<board::Sketch> s = board::readSketch(document, error);
+    std::optional<board::Sketch> s =
+        board::readSketch(probe.picture ? unpacked : probe.text, error);
     read = s.has_value();
     benchmark::DoNotOptimize(s);
   }

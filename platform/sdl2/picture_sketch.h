@@ -26,7 +26,10 @@ void addSketchChunk(png_struct_def* png, png_info_def* info, const std::string& 
 class PictureSketchReader : public core::PictureSketchReader {
  public:
   static constexpr std::size_t kMaxFileBytes = 256u << 20;
-  static constexpr std::size_t kMaxSketchBytes = 64u << 20;
+  // A little more than the largest document the sketch's limits allow (a test
+  // holds the two together), so that a picture that unpacks to more stops
+  // unpacking there.
+  static constexpr std::size_t kMaxSketchBytes = 2u << 20;
 
   // The document in the picture at `path`, or why there is none, in one
   // sentence for the user.

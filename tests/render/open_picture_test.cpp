@@ -210,7 +210,7 @@ TEST_F(OpenPicture, DroppedOrNamedPicturesOpenAndBadFilesSayWhy) {
       {"a later version", picture("later", laterVersion), "later version of Shotboard"},
       {"a NaN", picture("nan", nan), "not valid JSON"},
       {"a position 1e300 away", picture("far", far), "out of range"},
-      {"10 million points", picture("huge", huge), "more than"},
+      {"10 million points", picture("huge", huge), "too large"},
       {"300 MB packed into a small file", home / "bomb.png", "too large"},
       {"no file but a folder", home / "folder.png", "it is a directory"},
       {"no file at all", home / "missing.png", "No such file"},

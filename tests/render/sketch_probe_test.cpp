@@ -116,7 +116,12 @@ TEST(SketchProbe, EachCaseIsRefusedWithItsLimitOrReadWhole) {
     std::string error;
     if (p.picture) {
       core::PictureSketch picture = sdl2::PictureSketchReader::fromBytes(text);
-      ASSERT_TRUE(picture.ok) << picture.error;
+      if (!picture.ok) {
+        // Unpacked past the most a document may hold: refused before it is read.
+        EXPECT_FALSE(p.fits);
+        EXPECT_NE(picture.error.find("too large"), std::string::npos) << picture.error;
+        continue;
+      }
       text = std::move(picture.document);
     }
     // A text longer than any document the writer makes is refused for that first.
