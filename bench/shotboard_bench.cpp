@@ -315,6 +315,15 @@ std::size_t sketchObjects(App& a) {
   return n;
 }
 
+// Objects under h, h included.
+std::size_t countObjects(const core::Display& d, core::Handle h) {
+  std::size_t n = 1;
+  if (const core::Object* o = d.get(h)) {
+    for (core::Handle c : o->children()) n += countObjects(d, c);
+  }
+  return n;
+}
+
 // Ends the touch in progress, if any.
 void lift(App& a, core::Point at) {
   if (a.rt().router.activeTouch()) a.rt().touch(core::Phase::Ended, at.x, at.y);
@@ -519,6 +528,54 @@ void BM_FrameDragging(benchmark::State& state) {
   // Back to the tray, where the next repetition starts.
   a.rt().touch(core::Phase::Moved, home.x, home.y);
   lift(a, home);
+  a.frames(8);
+}
+
+// The 8 ball dragged to and fro in front of a shot line from the cue ball: the
+// line's figure (the aim line, the ghost ball, the object ball's path and the
+// cue ball's tangent and rolling paths, off a cushion and on) is worked out and
+// drawn anew every frame.
+void BM_FrameFigure(benchmark::State& state) {
+  App& a = app();
+  board::Board& b = a.b();
+  sketch(a, 0);
+  setMode(b, false, false);
+  a.frames(8);
+  core::Object* cue = a.rt().display.get(b.cueballs);
+  const core::Point cueHome{cue->x, cue->y};
+  cue->x = b.cx - 150;
+  cue->y = b.cy + 40;
+  board::restoreShotLine(b, {cue->x, cue->y}, {cue->x + 50, cue->y - 10});
+  // 200 along the line, 8 above it: a cut of about 26°.
+  const core::Point target{cue->x + 196.1 - 1.57, cue->y - 39.2 - 7.84};
+  core::Point at = a.rt().display.worldTransform(b.eightballs).apply({0, 0});
+  const core::Point home = at;
+  a.rt().touch(core::Phase::Began, at.x, at.y);
+  for (int i = 1; i <= 10; ++i) {
+    a.rt().touch(core::Phase::Moved, home.x + (target.x - home.x) * i / 10,
+                 home.y + (target.y - home.y) * i / 10);
+    a.frame();
+  }
+  at = target;
+  state.counters["figure_objects"] = static_cast<double>(
+      a.rt().display.get(b.shotGeometryLayer)->children().empty()
+          ? 0
+          : countObjects(a.rt().display, a.rt().display.get(b.shotGeometryLayer)->children()[0]));
+  int step = 0;
+  const AllocationMark allocations;
+  const double t0 = monotonicMs();
+  for (auto _ : state) {
+    at.x += (step++ / 4) % 2 ? -0.5 : 0.5;
+    a.rt().touch(core::Phase::Moved, at.x, at.y);
+    measuredFrame(a);
+  }
+  reportAllocations(state, allocations);
+  reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
+  a.rt().touch(core::Phase::Moved, home.x, home.y);
+  lift(a, home);
+  board::undoLines(b);
+  cue->x = cueHome.x;
+  cue->y = cueHome.y;
   a.frames(8);
 }
 
@@ -1154,6 +1211,7 @@ BENCHMARK(BM_FrameStrokes)->Name("frame/strokes")->Arg(1000)->Arg(10000)->Arg(10
 BENCHMARK(BM_FrameZoomed)->Name("frame/zoomed")->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_FrameDrawing)->Name("frame/drawing")->Arg(100000);
 BENCHMARK(BM_FrameDragging)->Name("frame/dragging")->Arg(100000);
+BENCHMARK(BM_FrameFigure)->Name("frame/figure");
 BENCHMARK(BM_FrameStroke)->Name("frame/stroke/limit");
 BENCHMARK(BM_FrameLimits)->Name("frame/limits");
 BENCHMARK_CAPTURE(BM_Idle, title, "title", 0)->Name("idle/title");
