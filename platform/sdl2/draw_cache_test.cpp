@@ -504,6 +504,11 @@ TEST_F(DrawCacheTest, EveryWayAFrameIsDrawnEqualsTheSceneDrawnAfresh) {
        [&](DrawCacheTest& t) { t.o(added).x = 12; }, Way::OverLast},
       {"and on", [](DrawCacheTest& t) { t.o(t.layer).x -= 30; }, Way::Whole},
       {"and on", [](DrawCacheTest& t) { t.o(t.layer).x -= 30; }, Way::Panned},
+      // The label lay below the output when the composite was drawn: it must
+      // be in it all the same.
+      {"panned up, the label below the output coming into view",
+       [](DrawCacheTest& t) { t.o(t.layer).y -= 30; }, Way::Panned},
+      {"and on", [](DrawCacheTest& t) { t.o(t.layer).y -= 30; }, Way::Panned},
       {"and the change goes", [&](DrawCacheTest& t) { t.display->remove(added); }, Way::OverLast},
       {"panned by a fraction of a pixel", [](DrawCacheTest& t) { t.o(t.layer).y -= 0.3; },
        Way::Whole},

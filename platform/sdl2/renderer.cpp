@@ -823,13 +823,17 @@ void Renderer::drawText(const core::Object& o, const core::Affine& world, double
   sizing.emWidth = static_cast<int>(std::lround(emX * Fonts::kEmSteps));
   if (sizing.emHeight < Fonts::kEmSteps / 2 || sizing.emWidth <= 0) return;
   sizing.maxHeight = outH;
-  // The part of the box's height that lies on the output (upright boxes; a
-  // turned one asks for its middle).
+  // The part of the box's height that lies on the target drawn into (upright
+  // boxes; a turned one asks for its middle): the output, or a cache's texture,
+  // which may reach beyond it (a text there below the screen's height is
+  // drawn there too).
+  int targetW = 0, targetH = 0;
+  SDL_GetRendererOutputSize(m_renderer, &targetW, &targetH);
   const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
   if (std::abs(world.b) <= tilt && std::abs(world.c) <= tilt) {
-    // Device y of a fraction f of the box's height (0 top, 1 bottom).
+    // Target y of a fraction f of the box's height (0 top, 1 bottom).
     const double y0 = world.ty - world.d * o.height() / 2, span = world.d * o.height();
-    const double f0 = (0 - y0) / span, f1 = (outH - y0) / span;
+    const double f0 = (0 - y0) / span, f1 = (targetH - y0) / span;
     sizing.top = std::max(0.0, std::min(f0, f1));
     sizing.bottom = std::min(1.0, std::max(f0, f1));
     if (!(sizing.bottom > sizing.top)) return;  // wholly above or below the output
