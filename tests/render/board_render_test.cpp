@@ -52,8 +52,10 @@ class BoardRender : public ::testing::Test {
 
   // A backend of each test's own: what a board leaves due on its clock dies
   // with it.
-  void SetUp() override {
-    backend = new sdl2::Backend(sdl2::Options{}, {startup::configure, nullptr});
+  void SetUp() override { open(sdl2::Options{}); }
+  // The backend, with the board opened by "Create New" on the title.
+  void open(const sdl2::Options& options) {
+    backend = new sdl2::Backend(options, {startup::configure, nullptr});
     ASSERT_TRUE(backend->ok());
     core::Runtime& rt = backend->runtime();
     board = board::registerBoardScene(rt);
@@ -554,6 +556,53 @@ TEST_F(BoardRender, EveryFrameOfAPlayersSequencesEqualsTheBoardDrawnAfresh) {
   board::toggleZoom(b());
   run(8);
   std::printf("frames checked: %d\n", checked);
+}
+
+// A zoomed pan by whole window pixels on the default renderer, where the table
+// picture lies at fractions of a pixel and its edge rows and columns are
+// covered only in part: every frame equals the board drawn from scratch.
+// (Skipped under the sanitizers, which the GL stack's own leaks would fail,
+// and where no GL renderer can be had.)
+TEST_F(BoardRender, AZoomedPanOnTheDefaultRendererLeavesNoSeam) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the GL stack leaks at exit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the GL stack leaks at exit";
+#endif
+#endif
+  TearDown();
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "opengl", SDL_HINT_OVERRIDE);
+  sdl2::Options square;
+  square.windowW = square.windowH = 800;
+  open(square);
+  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(backend->renderer(), &info);
+  if (std::string(info.name) != "opengl") GTEST_SKIP() << "no GL renderer here: " << info.name;
+  board::toggleZoom(b());
+  frames(8);
+  const core::Letterbox box = backend->letterbox();
+  auto at = [&](double x, double y) {
+    return core::Point{(x - box.offsetX) / box.scale, (y - box.offsetY) / box.scale};
+  };
+  int panned = 0;
+  auto check = [&](const std::string& what) {
+    panned += backend->drawer().lastWay() == sdl2::DrawCache::Way::Panned;
+    const sdl2::testing::Apart apart = apartFromAfresh();
+    EXPECT_EQ(apart.pixels, 0) << what << ": " << apart;
+  };
+  touch(core::Phase::Began, at(400, 400));
+  for (int i = 1; i <= 12; ++i) {
+    frames(1);
+    touch(core::Phase::Moved, at(400, 400 + 5 * i));
+    frames(1);
+    check("pan step " + std::to_string(i));
+  }
+  touch(core::Phase::Ended, at(400, 460));
+  frames(2);
+  check("pan ended");
+  EXPECT_GE(panned, 8) << "the frames were drawn panned";
 }
 
 }  // namespace
