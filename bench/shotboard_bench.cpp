@@ -8,7 +8,7 @@
 // a present; frame/empty/native the same from a texture in the app's frame
 // format), `save` against IMG_SavePNG of the same pixels, `startup/*` against a bare SDL
 // program that opens a window and presents one frame (startup/fresh with
-// nothing kept, startup/kept/10000 with a kept sketch of 10,000 objects to
+// nothing kept, startup/kept/4000 with a kept sketch of 4,000 objects to
 // read and offer). The ratios are counters
 // (x_floor, x_ref), so that --benchmark_format=json carries them; the console
 // report ends with a table of medians, ratios and targets.
@@ -289,6 +289,13 @@ constexpr int kMovesPerStroke = 40;
 constexpr int kObjectsPerStroke = 2 + 2 * kMovesPerStroke;
 // One object in this many is a shot line.
 constexpr int kLineShare = 50;
+// The most objects a sketch made here holds while a stroke at the per-stroke
+// limit still fits beside it: 47 strokes (1,927 points) and 80 lines.
+constexpr int kFullSketch = 4000;
+static_assert((kFullSketch - kFullSketch / kLineShare) / kObjectsPerStroke * (kMovesPerStroke + 1) +
+                      board::kMaxPointsPerStroke <=
+                  board::kMaxStrokePoints &&
+              kFullSketch / kLineShare <= board::kMaxShotLines);
 
 void setMode(board::Board& b, bool draw, bool lines) {
   b.state.freehandEnabled = draw;
@@ -387,6 +394,11 @@ struct Drawing {
     moves = 0;
   }
   void move() {
+    // A stroke at its limit grows no more: a new one is begun in its place.
+    if (a.b().linePoints.size() >= board::kMaxPointsPerStroke) {
+      undo();
+      begin();
+    }
     const board::Board& b = a.b();
     // A slow circle, so that the stroke stays on the table however long it gets.
     ++moves;
@@ -447,9 +459,10 @@ void BM_FrameStrokes(benchmark::State& state) {
   reportAllocations(state, allocations);
   reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
   drawing.undo();
-  if (state.range(0) == 100000) {
-    const MemoryFigures m = memoryOf(100000);
+  if (state.range(0) == kFullSketch) {
+    const MemoryFigures m = memoryOf(kFullSketch);
     state.counters["peak_bytes_per_object"] = m.peakPerObject;
+    state.counters["peak_mb"] = m.peakPerObject * m.objects / 1e6;
     state.counters["heap_bytes_per_object"] = m.heapPerObject;
   }
 }
@@ -480,7 +493,7 @@ void BM_FrameZoomed(benchmark::State& state) {
   a.frames(8);
 }
 
-// The interactive paths over 100,000 settled objects, timed like frame/strokes:
+// The interactive paths over a full sketch (kFullSketch objects), timed like frame/strokes:
 // frame/drawing grows a freehand stroke by one segment a frame; frame/dragging
 // drags the 8 ball one step a frame, its guides showing.
 void BM_FrameDrawing(benchmark::State& state) {
@@ -796,7 +809,7 @@ void BM_RefreshTick(benchmark::State& state) {
 void BM_Save(benchmark::State& state) {
   App& a = app();
   board::Board& b = a.b();
-  sketch(a, 10000);
+  sketch(a, kFullSketch);
   setMode(b, false, false);
   a.frames(8);
   const std::string folder = sdl2::PhotoLibrary::picturesFolder();
@@ -1122,13 +1135,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
     std::fprintf(out, "\n%-52s %8s %8s\n", "target", "figure", "limit");
     target("frame/board / frame/empty", ratioToFloor("frame/board"), 2.0);
-    target("frame/strokes/100000 / frame/empty", ratioToFloor("frame/strokes/100000"), 2.0);
-    for (const char* n : {"1000", "10000", "100000"}) {
+    target("frame/strokes/4000 / frame/empty", ratioToFloor("frame/strokes/4000"), 2.0);
+    for (const char* n : {"1000", "4000"}) {
       const std::string name = std::string("frame/zoomed/") + n;
       target((name + " / frame/empty").c_str(), ratioToFloor(name), 3.0);
     }
-    target("frame/drawing/100000 / frame/empty", ratioToFloor("frame/drawing/100000"), 3.0);
-    target("frame/dragging/100000 / frame/empty", ratioToFloor("frame/dragging/100000"), 3.0);
+    target("frame/drawing/4000 / frame/empty", ratioToFloor("frame/drawing/4000"), 3.0);
+    target("frame/dragging/4000 / frame/empty", ratioToFloor("frame/dragging/4000"), 3.0);
     target("frame/stroke/limit / frame/empty", ratioToFloor("frame/stroke/limit"), 3.0);
     target("frame/limits / frame/empty", ratioToFloor("frame/limits"), 3.0);
     target("frame/limits, first frame (ms)", counter("frame/limits", "first_ms"), kFirstFrameMs);
@@ -1136,19 +1149,18 @@ class SummaryReporter : public benchmark::ConsoleReporter {
            kFirstFrameMs);
     target("idle/title (% of one core)", counter("idle/title", "core_percent"), 2.0);
     target("idle/board/6000 (% of one core)", counter("idle/board/6000", "core_percent"), 2.0);
-    target("frame/strokes/100000 / frame/strokes/1000",
-           ratio("frame/strokes/100000", "frame/strokes/1000"), 1.5);
-    target("touch/move/100000 / touch/move/1000", ratio("touch/move/100000", "touch/move/1000"),
-           1.2);
+    target("frame/strokes/4000 / frame/strokes/1000",
+           ratio("frame/strokes/4000", "frame/strokes/1000"), 1.5);
+    target("touch/move/4000 / touch/move/1000", ratio("touch/move/4000", "touch/move/1000"), 1.2);
     target("save / IMG_SavePNG", counter("save", "x_ref"), 0.5);
     target("longest frame during a save / frame period", counter("save", "max_frame_ms") / kFrameMs,
            2.0);
     target("startup/fresh / bare SDL", counter("startup/fresh", "x_ref"), 1.5);
-    target("startup/kept/10000 / bare SDL", counter("startup/kept/10000", "x_ref"), 1.5);
+    target("startup/kept/4000 / bare SDL", counter("startup/kept/4000", "x_ref"), 1.5);
     target("text/layout/300000/spaces (ms)", ms("text/layout/300000/spaces"), 10.0);
     target("text/layout/300000/nospaces (ms)", ms("text/layout/300000/nospaces"), 10.0);
-    target("peak bytes per object above the opened board (100000)",
-           counter("frame/strokes/100000", "peak_bytes_per_object"), 160);
+    target("peak MB above the opened board (frame/strokes/4000)",
+           counter("frame/strokes/4000", "peak_mb"), 16);
   }
 
  private:
@@ -1207,20 +1219,20 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 BENCHMARK(BM_FrameEmpty)->Name("frame/empty");
 BENCHMARK(BM_FrameEmptyNative)->Name("frame/empty/native");
 BENCHMARK(BM_FrameBoard)->Name("frame/board");
-BENCHMARK(BM_FrameStrokes)->Name("frame/strokes")->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_FrameZoomed)->Name("frame/zoomed")->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_FrameDrawing)->Name("frame/drawing")->Arg(100000);
-BENCHMARK(BM_FrameDragging)->Name("frame/dragging")->Arg(100000);
+BENCHMARK(BM_FrameStrokes)->Name("frame/strokes")->Arg(1000)->Arg(kFullSketch);
+BENCHMARK(BM_FrameZoomed)->Name("frame/zoomed")->Arg(1000)->Arg(kFullSketch);
+BENCHMARK(BM_FrameDrawing)->Name("frame/drawing")->Arg(kFullSketch);
+BENCHMARK(BM_FrameDragging)->Name("frame/dragging")->Arg(kFullSketch);
 BENCHMARK(BM_FrameFigure)->Name("frame/figure");
 BENCHMARK(BM_FrameStroke)->Name("frame/stroke/limit");
 BENCHMARK(BM_FrameLimits)->Name("frame/limits");
 BENCHMARK_CAPTURE(BM_Idle, title, "title", 0)->Name("idle/title");
 BENCHMARK_CAPTURE(BM_Idle, board, "board", 6000)->Name("idle/board/6000");
-BENCHMARK(BM_TouchMove)->Name("touch/move")->Arg(1000)->Arg(100000);
+BENCHMARK(BM_TouchMove)->Name("touch/move")->Arg(1000)->Arg(kFullSketch);
 BENCHMARK(BM_RefreshTick)->Name("refresh/tick");
 BENCHMARK(BM_Save)->Name("save");
 BENCHMARK_CAPTURE(BM_Startup, fresh, 0)->Name("startup/fresh");
-BENCHMARK_CAPTURE(BM_Startup, kept, 10000)->Name("startup/kept/10000");
+BENCHMARK_CAPTURE(BM_Startup, kept, kFullSketch)->Name("startup/kept/4000");
 BENCHMARK(BM_TextLayoutSpaces)->Name("text/layout/300000/spaces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLayoutNoSpaces)
     ->Name("text/layout/300000/nospaces")
