@@ -39,6 +39,20 @@ double clampCoordinate(double v) {
   return std::clamp(v, -kMaxCoordinate, kMaxCoordinate);
 }
 
+// Tries `sum` and then the doubles beside it, nearest first, a few steps each
+// way, until `takes` takes one.
+template <class Takes>
+bool besideNearest(double sum, Takes takes) {
+  if (takes(sum)) return true;
+  double below = sum, above = sum;
+  for (int k = 0; k < 8; ++k) {
+    below = std::nextafter(below, -HUGE_VAL);
+    above = std::nextafter(above, HUGE_VAL);
+    if (takes(below) || takes(above)) return true;
+  }
+  return false;
+}
+
 double clampUnit(double v) {
   if (!std::isfinite(v)) return 0;
   return std::clamp(v, 0.0, 1.0);
@@ -916,8 +930,10 @@ WrittenSketch writeCheckedSketch(Board& b) {
       const core::Object* o = b.peek(h);
       if (!o || o->kind != core::Kind::Line || o->points().size() < 2) continue;
       const core::Point end = o->points()[o->points().size() - 1];
-      lines.push_back({{"from", pointPair(fromCentre({o->x, o->y}))},
-                       {"to", pointPair(fromCentre({o->x + end.x, o->y + end.y}))}});
+      // The end as the start plus the line's step, as the reader lays it again.
+      const core::Point from = fromCentre({o->x, o->y});
+      lines.push_back(
+          {{"from", pointPair(from)}, {"to", pointPair({from.x + end.x, from.y + end.y})}});
     }
   }
   if (lines.size() > kMaxShotLines) {
@@ -998,7 +1014,18 @@ void applySketch(Board& b, const Sketch& s) {
   // on. The tray line lies the same way below the centre on every area, so a
   // ball kept in the tray is in it here too, a racked one at its rack place.
   const core::Point offset = s.centred ? core::Point{b.cx, b.cy} : core::Point{};
-  auto here = [&offset](core::Point p) { return core::Point{p.x + offset.x, p.y + offset.y}; };
+  // A place d from the centre c lies at d + c here; but d + c - c is not
+  // always d in floating point, and the writer must give d back, so that a
+  // sketch opened and written again gives its own bytes. Where the sum does
+  // not, the double beside it that does is taken.
+  auto axis = [&s](double d, double c) {
+    double at = d + c;
+    if (s.centred) {
+      besideNearest(d + c, [&](double p) { return clampCoordinate(p - c) == d && (at = p, true); });
+    }
+    return at;
+  };
+  auto here = [&](core::Point p) { return core::Point{axis(p.x, offset.x), axis(p.y, offset.y)}; };
   for (std::size_t i = 0; i < b.balls.size(); ++i) {
     if (core::Object* o = b.obj(b.balls[i].obj)) {
       const core::Point at = here(s.balls[i]);
@@ -1014,7 +1041,24 @@ void applySketch(Board& b, const Sketch& s) {
 
   // Shot lines lie in their own layer beneath everything movable; they count
   // as older than the strokes for the undo key.
-  for (const SketchLine& line : s.shotLines) restoreShotLine(b, here(line.from), here(line.to));
+  for (const SketchLine& line : s.shotLines) {
+    const core::Point from = here(line.from);
+    if (!s.centred) {
+      restoreShotLine(b, from, line.to);
+      continue;
+    }
+    // The board keeps the end as a step from the start, and the writer puts
+    // it out as the start plus the step: the step that gives the end back.
+    core::Point step{line.to.x - line.from.x, line.to.y - line.from.y};
+    besideNearest(step.x, [&](double e) {
+      return clampCoordinate(line.from.x + e) == line.to.x && (step.x = e, true);
+    });
+    besideNearest(step.y, [&](double e) {
+      return clampCoordinate(line.from.y + e) == line.to.y && (step.y = e, true);
+    });
+    const Handle h = restoreShotLine(b, from, {from.x + step.x, from.y + step.y});
+    if (core::Object* o = b.obj(h); o && o->points().size() == 2) o->points()[1] = step;
+  }
 
   // Raising each thing in stacking order, and making each stroke on top when
   // its turn comes, rebuilds the stack from the bottom up.
