@@ -628,6 +628,7 @@ void Renderer::drawLine(const core::Object& o, const core::Affine& world, double
     return;
   }
   if (pts.size() == 2 && drawLineSprite(pts[0], pts[1], width, colour)) return;
+  if (pts.size() == 2 && drawLineWritten(pts[0], pts[1], width, colour)) return;
   // The software renderer tests every pixel of a triangle's bounding box: a
   // long slanted line (a guide across the window) is built from short pieces.
   m_mesh.polyline(pts, width, colour, m_software ? 32.f : 0.f);
@@ -780,6 +781,54 @@ bool Renderer::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) {
     SDL_RenderCopy(m_renderer, hit->texture, &tile, &dst);
     m_triangles += 2;
   }
+  return true;
+}
+
+bool Renderer::drawLineWritten(Vec a, Vec b, float width, SDL_Color colour) {
+  // Without the cuts, a line that drawLineSprite() would draw from a raster is
+  // drawn as that raster is made, in a layer, each time: the software
+  // renderer's rasteriser covers some pixels on an edge shared by two of its
+  // triangles twice, which blending shows and writing does not.
+  if (!m_software || m_cuts || m_inRun) return false;
+  if (std::abs(b.x - a.x) < 64 || std::abs(b.y - a.y) < 64) return false;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(m_renderer, &w, &h);
+  m_mesh.polyline({a, b}, width, colour, 32.f);
+  SDL_Rect box;
+  const SDL_Rect all{0, 0, w, h};
+  if (!m_mesh.bounds(box)) return true;
+  // (As large as drawLineSprite() would draw as shapes: so here too.)
+  if (static_cast<long long>(box.w) * box.h > 4LL * w * h) {
+    m_mesh.clear();
+    return false;
+  }
+  if (!SDL_IntersectRect(&box, &all, &box)) {
+    m_mesh.clear();
+    return true;
+  }
+  if (!m_layer || m_layerW < w || m_layerH < h) {
+    if (m_layer) SDL_DestroyTexture(m_layer);
+    m_layer =
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    m_layerW = m_layer ? w : 0;
+    m_layerH = m_layer ? h : 0;
+  }
+  SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
+  if (!m_layer || SDL_SetRenderTarget(m_renderer, m_layer) != 0) {
+    returnTo(target);
+    m_mesh.clear();
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(m_renderer, colour.r, colour.g, colour.b, 0);
+  SDL_RenderFillRect(m_renderer, &box);
+  flush();
+  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+  returnTo(target);
+  SDL_SetTextureBlendMode(m_layer, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureAlphaMod(m_layer, 255);
+  SDL_SetTextureColorMod(m_layer, 255, 255, 255);
+  SDL_RenderCopy(m_renderer, m_layer, &box, &box);
   return true;
 }
 

@@ -174,6 +174,9 @@ class Renderer {
   // raster of it kept while it only moves by whole pixels; false when it is
   // to be drawn as shapes.
   bool drawLineSprite(Vec a, Vec b, float width, SDL_Color colour);
+  // The same line without the cuts: drawn as its raster is made, into a layer
+  // (software renderer); false when it is drawn as shapes.
+  bool drawLineWritten(Vec a, Vec b, float width, SDL_Color colour);
   void forgetSprites(bool all);
   // Draws m_mesh (built opaque) into a scratch target and composites it with
   // `alpha`, so that overlapping triangles do not add up.
