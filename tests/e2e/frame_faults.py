@@ -15,6 +15,7 @@ Uses run_e2e.py's display, app and person.
 """
 
 import argparse
+import os
 import re
 import shutil
 import sys
@@ -35,7 +36,7 @@ def run_sequence(binary, out, name, window, renderer, steps):
     tmp = Path(tempfile.mkdtemp(prefix="shotboard-faults-"))
     display = e2e.Display(window[0] + 96, window[1] + 96, out)
     # The app takes its environment from the display's; the check is read once, at start.
-    display.env.update(SHOTBOARD_CHECK_FRAMES="1",
+    display.env.update(SHOTBOARD_CHECK_FRAMES=os.environ.get("SHOTBOARD_CHECK_FRAMES", "1"),
                        SHOTBOARD_CHECK_FRAMES_DIR=str(out / f"frame-check-{name}"))
     if renderer:
         display.env.update(SDL_RENDER_DRIVER=renderer, SDL_FRAMEBUFFER_ACCELERATION="0")
@@ -95,6 +96,11 @@ def main():
     ap.add_argument("--out", type=Path)
     args = ap.parse_args()
     binary = args.binary.resolve()
+    for tool in ("Xvfb", "xdotool", "import"):
+        if not shutil.which(tool):
+            print(f"frame faults: {tool} is missing (scripts/install-deps installs it)",
+                  file=sys.stderr)
+            return 2
     out = args.out or binary.parent / "e2e" / "frame-faults"
     if out.exists():
         shutil.rmtree(out)
