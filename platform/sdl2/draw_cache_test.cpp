@@ -25,15 +25,9 @@ using testing::TempDir;
 constexpr core::Color kInk = core::kBlack;
 constexpr core::Color kLineColour{0, 0.3, 0.3, 50.0 / 255.0};
 
-// A cached run is composited once where direct drawing blends each member in
-// turn, and SDL's software renderer rounds texture blending and shape blending
-// differently (a level or so a translucent overlap); it also rounds the corners
-// of shapes that cross the output's left or top edge toward zero, which a
-// raster reaching beyond the output does not, so such shapes may land a pixel
-// apart. Frames are compared with both forgiven (testing::pixelsApart); stale,
-// missing or misplaced work counts on whole shapes: thousands of pixels.
-constexpr int kSlight = 6;
-constexpr int kScattered = 20;  // of 400 × 300 pixels
+// Frames through the caches must equal the scene drawn object by object to a
+// level at every pixel (testing::apart): none may be further apart.
+constexpr int kScattered = 0;
 
 // A board-like scene on a 400 × 300 output showing 200 × 150 content units: a
 // picture on the stage, a layer holding a table picture, a group of committed
@@ -171,7 +165,7 @@ class DrawCacheTest : public ::testing::Test {
   // drawn object by object.
   int compare() {
     const std::vector<std::uint8_t> a = drawWith(*cached), b = drawWith(*plain);
-    return testing::pixelsApart(a, b, out->surface->w, out->surface->h, kSlight);
+    return testing::apart(a, b, out->surface->w, out->surface->h).pixels;
   }
   static void expectSame(int apart) { EXPECT_LE(apart, kScattered); }
   const DrawCache::Stats& stats() const { return cached->cacheStats(); }
@@ -350,7 +344,7 @@ TEST_F(DrawCacheTest, FramesOverTheLastOneDrawOnlyWhatChangedAndFreeWhatTheyDoNo
     return pixels();
   };
   auto apart = [&](const std::vector<std::uint8_t>& a) {
-    return testing::pixelsApart(a, plainly(), out->surface->w, out->surface->h, kSlight);
+    return testing::apart(a, plainly(), out->surface->w, out->surface->h).pixels;
   };
   // Drawn whole twice (a frame texture that holds nothing yet): the composite
   // is made.

@@ -28,15 +28,9 @@
 
 namespace {
 
-// A cached run is composited once where direct drawing blends each member in
-// turn, and SDL's software renderer rounds texture blending and shape blending
-// differently (a level or so a translucent overlap); it also rounds the corners
-// of shapes that cross the output's left or top edge toward zero, which a
-// raster reaching beyond the output does not, so such shapes may land a pixel
-// apart. Frames are compared with both forgiven (pixelsApart); stale, missing or
-// misplaced work counts on whole shapes: thousands of pixels.
-constexpr int kSlight = 6;
-constexpr int kScattered = 50;  // of 1024 × 640 pixels
+// Frames through the caches must equal the board drawn object by object to a
+// level at every pixel (apart): none may be further apart.
+constexpr int kScattered = 0;
 
 class BoardRender : public ::testing::Test {
  public:
@@ -117,8 +111,9 @@ class BoardRender : public ::testing::Test {
     direct.draw(rt().display, backend->letterbox());
     backend->frameTarget().finish();
     const std::vector<std::uint8_t> plain = read();
-    return sdl2::testing::pixelsApart(cached, plain, backend->frameTarget().width(),
-                                      backend->frameTarget().height(), kSlight);
+    return sdl2::testing::apart(cached, plain, backend->frameTarget().width(),
+                                backend->frameTarget().height())
+        .pixels;
   }
 
   // The board drawn from scratch by a renderer of its own (no cache, cut,
@@ -288,11 +283,10 @@ TEST_F(BoardRender, ZoomedFramesWithTheCutsEqualThoseWithout) {
       const std::vector<std::uint8_t> whole = drawn(false);
       drawer.setCuts(true);
       EXPECT_EQ(covered, 1u) << w << "x" << h << " " << pan.what << ": the lower table picture";
-      EXPECT_EQ(sdl2::testing::pixelsApart(cut, whole, backend->frameTarget().width(),
-                                           backend->frameTarget().height(), 1),
-                0)
-          << w << "x" << h << " " << pan.what << " (layer at " << layer->x << ", " << layer->y
-          << ")";
+      const sdl2::testing::Apart apart = sdl2::testing::apart(
+          cut, whole, backend->frameTarget().width(), backend->frameTarget().height());
+      EXPECT_EQ(apart.pixels, 0) << w << "x" << h << " " << pan.what << " (layer at " << layer->x
+                                 << ", " << layer->y << "): " << apart;
     }
   }
   SDL_SetWindowSize(backend->window(), 1024, 640);
