@@ -945,11 +945,10 @@ std::string startupHome(std::size_t objects) {
   return made[objects] = home;
 }
 
-// Process start to the first presented title frame, against a bare SDL program
-// started the same way in the same iteration (not timed), with nothing kept or
-// with a kept sketch of `kept` objects, which the title must offer. The case's
-// time is the whole spawn of the app's probe; app_ms is its start to its first
-// frame.
+// Process start to the first presented title frame (with a kept sketch of
+// `kept` objects: the first one offering "Continue"), against a bare SDL program
+// started the same way in the same iteration (not timed). The case's time is
+// the whole spawn of the app's probe; app_ms is its start to that frame.
 void BM_Startup(benchmark::State& state, std::size_t kept) {
   const std::string home = startupHome(kept);
   const std::vector<std::string> env{"HOME=" + home, "XDG_STATE_HOME=" + home + "/.local/state",
@@ -958,7 +957,8 @@ void BM_Startup(benchmark::State& state, std::size_t kept) {
   std::vector<double> bare, shown;
   for (auto _ : state) {
     double started = 0;
-    const std::string out = runProbe({"--probe=startup"}, &started, env);
+    const std::string out =
+        runProbe({"--probe=startup", kept > 0 ? "kept" : "fresh"}, &started, env);
     shown.push_back(std::atof(out.c_str()) - started);
     state.PauseTiming();
     if (out.find(want) == std::string::npos) {
@@ -993,22 +993,42 @@ MemoryFigures memoryOf(std::size_t n) {
 }
 
 // The probes: each prints the monotonic time at which its first frame was
-// presented, and exits. The app's start-up probe starts as the app does and
-// then says whether its title offers "Continue" (after the time is taken).
-int probeStartup() {
+// presented, and exits. The app's start-up probe starts as the app does (its
+// session held for the whole run) and runs the app's own loop; with `kept` it
+// waits for the first presented frame that offers "Continue", which joins the
+// title once the kept sketch has been read off the event thread. It then says
+// whether the title offered it (after the time is taken), "none" if no frame did
+// within kGiveUpMs.
+int probeStartup(bool kept) {
+  constexpr double kGiveUpMs = 5000;
+  auto session = std::make_shared<startup::Session>();
   sdl2::Backend backend(sdl2::Options{kWindowW, kWindowH, "", 0, 0},
-                        {startup::configure, startup::start, nullptr, startup::readKept});
+                        {startup::configure, [session](core::Runtime& rt) { session->start(rt); },
+                         nullptr, startup::readKept});
   if (!backend.ok()) return 1;
   backend.start();
-  backend.handleEvents();
-  backend.frame(backend.clockMs());
-  const double shown = monotonicMs();
   core::Runtime& rt = backend.runtime();
-  bool offered = false;
-  for (core::Handle h : rt.display.get(rt.display.stage())->children()) {
-    offered |= rt.display.get(h)->name == "continueButton";
+  auto offered = [&] {
+    for (core::Handle h : rt.display.get(rt.display.stage())->children()) {
+      if (rt.display.get(h)->name == "continueButton") return true;
+    }
+    return false;
+  };
+  double shown = 0;
+  bool answered = false;
+  while (backend.clockMs() < kGiveUpMs && backend.handleEvents()) {
+    const double now = backend.clockMs();
+    if (now >= backend.nextFrameAt()) {
+      backend.frame(now);
+      if (backend.presentedLastFrame() && (!kept || offered())) {
+        shown = monotonicMs();
+        answered = true;
+        break;
+      }
+    }
+    backend.waitUntil(std::min(backend.nextFrameAt(), kGiveUpMs));
   }
-  std::printf("%.6f %s\n", shown, offered ? "continue" : "none");
+  std::printf("%.6f %s\n", shown, answered && offered() ? "continue" : "none");
   std::fflush(stdout);
   std::_Exit(0);  // the time to tear down is not start-up
 }
@@ -1276,7 +1296,9 @@ int main(int argc, char** argv) {
     std::free(real);
   }
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--probe=startup") == 0) return probeStartup();
+    if (std::strcmp(argv[i], "--probe=startup") == 0) {
+      return probeStartup(i + 1 < argc && std::strcmp(argv[i + 1], "kept") == 0);
+    }
     if (std::strcmp(argv[i], "--probe=bare") == 0) return probeBare();
     if (std::strcmp(argv[i], "--probe=idle") == 0 && i + 2 < argc) {
       return probeIdle(argv[i + 1], static_cast<std::size_t>(std::atol(argv[i + 2])));

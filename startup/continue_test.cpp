@@ -128,7 +128,8 @@ TEST_F(Start, AnUnusableKeptSketchIsSetAsideAndNotOffered) {
       be.sketches.unreadable = c.unreadable;
       if (ahead) be.sketches.reader = startup::readKept;
       r.content = {320, 512, {}};
-      startup::start(r);
+      startup::Session session;
+      session.start(r);
       ASSERT_EQ(be.sketches.log.size(), 1u) << c.name;
       EXPECT_EQ(be.sketches.log[0].rfind(std::string("setAsideBroken: ") + c.reasonStarts, 0), 0u)
           << c.name << ": " << be.sketches.log[0];

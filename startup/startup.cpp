@@ -244,8 +244,4 @@ void Session::open(core::Runtime& rt, const std::string& path) {
       });
 }
 
-void start(core::Runtime& rt) {
-  Session().start(rt);
-}
-
 }  // namespace startup

@@ -73,7 +73,4 @@ class Session {
   std::shared_ptr<State> m_state;
 };
 
-// A session of its own, for callers that never open pictures.
-void start(core::Runtime& rt);
-
 }  // namespace startup

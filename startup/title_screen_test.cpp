@@ -67,9 +67,10 @@ TEST(StartupConfigure, EachRowFromTheDevice) {
 struct TitleFixture : ::testing::Test {
   nullsvc::Backend backend;
   core::Runtime rt{backend.services};
+  startup::Session session;
   void SetUp() override {
     rt.content = {320, 480, {}};  // 480 × 320: the picture covers the whole area
-    startup::start(rt);
+    session.start(rt);
   }
   core::Handle find(const std::string& name) {
     for (core::Handle h : rt.display.get(rt.display.stage())->children()) {
@@ -144,7 +145,8 @@ TEST_F(TitleFixture, ReleaseBeforeDuringAndAfterTheSound) {
     nullsvc::Backend be;
     core::Runtime r(be.services);
     r.content = {320, 480, {}};
-    startup::start(r);
+    startup::Session session;
+    session.start(r);
     r.advance(c.releaseAt);
     if (c.finished) be.audio.finishAll();
     r.touch(Phase::Began, 240, 210, 0);
