@@ -1,6 +1,7 @@
 #include "board/board.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace board {
 
@@ -27,6 +28,18 @@ void noteDrawing(Board& b, Handle drawing) {
     b.drawingsPruneAt = std::max<std::size_t>(64, 2 * b.drawings.size());
   }
   b.drawings.push_back(drawing);
+}
+
+void tellAtTouchEnd(Notice& n, const char* title, const char* message) {
+  if (!n.title.empty()) return;
+  n.title = title;
+  n.message = message;
+}
+
+void showNoticeAfterTouch(Board& b, Notice& n) {
+  if (n.title.empty() || b.rt.router.activeTouch()) return;
+  const Notice told = std::exchange(n, Notice{});
+  b.rt.services.alerts.show(told.title, told.message, {"OK"});
 }
 
 }  // namespace board

@@ -32,6 +32,13 @@ struct Draggable {
   double y0 = 0;
 };
 
+// An alert asked for during a touch and shown once that touch has ended, so
+// that it never interrupts it. An empty title: nothing to tell.
+struct Notice {
+  std::string title;
+  std::string message;
+};
+
 // A point of a freehand stroke; at zoom level 2 points carry no coordinates.
 struct StrokePoint {
   std::optional<core::Point> at;
@@ -126,6 +133,7 @@ struct Board {
   bool stageIsFocus = false;  // the stage's focus flag of a shot-line touch
   int shotTouchId = 0;
   core::FrameCallbackId startRotation = 0;  // 0 while no line is drawn
+  Notice lineNotice;  // a line refused at the most lines, told at the touch's end
 
   // Freehand.
   Handle currentStroke;
@@ -136,6 +144,10 @@ struct Board {
   // The points the stroke in progress may still take (its own limit and what
   // the other strokes leave of the limit of all), worked out at its begin.
   std::size_t strokePointsLeft = 0;
+  // Whether that is what the other strokes leave (the sketch is full) rather
+  // than the stroke's own limit.
+  bool strokeLeftBySketch = false;
+  Notice strokeNotice;  // a stroke refused or stopped, told at the touch's end
 
   // Zoom and pan: the tracking points of the pan in progress and the previous
   // centroid, kept on the table layer in spirit.
@@ -179,5 +191,13 @@ struct Board {
 
 // Records a new stroke or finished shot line as the newest drawing.
 void noteDrawing(Board& b, Handle drawing);
+
+// Asks for `n` to be told at the end of the touch in progress: only the first
+// asked for in a touch is kept, so a touch is told once.
+void tellAtTouchEnd(Notice& n, const char* title, const char* message);
+// After a touch event has been routed: once no touch is down, shows `n`
+// through the alert service and clears it; nothing while a touch is down or
+// when there is nothing to tell.
+void showNoticeAfterTouch(Board& b, Notice& n);
 
 }  // namespace board

@@ -8,6 +8,10 @@ namespace board {
 
 namespace {
 
+constexpr const char* kSketchFull = "Sketch Full";
+constexpr const char* kNoMoreStrokes =
+    "This sketch holds as many strokes as it can. Undo a stroke to draw more.";
+
 bool drawModeOn(const Board& b) {
   return b.state.freehandEnabled && !b.state.shotLinesEnabled;
 }
@@ -62,11 +66,14 @@ void beginStroke(Board& b, core::TouchEvent& e) {
   // A document holds so many strokes and points and no more: at either limit
   // a touch draws nothing, and a stroke stops growing at its own limit or at
   // what the others leave, so that the board never holds what it could not
-  // read back.
-  if (b.state.strokes.size() >= kMaxStrokes) return;
+  // read back. Either is told when the touch ends.
   std::size_t others = 0;
   for (Handle s : b.state.strokes) others += pointsOf(b, s);
-  if (others >= kMaxStrokePoints) return;
+  if (b.state.strokes.size() >= kMaxStrokes || others >= kMaxStrokePoints) {
+    tellAtTouchEnd(b.strokeNotice, kSketchFull, kNoMoreStrokes);
+    return;
+  }
+  b.strokeLeftBySketch = kMaxStrokePoints - others < kMaxPointsPerStroke;
   b.strokePointsLeft = std::min(kMaxPointsPerStroke, kMaxStrokePoints - others) - 1;
   core::Display& d = b.display();
   // The group holds the stroke's dots and segments and nothing else, and is
@@ -90,7 +97,15 @@ void moveStroke(Board& b, core::TouchEvent& e) {
   // coordinates cannot be joined to anything, so it is never accepted.
   if (b.linePoints.empty() || p == b.linePoints.back()) return;
   if (!p.at || !b.linePoints.back().at) return;
-  if (b.strokePointsLeft == 0) return;
+  if (b.strokePointsLeft == 0) {
+    if (b.strokeLeftBySketch) {
+      tellAtTouchEnd(b.strokeNotice, kSketchFull, kNoMoreStrokes);
+    } else {
+      tellAtTouchEnd(b.strokeNotice, "Stroke Ended",
+                     "A stroke can be only so long. Draw a new stroke to go on.");
+    }
+    return;
+  }
   --b.strokePointsLeft;
   b.linePoints.push_back(p);
   drawSegment(b);
@@ -112,6 +127,11 @@ void endStroke(Board& b) {
 
 void registerFreehand(Board& b) {
   b.rt.router.addGlobalListener([&b](core::TouchEvent& e) { return drawFreehand(b, e); });
+  b.rt.observeTouches([&b](core::Phase phase) {
+    if (phase == core::Phase::Ended || phase == core::Phase::Cancelled) {
+      showNoticeAfterTouch(b, b.strokeNotice);
+    }
+  });
 }
 
 bool drawFreehand(Board& b, core::TouchEvent& e) {

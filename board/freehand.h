@@ -1,12 +1,15 @@
 // Freehand drawing: in the draw mode each touch leaves one stroke group in
 // tableLayer — a start dot, then a segment and a joint dot per accepted move.
+// At the document's limits no stroke begins, or the stroke stops growing; the
+// alert says so once, when that touch has ended.
 #pragma once
 
 #include "board/board.h"
 
 namespace board {
 
-void registerFreehand(Board& b);  // the global touch listener
+// The global touch listener, and the touch observer that tells a limit met.
+void registerFreehand(Board& b);
 bool drawFreehand(Board& b, core::TouchEvent& e);
 void drawSegment(Board& b);
 void undoDraw(Board& b);

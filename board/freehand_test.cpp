@@ -33,6 +33,12 @@ struct Freehand : BoardFixture {
   core::Point onStage(Handle h) { return rt.display.worldTransform(h).apply({0, 0}); }
   Handle lastStroke() { return b().state.strokes.empty() ? Handle{} : b().state.strokes.back(); }
   std::size_t parts(Handle stroke) { return obj(stroke)->children().size(); }
+  // The titles of the alerts shown so far.
+  Names alerts() {
+    Names titles;
+    for (const auto& a : backend.alerts.shown) titles.push_back(a.title);
+    return titles;
+  }
   // The points a stroke holds: its dots.
   std::size_t dots(Handle stroke) {
     std::size_t n = 0;
@@ -310,17 +316,22 @@ TEST_F(Freehand, AStrokeStopsGrowingAtItsLimitAndTheNextOneStartsAfresh) {
   const Handle stroke = lastStroke();
   ASSERT_EQ(dots(stroke), kMaxPointsPerStroke) << "at the limit every move drew";
   EXPECT_EQ(parts(stroke), 2 * kMaxPointsPerStroke - 1);
+  EXPECT_EQ(alerts(), Names{}) << "reaching the limit is not going past it";
   move(260, 170);
   move(270, 180);
   EXPECT_EQ(dots(stroke), kMaxPointsPerStroke) << "past it the stroke stops growing";
   EXPECT_EQ(parts(stroke), 2 * kMaxPointsPerStroke - 1);
+  EXPECT_EQ(alerts(), Names{}) << "nothing interrupts the touch";
   up(270, 180);
   EXPECT_TRUE(obj(stroke)->settled);
+  ASSERT_EQ(alerts(), Names{"Stroke Ended"}) << "told once, at the touch's end";
+  EXPECT_NE(backend.alerts.shown[0].message.find("new stroke"), std::string::npos);
 
   down(100, 100);
   move(110, 100);
   up(110, 100);
   EXPECT_EQ(dots(lastStroke()), 2u) << "a new stroke has its own limit";
+  EXPECT_EQ(alerts().size(), 1u);
 }
 
 TEST_F(Freehand, NoStrokeBeginsPastTheMostStrokesADocumentHolds) {
@@ -333,11 +344,18 @@ TEST_F(Freehand, NoStrokeBeginsPastTheMostStrokesADocumentHolds) {
   up(310, 150);
   ASSERT_EQ(b().state.strokes.size(), kMaxStrokes) << "the last stroke the limit leaves";
   EXPECT_EQ(dots(lastStroke()), 2u);
+  EXPECT_EQ(alerts(), Names{});
   down(320, 150);
   move(330, 150);
-  up(330, 150);
+  move(340, 150);
+  EXPECT_EQ(alerts(), Names{}) << "nothing interrupts the touch";
+  up(340, 150);
   EXPECT_EQ(b().state.strokes.size(), kMaxStrokes) << "one past it draws nothing";
   EXPECT_FALSE(rt.router.anyFocus());
+  ASSERT_EQ(alerts(), Names{"Sketch Full"}) << "told once, at the touch's end";
+  EXPECT_NE(backend.alerts.shown[0].message.find("Undo a stroke"), std::string::npos);
+  tap(350, 150);
+  EXPECT_EQ(alerts(), (Names{"Sketch Full", "Sketch Full"})) << "and at each touch after";
 }
 
 TEST_F(Freehand, NoPointIsAddedPastTheLimitOfAllStrokes) {
@@ -358,11 +376,13 @@ TEST_F(Freehand, NoPointIsAddedPastTheLimitOfAllStrokes) {
   up(320, 160);
   ASSERT_EQ(b().state.strokes.size(), before + 1) << "the last point the limit leaves";
   EXPECT_EQ(childNames(lastStroke()), (Names{"dot"})) << "its moves add nothing";
+  EXPECT_EQ(alerts(), Names{"Sketch Full"}) << "the sketch, not the stroke, is full";
 
   down(330, 150);
   move(340, 150);
   up(340, 150);
   EXPECT_EQ(b().state.strokes.size(), before + 1) << "at the limit a touch draws nothing";
+  EXPECT_EQ(alerts(), (Names{"Sketch Full", "Sketch Full"}));
   EXPECT_FALSE(b().currentStroke);
   EXPECT_FALSE(rt.router.anyFocus());
   std::string error;
@@ -378,6 +398,7 @@ TEST_F(Freehand, NoPointIsAddedPastTheLimitOfAllStrokes) {
   move(310, 150);
   up(310, 150);
   EXPECT_EQ(dots(lastStroke()), 2u);
+  EXPECT_EQ(alerts().size(), 2u) << "below the limit nothing is told";
 }
 
 }  // namespace

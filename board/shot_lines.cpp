@@ -55,10 +55,12 @@ void moveShot(Board& b, core::TouchEvent& e) {
   const core::Point p = b.onTable(e);
   moveTarget(b, p);
   // At the most lines a document holds, the target still spins under the
-  // finger but no line is laid.
+  // finger but no line is laid; the end of the touch tells why.
   const core::Object* layer = b.peek(b.shotLineLayer);
   if (layer && layer->children().size() >= kMaxShotLines) {
     b.myLine = Handle{};
+    tellAtTouchEnd(b.lineNotice, "Sketch Full",
+                   "This sketch holds as many shot lines as it can. Undo a line to lay more.");
     return;
   }
   // Made last in tableLayer, so that it lies above the balls and the strokes.
@@ -105,6 +107,11 @@ void makeTargetSpin(Board& b) {
 void registerCueShot(Board& b) {
   core::Display& d = b.display();
   d.get(d.stage())->touch() = [&b](core::TouchEvent& e) { return cueShot(b, e); };
+  b.rt.observeTouches([&b](core::Phase phase) {
+    if (phase == core::Phase::Ended || phase == core::Phase::Cancelled) {
+      showNoticeAfterTouch(b, b.lineNotice);
+    }
+  });
 }
 
 bool cueShot(Board& b, core::TouchEvent& e) {

@@ -288,14 +288,20 @@ TEST_F(ShotLines, NoLineIsLaidPastTheMostADocumentHolds) {
   drag({120, 80}, {250, 160});
   ASSERT_EQ(lines().size(), kMaxShotLines) << "the last line the limit leaves is laid";
   EXPECT_EQ(ends(lines().back()), (Ends{{120, 80}, {250, 160}}));
+  EXPECT_TRUE(backend.alerts.shown.empty()) << "the last line the limit leaves is not refused";
 
   down(130, 90);
   move(200, 120);
-  EXPECT_EQ(onStage(b().targetSpin), (core::Point{200, 120})) << "the target still follows";
+  move(210, 130);
+  EXPECT_EQ(onStage(b().targetSpin), (core::Point{210, 130})) << "the target still follows";
   EXPECT_EQ(loose(), 0) << "but no line is drawn";
-  up(200, 120);
+  EXPECT_TRUE(backend.alerts.shown.empty()) << "nothing interrupts the touch";
+  up(210, 130);
   frame();
   EXPECT_EQ(lines().size(), kMaxShotLines);
+  ASSERT_EQ(backend.alerts.shown.size(), 1u) << "told once, at the touch's end";
+  EXPECT_EQ(backend.alerts.shown[0].title, "Sketch Full");
+  EXPECT_NE(backend.alerts.shown[0].message.find("Undo a line"), std::string::npos);
   expectIdle("after a touch at the limit");
   std::string error;
   EXPECT_TRUE(readSketch(writeSketch(b()), error)) << error;
@@ -307,6 +313,7 @@ TEST_F(ShotLines, NoLineIsLaidPastTheMostADocumentHolds) {
   drag({120, 80}, {260, 170});
   EXPECT_EQ(lines().size(), kMaxShotLines) << "an undone line makes room for one";
   EXPECT_EQ(ends(lines().back()), (Ends{{120, 80}, {260, 170}}));
+  EXPECT_EQ(backend.alerts.shown.size(), 1u) << "below the limit nothing is told";
 }
 
 }  // namespace
