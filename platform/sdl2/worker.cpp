@@ -56,6 +56,16 @@ void Worker::loop() {
 }
 
 void Worker::pump() {
+  // Nothing finished (and, without a thread, nothing waiting) is the common
+  // case, every frame: it costs a look, not an empty deque (which allocates).
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    bool idle = m_finished.empty();
+#if SHOTBOARD_NO_THREADS
+    idle = idle && m_waiting.empty();
+#endif
+    if (idle) return;
+  }
   std::deque<Job> finished;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
