@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board_state.h"
+#include "board/sketch_limits.h"
 #include "runtime.h"
 
 namespace board {
@@ -57,6 +58,10 @@ struct Board {
   }
 
   BoardState state;
+  // What the board lets a sketch grow to while it is drawn: the document's
+  // limits, so that it never holds what it could not read back. Benchmarks
+  // raise them to measure the caches at sizes a document refuses.
+  SketchLimits limits;
 
   // Content centre and size, fixed at creation.
   double cx = 0;

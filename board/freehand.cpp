@@ -69,12 +69,13 @@ void beginStroke(Board& b, core::TouchEvent& e) {
   // read back. Either is told when the touch ends.
   std::size_t others = 0;
   for (Handle s : b.state.strokes) others += pointsOf(b, s);
-  if (b.state.strokes.size() >= kMaxStrokes || others >= kMaxStrokePoints) {
+  const SketchLimits& lim = b.limits;
+  if (b.state.strokes.size() >= lim.strokes || others >= lim.strokePoints) {
     tellAtTouchEnd(b.strokeNotice, kSketchFull, kNoMoreStrokes);
     return;
   }
-  b.strokeLeftBySketch = kMaxStrokePoints - others < kMaxPointsPerStroke;
-  b.strokePointsLeft = std::min(kMaxPointsPerStroke, kMaxStrokePoints - others) - 1;
+  b.strokeLeftBySketch = lim.strokePoints - others < lim.pointsPerStroke;
+  b.strokePointsLeft = std::min(lim.pointsPerStroke, lim.strokePoints - others) - 1;
   core::Display& d = b.display();
   // The group holds the stroke's dots and segments and nothing else, and is
   // never changed once its touch has ended, so it can be drawn as one piece.

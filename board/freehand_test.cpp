@@ -334,6 +334,36 @@ TEST_F(Freehand, AStrokeStopsGrowingAtItsLimitAndTheNextOneStartsAfresh) {
   EXPECT_EQ(alerts().size(), 1u);
 }
 
+TEST_F(Freehand, TheBoardHoldsStrokesToItsOwnLimitsNotTheDocumentsConstants) {
+  // Raised past the document's, as the benchmarks do, and lowered: the board
+  // stops at the value it holds either way.
+  b().limits.strokes = kMaxStrokes + 1;
+  for (std::size_t i = 0; i < kMaxStrokes; ++i) {
+    restoreStroke(b(), {{100 + static_cast<double>(i % 100), 100}}, core::kBlack, 4);
+  }
+  drawMode();
+  down(300, 150);
+  move(310, 150);
+  up(310, 150);
+  ASSERT_EQ(b().state.strokes.size(), kMaxStrokes + 1) << "a stroke past the document's count";
+  EXPECT_EQ(alerts(), Names{});
+
+  b().limits.strokes = 2 * kMaxStrokes;
+  b().limits.pointsPerStroke = 3;
+  down(300, 160);
+  for (int i = 1; i <= 5; ++i) move(300 + 10 * i, 160);
+  up(350, 160);
+  EXPECT_EQ(dots(lastStroke()), 3u) << "the stroke stops at the board's per-stroke limit";
+  EXPECT_EQ(alerts(), Names{"Stroke Ended"});
+
+  b().limits.strokes = b().state.strokes.size();
+  down(300, 170);
+  move(310, 170);
+  up(310, 170);
+  EXPECT_EQ(b().state.strokes.size(), kMaxStrokes + 2) << "no stroke past the board's count";
+  EXPECT_EQ(alerts(), (Names{"Stroke Ended", "Sketch Full"}));
+}
+
 TEST_F(Freehand, NoStrokeBeginsPastTheMostStrokesADocumentHolds) {
   for (std::size_t i = 0; i + 1 < kMaxStrokes; ++i) {
     restoreStroke(b(), {{100 + static_cast<double>(i % 100), 100}}, core::kBlack, 4);

@@ -10,7 +10,7 @@ namespace board {
 void buildNoteBox(Board& b) {
   core::NoteBoxService& box = b.rt.services.noteBox;
   box.create(kParkedNoteX, 160, 400, 200);
-  box.setMaxBytes(kMaxNoteBytes);  // as much as a document holds
+  box.setMaxBytes(b.limits.noteBytes);  // as much as the board lets a sketch hold
   box.setEditable(true);
   box.setAlpha(0.5);
   box.setText("");

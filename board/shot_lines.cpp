@@ -57,7 +57,7 @@ void moveShot(Board& b, core::TouchEvent& e) {
   // At the most lines a document holds, the target still spins under the
   // finger but no line is laid; the end of the touch tells why.
   const core::Object* layer = b.peek(b.shotLineLayer);
-  if (layer && layer->children().size() >= kMaxShotLines) {
+  if (layer && layer->children().size() >= b.limits.shotLines) {
     b.myLine = Handle{};
     tellAtTouchEnd(b.lineNotice, "Sketch Full",
                    "This sketch holds as many shot lines as it can. Undo a line to lay more.");

@@ -280,6 +280,16 @@ TEST_F(ShotLines, AnInterruptedLineEndsInOrder) {
   EXPECT_EQ(obj(b().targetSpin)->alpha(), 0);
 }
 
+TEST_F(ShotLines, TheBoardHoldsLinesToItsOwnLimit) {
+  b().limits.shotLines = 1;
+  lineMode();
+  drag({120, 80}, {250, 160});
+  drag({130, 90}, {260, 170});
+  EXPECT_EQ(lines().size(), 1u);
+  ASSERT_EQ(backend.alerts.shown.size(), 1u);
+  EXPECT_EQ(backend.alerts.shown[0].title, "Sketch Full");
+}
+
 TEST_F(ShotLines, NoLineIsLaidPastTheMostADocumentHolds) {
   for (std::size_t i = 0; i + 1 < kMaxShotLines; ++i) {
     restoreShotLine(b(), {100, 100 + static_cast<double>(i % 50)}, {300, 200});
