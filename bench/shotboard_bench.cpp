@@ -9,7 +9,8 @@
 // format), `save` against IMG_SavePNG of the same pixels, `startup/*` against a bare SDL
 // program that opens a window and presents one frame (startup/fresh with
 // nothing kept, startup/kept/4000 with a kept sketch of 4,000 objects to
-// read and offer). The ratios are counters
+// read and offer: the app's reader holds a kept sketch to the document's
+// limits, so this is the largest the bench's sketches make that it opens). The ratios are counters
 // (x_floor, x_ref), so that --benchmark_format=json carries them; the console
 // report ends with a table of medians, ratios and targets.
 //
@@ -24,8 +25,10 @@
 // stroke a document allows; their first frames, which rasterise everything
 // anew in the normal and in the zoomed view, are counters (first_ms,
 // zoomed_first_ms). The sketches that frame/strokes/N and the others make
-// through the board's handlers stop at the document's limits as a person's
-// drawing does. idle/title and
+// through the board's handlers are held to the bench board's limits
+// (kBenchLimits), raised far above the document's so that the rows at 10,000
+// and 100,000 objects show how the caches scale; the N = 4,000 rows are the
+// most a document holds with a stroke at its limit beside it. idle/title and
 // idle/board/6000 run the host's real loop in a fresh process with nothing
 // changing and give the share of one core it used over 2 s (core_percent).
 // Their allocations a frame are counters too (allocs: the
@@ -131,6 +134,17 @@ struct RecordedAlerts : core::AlertService {
   std::vector<std::string> titles;
 };
 
+// The bench board's limits: the document's, with room for 100,000 objects of
+// strokes and lines (the largest sketch measured) and a stroke being drawn.
+// The per-stroke limit and the note stay the document's.
+constexpr board::SketchLimits kBenchLimits = [] {
+  board::SketchLimits l;
+  l.strokes = 10'000;
+  l.strokePoints = 1'000'000;
+  l.shotLines = 10'000;
+  return l;
+}();
+
 // The app on the real backend, opened as the user opens it: the title screen,
 // "Create New", the board with its first refresh tick run. Frames run on a
 // virtual clock at 60 a second, so timers fire at the same frames every run.
@@ -142,6 +156,7 @@ struct App {
     }
     core::Runtime& rt = backend.runtime();
     board = board::registerBoardScene(rt);
+    board->limits = kBenchLimits;
     title = startup::showTitle(rt);
     frames(3);
     const core::Point at = rt.display.worldTransform(title->createNewButton).apply({0, 0});
@@ -395,7 +410,7 @@ struct Drawing {
   }
   void move() {
     // A stroke at its limit grows no more: a new one is begun in its place.
-    if (a.b().linePoints.size() >= board::kMaxPointsPerStroke) {
+    if (a.b().linePoints.size() >= a.b().limits.pointsPerStroke) {
       undo();
       begin();
     }
@@ -459,8 +474,8 @@ void BM_FrameStrokes(benchmark::State& state) {
   reportAllocations(state, allocations);
   reportAgainstFloor(state, (monotonicMs() - t0) / static_cast<double>(state.iterations()));
   drawing.undo();
-  if (state.range(0) == kFullSketch) {
-    const MemoryFigures m = memoryOf(kFullSketch);
+  if (state.range(0) == kFullSketch || state.range(0) == 100000) {
+    const MemoryFigures m = memoryOf(static_cast<std::size_t>(state.range(0)));
     state.counters["peak_bytes_per_object"] = m.peakPerObject;
     state.counters["peak_mb"] = m.peakPerObject * m.objects / 1e6;
     state.counters["heap_bytes_per_object"] = m.heapPerObject;
@@ -1156,12 +1171,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     std::fprintf(out, "\n%-52s %8s %8s\n", "target", "figure", "limit");
     target("frame/board / frame/empty", ratioToFloor("frame/board"), 2.0);
     target("frame/strokes/4000 / frame/empty", ratioToFloor("frame/strokes/4000"), 2.0);
-    for (const char* n : {"1000", "4000"}) {
+    target("frame/strokes/100000 / frame/empty", ratioToFloor("frame/strokes/100000"), 2.0);
+    for (const char* n : {"1000", "4000", "10000", "100000"}) {
       const std::string name = std::string("frame/zoomed/") + n;
       target((name + " / frame/empty").c_str(), ratioToFloor(name), 3.0);
     }
     target("frame/drawing/4000 / frame/empty", ratioToFloor("frame/drawing/4000"), 3.0);
     target("frame/dragging/4000 / frame/empty", ratioToFloor("frame/dragging/4000"), 3.0);
+    target("frame/drawing/100000 / frame/empty", ratioToFloor("frame/drawing/100000"), 3.0);
+    target("frame/dragging/100000 / frame/empty", ratioToFloor("frame/dragging/100000"), 3.0);
     target("frame/stroke/limit / frame/empty", ratioToFloor("frame/stroke/limit"), 3.0);
     target("frame/limits / frame/empty", ratioToFloor("frame/limits"), 3.0);
     target("frame/limits, first frame (ms)", counter("frame/limits", "first_ms"), kFirstFrameMs);
@@ -1171,7 +1189,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     target("idle/board/6000 (% of one core)", counter("idle/board/6000", "core_percent"), 2.0);
     target("frame/strokes/4000 / frame/strokes/1000",
            ratio("frame/strokes/4000", "frame/strokes/1000"), 1.5);
+    target("frame/strokes/100000 / frame/strokes/1000",
+           ratio("frame/strokes/100000", "frame/strokes/1000"), 1.5);
     target("touch/move/4000 / touch/move/1000", ratio("touch/move/4000", "touch/move/1000"), 1.2);
+    target("touch/move/100000 / touch/move/1000", ratio("touch/move/100000", "touch/move/1000"),
+           1.2);
     target("save / IMG_SavePNG", counter("save", "x_ref"), 0.5);
     target("longest frame during a save / frame period", counter("save", "max_frame_ms") / kFrameMs,
            2.0);
@@ -1181,6 +1203,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     target("text/layout/300000/nospaces (ms)", ms("text/layout/300000/nospaces"), 10.0);
     target("peak MB above the opened board (frame/strokes/4000)",
            counter("frame/strokes/4000", "peak_mb"), 16);
+    target("peak bytes per object above the opened board (100000)",
+           counter("frame/strokes/100000", "peak_bytes_per_object"), 160);
   }
 
  private:
@@ -1239,16 +1263,26 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 BENCHMARK(BM_FrameEmpty)->Name("frame/empty");
 BENCHMARK(BM_FrameEmptyNative)->Name("frame/empty/native");
 BENCHMARK(BM_FrameBoard)->Name("frame/board");
-BENCHMARK(BM_FrameStrokes)->Name("frame/strokes")->Arg(1000)->Arg(kFullSketch);
-BENCHMARK(BM_FrameZoomed)->Name("frame/zoomed")->Arg(1000)->Arg(kFullSketch);
-BENCHMARK(BM_FrameDrawing)->Name("frame/drawing")->Arg(kFullSketch);
-BENCHMARK(BM_FrameDragging)->Name("frame/dragging")->Arg(kFullSketch);
+BENCHMARK(BM_FrameStrokes)
+    ->Name("frame/strokes")
+    ->Arg(1000)
+    ->Arg(kFullSketch)
+    ->Arg(10000)
+    ->Arg(100000);
+BENCHMARK(BM_FrameZoomed)
+    ->Name("frame/zoomed")
+    ->Arg(1000)
+    ->Arg(kFullSketch)
+    ->Arg(10000)
+    ->Arg(100000);
+BENCHMARK(BM_FrameDrawing)->Name("frame/drawing")->Arg(kFullSketch)->Arg(100000);
+BENCHMARK(BM_FrameDragging)->Name("frame/dragging")->Arg(kFullSketch)->Arg(100000);
 BENCHMARK(BM_FrameFigure)->Name("frame/figure");
 BENCHMARK(BM_FrameStroke)->Name("frame/stroke/limit");
 BENCHMARK(BM_FrameLimits)->Name("frame/limits");
 BENCHMARK_CAPTURE(BM_Idle, title, "title", 0)->Name("idle/title");
 BENCHMARK_CAPTURE(BM_Idle, board, "board", 6000)->Name("idle/board/6000");
-BENCHMARK(BM_TouchMove)->Name("touch/move")->Arg(1000)->Arg(kFullSketch);
+BENCHMARK(BM_TouchMove)->Name("touch/move")->Arg(1000)->Arg(kFullSketch)->Arg(100000);
 BENCHMARK(BM_RefreshTick)->Name("refresh/tick");
 BENCHMARK(BM_Save)->Name("save");
 BENCHMARK_CAPTURE(BM_Startup, fresh, 0)->Name("startup/fresh");
