@@ -166,8 +166,14 @@ class App:
 
     def __init__(self, binary, display, window, home, log_path, args=()):
         self.display = display
+        # Every frame the app presents is checked against its display drawn from
+        # scratch (every object by itself; SHOTBOARD_CHECK_FRAMES=fresh in the
+        # environment: by a renderer made for the frame alone); differing frames
+        # leave their pictures beside the log.
         self.env = dict(display.env, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
-                        SDL_AUDIODRIVER="dummy")
+                        SDL_AUDIODRIVER="dummy",
+                        SHOTBOARD_CHECK_FRAMES=os.environ.get("SHOTBOARD_CHECK_FRAMES", "1"),
+                        SHOTBOARD_CHECK_FRAMES_DIR=str(Path(log_path).with_suffix("")) + "-frames")
         self.env.pop("XDG_PICTURES_DIR", None)
         self.env.pop("XDG_STATE_HOME", None)  # the kept sketch goes under HOME/.local/state
         self.log_path = log_path
@@ -223,6 +229,14 @@ class App:
                 self.proc.kill()
                 self.proc.wait()
         self.log.close()
+
+    def frame_check(self):
+        """The frame check's lines in the log: (frames checked or None when the app
+        was killed before it could say, lines of frames that differed)."""
+        text = Path(self.log_path).read_text(errors="replace")
+        differing = [line for line in text.splitlines() if line.startswith("frame check: frame ")]
+        m = re.findall(r"^frames checked: (\d+), differing: (\d+)$", text, re.M)
+        return (int(m[-1][0]) if m else None), differing
 
 
 # --------------------------------------------------------------------------- the person at the screen
@@ -394,6 +408,29 @@ class Suite:
             for p in reversed(self.procs):
                 p.stop()
             shutil.rmtree(self.tmp, ignore_errors=True)
+        self.check_frames()
+
+    def check_frames(self):
+        """Every frame of every run equalled its display drawn from scratch: fails
+        with the check's lines otherwise, or when a run that quit never said how
+        many frames it checked."""
+        checked, differing, silent = 0, [], []
+        for app in self.procs:
+            if not isinstance(app, App):
+                continue
+            n, lines = app.frame_check()
+            differing += [f"{app.log_path.name}: {line}" for line in lines]
+            if n is None and app.proc.returncode != -signal.SIGKILL:
+                silent.append(app.log_path.name)
+            checked += n or 0
+        if differing or silent or checked == 0:
+            shown = "\n".join("  " + line for line in differing[:20])
+            more = f"\n  ... and {len(differing) - 20} more" if len(differing) > 20 else ""
+            raise StepFailed(f"frame check: {checked} frames checked, {len(differing)} differing"
+                             + (f"; no summary from {', '.join(silent)}" if silent else "")
+                             + (f":\n{shown}{more}" if differing else ""))
+        self.passed.append(("every presented frame equals its display drawn from scratch",
+                            "-", [f"frames checked: {checked}, differing: 0"]))
 
     def typical_use(self, display):
         app, home = self.start_app(display, "typical")
