@@ -64,6 +64,10 @@ FrameCheck::FrameCheck(SDL_Renderer* renderer, Pictures& pictures, Fonts& fonts,
   m_draw.setCaching(false);
   m_draw.setCuts(false);
   m_draw.setComposite(false);
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE)) {
+    m_tolerance = kGpuTolerance;
+  }
 }
 
 FrameCheck::~FrameCheck() {
@@ -116,7 +120,7 @@ FrameDifference FrameCheck::check(FrameTarget& frame, const core::Display& displ
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
   if (!read) return d;
   ++m_checked;
-  d = compareRgb(m_shown.data(), m_fresh.data(), w, h, kTolerance);
+  d = compareRgb(m_shown.data(), m_fresh.data(), w, h, m_tolerance);
   if (d.pixels == 0) return d;
   ++m_differing;
   std::fprintf(stderr,
@@ -139,7 +143,7 @@ void FrameCheck::write(std::uint64_t number, int w, int h) {
     const int apart =
         std::max({std::abs(m_shown[i] - m_fresh[i]), std::abs(m_shown[i + 1] - m_fresh[i + 1]),
                   std::abs(m_shown[i + 2] - m_fresh[i + 2])});
-    if (apart > kTolerance) {
+    if (apart > m_tolerance) {
       diff[i] = 255;
       diff[i + 1] = static_cast<std::uint8_t>(255 - std::min(255, 64 + apart * 3));
       diff[i + 2] = 0;

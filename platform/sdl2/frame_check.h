@@ -4,10 +4,10 @@
 // texture; the same display, letterbox and background are drawn by a renderer
 // of the check's own into a texture of the check's own, filled with the
 // background first, and read back too. Any pixel whose channels differ by more
-// than one level makes the frame differ: one line on stderr says which frame,
-// where, how many pixels, by how much and which way the frame was drawn; with a
-// folder, the frame, the fresh drawing and a picture of the difference are
-// written there as PNG files.
+// than one level (two on a GPU renderer, see kGpuTolerance) makes the frame differ: one line on
+// stderr says which frame, where, how many pixels, by how much and which way the frame was drawn;
+// with a folder, the frame, the fresh drawing and a picture of the difference are written there as
+// PNG files.
 //
 // Two references:
 // - Direct (SHOTBOARD_CHECK_FRAMES=1): every object drawn by itself, with
@@ -67,7 +67,12 @@ FrameDifference compareRgb(const std::uint8_t* a, const std::uint8_t* b, int w, 
 
 class FrameCheck {
  public:
+  // Levels a channel may be apart: one on the software renderer; two on a
+  // GPU renderer, whose linear filtering samples a picture drawn into the
+  // composite at texture positions a float rounding apart from drawing it
+  // onto the frame, which moves single antialiased rim pixels by two levels.
   static constexpr int kTolerance = 1;
+  static constexpr int kGpuTolerance = 2;
   static constexpr int kMaxWritten = 40;
 
   enum class Reference { Direct, Fresh };
@@ -96,6 +101,8 @@ class FrameCheck {
 
   std::uint64_t checked() const { return m_checked; }
   std::uint64_t differing() const { return m_differing; }
+  // The levels a channel may be apart on this check's renderer.
+  int tolerance() const { return m_tolerance; }
   // "frames checked: N, differing: M".
   std::string summary() const;
 
@@ -108,6 +115,7 @@ class FrameCheck {
   Pictures& m_pictures;
   Fonts& m_fonts;
   Reference m_reference;
+  int m_tolerance = kTolerance;
   Renderer m_draw;  // Direct
   std::string m_folder;
   SDL_Texture* m_target = nullptr;
