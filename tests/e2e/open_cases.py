@@ -5,7 +5,8 @@
 
 Each case (garbage, a later version, an oversized document, a huge stroke,
 ten million empty objects, deep nesting, whitespace before a valid document,
-a picture packed to unpack far too large...) is given to the real binary under
+a picture packed to unpack far too large..., and a sketch at the limits, which
+must open) is given to the real binary under
 Xvfb two ways: as the picture named on the command line (with a sketch kept
 from before), and as the kept sketch at start. Each must answer within the
 limit (default 1 s) after the title first shows: the sketch on the board, or
@@ -23,6 +24,7 @@ Uses the real-window suite's display, app and probes (run_e2e.py beside it).
 
 import argparse
 import json
+import math
 import os
 import struct
 import sys
@@ -65,6 +67,18 @@ def cases(base):
     stroke = '{"points":[%s],"color":[0,0,0,1],"width":4}' % points
     huge_stroke = base.replace('"strokes":[]', '"strokes":[%s]' % stroke, 1).replace(
         '"stack":[', '"stack":["stroke:0",', 1)
+    # The most a sketch holds: two strokes at the per-stroke limit (4,000
+    # points in all), 100 shot lines and a note of 65,000 bytes; it must open.
+    def ring(k):
+        return ",".join(f"{round(120 * math.cos(t / 318.3) + 3 * k, 2)},"
+                        f"{round(70 * math.sin(t / 318.3), 2)}" for t in range(2000))
+    full = base.replace('"strokes":[]', '"strokes":[%s]' % ",".join(
+        '{"points":[%s],"color":[0,0,0,1],"width":4}' % ring(k) for k in range(2)), 1).replace(
+        '"stack":[', '"stack":["stroke:0","stroke:1",', 1).replace(
+        '"shotLines":[]', '"shotLines":[%s]' % ",".join(
+            '{"from":[%d,%d],"to":[%d,%d]}' % (-200 + 4 * i, -100, -150 + 3 * i, 90)
+            for i in range(100)), 1)
+    full = json.dumps(dict(json.loads(full), note="Drill " * 10_833), separators=(",", ":"))
     return [
         ("garbage", "this is { not a sketch", False),
         ("a later version", later, False),
@@ -74,6 +88,7 @@ def cases(base):
         ("200,000 empty objects", base[:-1] + ',"extra":[' + ",".join(["{}"] * 200_000) + "]}", None),
         ("15 M nested arrays", base[:-1] + ',"extra":' + "[" * 15_000_000 + "]}", False),
         ("31 MB of whitespace, then a sketch", " " * (31 << 20) + base, False),
+        ("a sketch at its limits", full, True),
     ]
 
 
