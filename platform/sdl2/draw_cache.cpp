@@ -1295,11 +1295,18 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
       // them, as a stroke being drawn makes, cost less than drawing it anew.)
       const bool better = plan.end > m_compEnd || (plan.pan && m_comp.from >= m_comp.end) ||
                           m_drawnOver > 4 * kMaxMoving || lastDirty > 8;
-      if ((!fits || settledDown || better) && rebuildComposite(key.value(), plan, *background)) {
-        fits = compositeFits(key.value(), dx, dy);
-        // The last frame was drawn from the composite as it was: the new one
-        // differs from it beyond what was drawn over it then.
-        m_restore = false;
+      if (!fits || settledDown || better) {
+        if (rebuildComposite(key.value(), plan, *background)) {
+          fits = compositeFits(key.value(), dx, dy);
+          // The last frame was drawn from the composite as it was: the new one
+          // differs from it beyond what was drawn over it then.
+          m_restore = false;
+        } else if (!m_comp.valid) {
+          // Drawn anew and refused (a text too tall for the output): its
+          // texture holds what it would have held, items it did not hold
+          // before among them, which drawn over it again would show twice.
+          fits = false;
+        }
       }
       if (fits) {
         drawComposite(dx, dy, m_compEnd, *background, key.value(), stable);

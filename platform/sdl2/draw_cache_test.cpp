@@ -519,6 +519,67 @@ TEST_F(DrawCacheTest, EveryWayAFrameIsDrawnEqualsTheSceneDrawnAfresh) {
   }
 }
 
+// A composite drawn anew that cannot stand in (a text too tall for the output
+// is in it) holds what it would have held all the same: the frame is not drawn
+// from it, or what lay above its old end would show twice.
+TEST_F(DrawCacheTest, ACompositeRefusedWhenDrawnAnewIsNotDrawnFrom) {
+  using Way = DrawCache::Way;
+  FrameTarget own(out->renderer);
+  auto afresh = [&] {
+    Renderer fresh(out->renderer, *pictures, *fonts);
+    fresh.setCaching(false);
+    fresh.setCuts(false);
+    EXPECT_TRUE(own.begin(core::kWhite));
+    fresh.draw(*display, box, core::kWhite);
+    own.finish();
+    return pixels();
+  };
+  core::Handle big, note;
+  auto moveBig = [&](DrawCacheTest& t) {
+    if (!t.display->alive(big)) {
+      big = t.display->newRect(t.layer, 100, 80, 150, 110);
+      t.o(big).fill() = {0.9, 0.3, 0.1, 0.3};
+    }
+    t.o(big).x += 1;
+  };
+  const struct {
+    const char* what;
+    std::function<void(DrawCacheTest&)> change;
+    Way way;
+  } steps[] = {
+      {"the first frame", [](DrawCacheTest&) {}, Way::Whole},
+      {"a large change", moveBig, Way::OverLast},
+      {"it goes on", moveBig, Way::Whole},
+      {"and on (the composite ends below it)", moveBig, Way::FromComposite},
+      {"a translucent note taller than the output above it",
+       [&](DrawCacheTest& t) {
+         moveBig(t);
+         std::string words;
+         for (int i = 0; i < 120; ++i) words += "Drill ";
+         note = t.display->newText(t.layer, {words, core::FontFace::Regular, 16, 150}, 100, 75);
+         t.o(note).textColor() = {0.9, 0.4, 0, 0.5};
+       },
+       Way::FromComposite},
+      {"and on", moveBig, Way::FromComposite},
+      // Nothing changes below the note now: the composite is drawn anew to
+      // hold it, and refused.
+      {"the large change ends", [&](DrawCacheTest& t) { t.display->remove(big); }, Way::Whole},
+      {"a frame after it", [](DrawCacheTest& t) { t.o(t.marker).x -= 3; }, Way::OverLast},
+  };
+  for (const auto& step : steps) {
+    step.change(*this);
+    display->collect();
+    EXPECT_TRUE(frame->begin(core::kWhite, false));
+    cached->drawFrame(*display, box, core::kWhite, true);
+    frame->finish();
+    const std::vector<std::uint8_t> shown = pixels();
+    const Way way = cached->lastWay();
+    EXPECT_EQ(DrawCache::wayName(way), std::string(DrawCache::wayName(step.way))) << step.what;
+    const testing::Apart a = testing::apart(shown, afresh(), out->surface->w, out->surface->h);
+    EXPECT_EQ(a.pixels, 0) << step.what << " (drawn " << DrawCache::wayName(way) << "): " << a;
+  }
+}
+
 TEST_F(DrawCacheTest, RunsOfSeveralColoursAndMoreRunsThanTexturesDrawCorrectly) {
   // A settled picture, a settled text and a red stroke each break the one-colour
   // rule; seven runs apart from each other outnumber the textures.
