@@ -1,34 +1,18 @@
 // Replays render fuzzer inputs (files or folders of files) without libFuzzer,
 // so that every compiler runs the corpus as a regression test.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "render_driver.h"
+#include "replay_inputs.h"
 
 int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> inputs;
-  for (int i = 1; i < argc; ++i) {
-    const fs::path p(argv[i]);
-    if (fs::is_directory(p)) {
-      for (const auto& e : fs::directory_iterator(p)) {
-        if (e.is_regular_file()) inputs.push_back(e.path());
-      }
-    } else {
-      inputs.push_back(p);
-    }
-  }
-  std::sort(inputs.begin(), inputs.end());
+  const std::vector<std::filesystem::path> inputs = fuzz::replayInputs(argc, argv);
   int failures = 0;
   for (const auto& p : inputs) {
-    std::ifstream f(p, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
-                                          std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes = fuzz::readInput(p);
     const std::string broken = fuzz::runRenderInput(bytes.data(), bytes.size());
     if (!broken.empty()) {
       std::printf("FAIL %s: %s\n", p.string().c_str(), broken.c_str());
