@@ -1,7 +1,7 @@
 // The desktop app: the SDL backend driving the app's start-up.
 #include <memory>
 
-#include "sdl2/host.h"
+#include "sdl2/desktop/host.h"
 #include "startup/startup.h"
 
 int main(int argc, char** argv) {

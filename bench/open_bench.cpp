@@ -24,7 +24,7 @@
 #include "board/sketch_document.h"
 #include "sdl2/alert.h"
 #include "sdl2/backend.h"
-#include "sdl2/photo_library.h"
+#include "sdl2/desktop/photo_library.h"
 #include "startup/startup.h"
 
 namespace {

@@ -25,9 +25,9 @@
 #include "board/sketch_samples.h"
 #include "null_services.h"
 #include "runtime.h"
-#include "sdl2/photo_library.h"
-#include "sdl2/picture_sketch.h"
-#include "sdl2/sketch_store.h"
+#include "sdl2/desktop/photo_library.h"
+#include "sdl2/desktop/sketch_store.h"
+#include "sdl2/pictures/picture_sketch.h"
 
 namespace {
 

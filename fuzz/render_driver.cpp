@@ -14,8 +14,8 @@
 #include "null_services.h"
 #include "runtime.h"
 #include "sdl2/backend.h"
-#include "sdl2/frame_check.h"
-#include "sdl2/renderer.h"
+#include "sdl2/render/frame_check.h"
+#include "sdl2/render/renderer.h"
 #include "startup/startup.h"
 
 namespace fuzz {

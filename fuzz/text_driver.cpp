@@ -15,7 +15,7 @@
 #include <memory>
 #include <string_view>
 
-#include "sdl2/fonts.h"
+#include "sdl2/text/fonts.h"
 
 namespace fuzz {
 

@@ -31,7 +31,7 @@
 
 #include "display/display.h"
 #include "input.h"
-#include "renderer.h"
+#include "sdl2/render/renderer.h"
 #include "services.h"
 
 namespace sdl2 {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backend.h"
-#include "frame_target.h"
+#include "sdl2/render/frame_target.h"
 #include "test_support.h"
 
 namespace sdl2 {

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <thread>
 
-#include "frame_target.h"
-#include "host.h"
+#include "sdl2/desktop/host.h"
+#include "sdl2/render/frame_target.h"
 #include "test_support.h"
 
 namespace sdl2 {

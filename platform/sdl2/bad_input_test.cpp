@@ -22,13 +22,13 @@
 #include <set>
 
 #include "alert.h"
-#include "capture.h"
-#include "fonts.h"
-#include "frame_target.h"
-#include "note_box.h"
-#include "photo_library.h"
-#include "pictures.h"
-#include "renderer.h"
+#include "sdl2/desktop/photo_library.h"
+#include "sdl2/pictures/pictures.h"
+#include "sdl2/render/capture.h"
+#include "sdl2/render/frame_target.h"
+#include "sdl2/render/renderer.h"
+#include "sdl2/text/fonts.h"
+#include "sdl2/text/note_box.h"
 #include "test_support.h"
 
 namespace sdl2 {

@@ -5,7 +5,7 @@
 // never drawn from a smaller variant than the screen asks for and the app finds
 // what it stored last time. The other pictures arrive after the first frame;
 // a picture drawn before its variant came is drawn anew from it then.
-#include "sdl2/host.h"
+#include "sdl2/desktop/host.h"
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "sdl2/frame_check.h"
+#include "sdl2/render/frame_check.h"
 #include "text_bridge.h"
 #include "web_js.h"
 #include "web_rules.h"

@@ -6,8 +6,8 @@
 // user dismissed the share sheet. The browser has no worker thread here: the
 // encoding runs at once, and the outcome comes back through pump() like the
 // desktop's.
-#include "sdl2/photo_library.h"
-#include "sdl2/picture_sketch.h"
+#include "sdl2/desktop/photo_library.h"
+#include "sdl2/pictures/picture_sketch.h"
 
 #include <emscripten.h>
 #include <png.h>

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "sdl2/safe_file.h"
-#include "sdl2/sketch_store.h"
+#include "sdl2/desktop/safe_file.h"
+#include "sdl2/desktop/sketch_store.h"
 #include "web_js.h"
 
 namespace sdl2 {

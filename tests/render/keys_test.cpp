@@ -13,7 +13,7 @@
 #include "null_services.h"
 #include "sdl2/alert.h"
 #include "sdl2/backend.h"
-#include "sdl2/photo_library.h"
+#include "sdl2/desktop/photo_library.h"
 #include "sdl2/test_support.h"
 #include "startup/startup.h"
 

@@ -17,9 +17,9 @@
 #include "board/sketch_document.h"
 #include "null_services.h"
 #include "sdl2/backend.h"
-#include "sdl2/photo_library.h"
-#include "sdl2/picture_sketch.h"
-#include "sdl2/sketch_store.h"
+#include "sdl2/desktop/photo_library.h"
+#include "sdl2/desktop/sketch_store.h"
+#include "sdl2/pictures/picture_sketch.h"
 #include "sdl2/test_support.h"
 #include "startup/startup.h"
 

@@ -16,7 +16,7 @@
 #include "board/panel.h"
 #include "board/shot_geometry.h"
 #include "sdl2/backend.h"
-#include "sdl2/frame_target.h"
+#include "sdl2/render/frame_target.h"
 #include "sdl2/test_support.h"
 #include "startup/startup.h"
 #include "startup/title_screen.h"

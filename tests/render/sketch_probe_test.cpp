@@ -12,8 +12,8 @@
 
 #include "board/sketch_document.h"
 #include "board/sketch_samples.h"
-#include "sdl2/photo_library.h"
-#include "sdl2/picture_sketch.h"
+#include "sdl2/desktop/photo_library.h"
+#include "sdl2/pictures/picture_sketch.h"
 
 namespace {
 

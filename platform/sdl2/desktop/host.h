@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "sdl2/backend.h"
 
 namespace sdl2 {
 

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "fonts.h"
 #include "frame_target.h"
-#include "pictures.h"
 #include "renderer.h"
-#include "test_support.h"
+#include "sdl2/pictures/pictures.h"
+#include "sdl2/test_support.h"
+#include "sdl2/text/fonts.h"
 
 namespace sdl2 {
 namespace {

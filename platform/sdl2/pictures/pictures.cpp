@@ -14,7 +14,7 @@
 #include "content_area.h"
 #include "jpeg_texture.h"
 #include "picture_header.h"
-#include "safe_file.h"
+#include "sdl2/desktop/safe_file.h"
 
 namespace sdl2 {
 

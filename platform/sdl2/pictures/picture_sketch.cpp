@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "photo_library.h"
-#include "safe_file.h"
+#include "sdl2/desktop/photo_library.h"
+#include "sdl2/desktop/safe_file.h"
 
 namespace sdl2 {
 

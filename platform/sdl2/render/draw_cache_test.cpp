@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "fonts.h"
 #include "frame_target.h"
-#include "pictures.h"
 #include "renderer.h"
-#include "test_support.h"
+#include "sdl2/pictures/pictures.h"
+#include "sdl2/test_support.h"
+#include "sdl2/text/fonts.h"
 
 namespace sdl2 {
 namespace {

@@ -41,9 +41,9 @@
 #include "content_area.h"
 #include "display/display.h"
 #include "draw_cache.h"
-#include "fonts.h"
 #include "mesh.h"
-#include "pictures.h"
+#include "sdl2/pictures/pictures.h"
+#include "sdl2/text/fonts.h"
 
 namespace sdl2 {
 

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "fonts.h"
-#include "frame_target.h"
-#include "pictures.h"
-#include "renderer.h"
-#include "test_support.h"
+#include "sdl2/pictures/pictures.h"
+#include "sdl2/render/frame_target.h"
+#include "sdl2/render/renderer.h"
+#include "sdl2/test_support.h"
 
 namespace sdl2 {
 namespace {

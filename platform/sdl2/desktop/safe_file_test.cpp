@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "test_support.h"
+#include "sdl2/test_support.h"
 
 namespace sdl2 {
 namespace {

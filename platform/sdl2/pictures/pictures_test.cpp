@@ -10,7 +10,7 @@
 #include <functional>
 #include <iterator>
 
-#include "test_support.h"
+#include "sdl2/test_support.h"
 
 namespace sdl2 {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "picture_header.h"
-#include "test_support.h"
+#include "sdl2/test_support.h"
 
 namespace sdl2 {
 namespace {

@@ -4,7 +4,7 @@
 // filter): several times faster than a general-purpose encoder at its defaults,
 // and the files are smaller.
 #include "photo_library.h"
-#include "picture_sketch.h"
+#include "sdl2/pictures/picture_sketch.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "scene_signature.h"
+#include "sdl2/render/scene_signature.h"
 
 namespace sdl2 {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "photo_library.h"
+#include "sdl2/desktop/photo_library.h"
 
 namespace {
 

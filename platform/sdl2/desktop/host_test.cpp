@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "assets.h"
-#include "test_support.h"
+#include "sdl2/assets.h"
+#include "sdl2/test_support.h"
 
 namespace sdl2 {
 namespace {
