@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "damage.h"
 #include "frame_target.h"
+#include "rects.h"
 #include "renderer.h"
 #include "scene_signature.h"
 
@@ -102,9 +104,6 @@ void coverPlaced(const core::Display& d, const core::Object& o, const core::Affi
       return;
   }
 }
-
-// An item whose place is not known reaches everywhere.
-constexpr SDL_Rect kEverywhere{-(1 << 29), -(1 << 29), 1 << 30, 1 << 30};
 
 SDL_Texture* makeTarget(SDL_Renderer* r, int w, int h) {
   SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -291,62 +290,6 @@ void DrawCache::assignRuns() {
   }
 }
 
-namespace {
-
-// The pixels `box` (x0 y0 x1 y1, device pixels) may touch: two more on each
-// side for the fringes and the renderer's rounding. Empty for an empty box.
-SDL_Rect pixelsOf(const double box[4]) {
-  if (!(box[0] <= box[2]) || !(box[1] <= box[3])) return {0, 0, 0, 0};
-  const double limit = 1e8;  // far off content is far off the output anyway
-  const int x0 = static_cast<int>(std::floor(std::clamp(box[0], -limit, limit))) - 2;
-  const int y0 = static_cast<int>(std::floor(std::clamp(box[1], -limit, limit))) - 2;
-  const int x1 = static_cast<int>(std::ceil(std::clamp(box[2], -limit, limit))) + 3;
-  const int y1 = static_cast<int>(std::ceil(std::clamp(box[3], -limit, limit))) + 3;
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-// The pixels an upright picture copied to `r` (device pixels) covers whole, and
-// those it may touch. On the software renderer `r` lies on whole pixels and the
-// two are the same; a GPU renderer places it at fractions of a pixel, and the
-// pixels of its edge rows and columns are covered only in part (or by its
-// filtering of the edge).
-SDL_Rect coveredWhole(const SDL_FRect& r) {
-  const double x0 = std::ceil(r.x), y0 = std::ceil(r.y);
-  const double x1 = std::floor(static_cast<double>(r.x) + r.w),
-               y1 = std::floor(static_cast<double>(r.y) + r.h);
-  if (!(x1 > x0) || !(y1 > y0)) return {0, 0, 0, 0};
-  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-          static_cast<int>(y1 - y0)};
-}
-
-SDL_Rect touched(const SDL_FRect& r) {
-  const double x0 = std::floor(r.x), y0 = std::floor(r.y);
-  const double x1 = std::ceil(static_cast<double>(r.x) + r.w),
-               y1 = std::ceil(static_cast<double>(r.y) + r.h);
-  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-          static_cast<int>(y1 - y0)};
-}
-
-bool inside(const SDL_Rect& r, const SDL_Rect& outer) {
-  return r.w <= 0 || r.h <= 0 ||
-         (r.x >= outer.x && r.y >= outer.y && r.x + r.w <= outer.x + outer.w &&
-          r.y + r.h <= outer.y + outer.h);
-}
-
-SDL_Rect intersection(const SDL_Rect& a, const SDL_Rect& b) {
-  SDL_Rect r{0, 0, 0, 0};
-  if (!SDL_IntersectRect(&a, &b, &r)) r = {0, 0, 0, 0};
-  return r;
-}
-
-SDL_Rect shifted(SDL_Rect r, int dx, int dy) {
-  r.x += dx;
-  r.y += dy;
-  return r;
-}
-
-}  // namespace
-
 bool DrawCache::oneColourRun(const core::Display& display, const core::Object& group,
                              std::size_t first, std::size_t count, const core::Affine& world,
                              SDL_Color& colour, SDL_Rect& pixels) {
@@ -529,7 +472,7 @@ SDL_Rect DrawCache::rasterArea(const SDL_Rect& content, const SDL_Rect& kept) co
   // side: a pan of that much draws from it. Pixels no member covers are not
   // held, but neither is more than the output and what the members reach.
   const SDL_Rect output{0, 0, m_outW, m_outH};
-  const SDL_Rect reach{-m_outW / 2, -m_outH / 2, 2 * m_outW, 2 * m_outH};
+  const SDL_Rect reach = panReach(m_outW, m_outH);
   SDL_Rect bound = output;
   if (content.w > 0) SDL_UnionRect(&bound, &content, &bound);
   bound = intersection(bound, reach);
@@ -593,21 +536,12 @@ void DrawCache::skipCovered() {
       m_covers.push_back({i, rect});
     }
   }
-  // Where the software renderer puts a copy: each value cut to a whole number.
-  auto placed = [](const SDL_FRect& r) {
-    return SDL_Rect{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w),
-                    static_cast<int>(r.h)};
-  };
-  auto within = [](auto in, auto out) {
-    return in.x >= out.x && in.y >= out.y && in.x + in.w <= out.x + out.w &&
-           in.y + in.h <= out.y + out.h;
-  };
   if (!m_r.m_cuts) return;
   for (std::size_t a = 0; a < m_covers.size(); ++a) {
     for (std::size_t b = a + 1; b < m_covers.size(); ++b) {
       const SDL_FRect& under = m_covers[a].rect;
       const SDL_FRect& over = m_covers[b].rect;
-      if (within(under, over) && within(placed(under), placed(over))) {
+      if (within(under, over) && within(softwarePlacement(under), softwarePlacement(over))) {
         m_items[m_covers[a].item].covered = true;
         ++stats.covered;
         break;
@@ -927,7 +861,7 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
     for (const Cover& cv : m_covers) {
       if (cv.item == backing) c.backRect = coveredWhole(cv.rect);
     }
-    const SDL_Rect reach{-m_outW / 2, -m_outH / 2, 2 * m_outW, 2 * m_outH};
+    const SDL_Rect reach = panReach(m_outW, m_outH);
     SDL_UnionRect(&area, &c.backRect, &area);
     area = intersection(area, reach);
   }
@@ -973,7 +907,7 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
     if (!known) sl.box = boxOf(it);
     for (const Cover& cv : m_covers) {
       // An opaque upright picture touches the pixels of its rectangle.
-      if (cv.item == i) sl.box = touched(cv.rect);
+      if (cv.item == i) sl.box = touchedBy(cv.rect);
     }
     // (The opaque picture itself too, where its edge covers pixels in part.)
     if (i >= from && !inside(sl.box, c.backRect)) c.beyond.push_back(c.slots.size());
@@ -1409,31 +1343,6 @@ void DrawCache::fillUnfilled() {
   m_unfilled = nullptr;
 }
 
-void DrawCache::addDamage(const SDL_Rect& box) {
-  SDL_Rect b = intersection(box, SDL_Rect{0, 0, m_outW, m_outH});
-  if (b.w <= 0 || b.h <= 0) return;
-  // Areas that overlap or nearly touch are drawn as one: each area costs a
-  // pass over the items, and the gap between two near ones is small.
-  // (Not when the one area would be much larger than the two: the pieces
-  // along a slanted line.)
-  constexpr int kNear = 8;
-  auto area = [](const SDL_Rect& r) { return static_cast<long long>(r.w) * r.h; };
-  for (std::size_t k = 0; k < m_damage.size();) {
-    const SDL_Rect& d = m_damage[k];
-    const SDL_Rect grown{d.x - kNear, d.y - kNear, d.w + 2 * kNear, d.h + 2 * kNear};
-    SDL_Rect both;
-    SDL_UnionRect(&b, &d, &both);
-    if (SDL_HasIntersection(&grown, &b) && area(both) <= area(b) + area(d) + 1024) {
-      SDL_UnionRect(&b, &d, &b);
-      m_damage.erase(m_damage.begin() + static_cast<std::ptrdiff_t>(k));
-      k = 0;
-    } else {
-      ++k;
-    }
-  }
-  m_damage.push_back(b);
-}
-
 bool DrawCache::lineOf(const Item& item, core::Point& a, core::Point& b, double& pad) const {
   const core::Object& o = *item.object;
   if (item.count > 0 || o.kind != core::Kind::Line || o.points().size() != 2) return false;
@@ -1443,30 +1352,6 @@ bool DrawCache::lineOf(const Item& item, core::Point& a, core::Point& b, double&
   const core::Affine& w = item.world;
   pad = std::max(0.0, o.strokeWidth()) * std::sqrt(std::abs(w.a * w.d - w.b * w.c)) + 3;
   return std::isfinite(a.x + a.y + b.x + b.y + pad);
-}
-
-namespace {
-
-// The pixels a straight line from a to b reaches, `pad` on each side, as
-// squares of pieces of about 48 pixels along it, each given to `add`.
-template <typename Add>
-void piecesAlong(core::Point a, core::Point b, double pad, Add&& add) {
-  const double length = std::hypot(b.x - a.x, b.y - a.y);
-  const int pieces = static_cast<int>(std::clamp(std::ceil(length / 48), 1.0, 256.0));
-  for (int k = 0; k < pieces; ++k) {
-    const double t0 = static_cast<double>(k) / pieces, t1 = static_cast<double>(k + 1) / pieces;
-    const double x0 = a.x + (b.x - a.x) * t0, y0 = a.y + (b.y - a.y) * t0;
-    const double x1 = a.x + (b.x - a.x) * t1, y1 = a.y + (b.y - a.y) * t1;
-    const double box[4] = {std::min(x0, x1) - pad, std::min(y0, y1) - pad, std::max(x0, x1) + pad,
-                           std::max(y0, y1) + pad};
-    add(pixelsOf(box));
-  }
-}
-
-}  // namespace
-
-void DrawCache::damageAlong(core::Point a, core::Point b, double pad) {
-  piecesAlong(a, b, pad, [this](const SDL_Rect& r) { addDamage(r); });
 }
 
 void DrawCache::addOver(const SDL_Rect& box) {
@@ -1487,7 +1372,7 @@ void DrawCache::addOver(const Item& item, const SDL_Rect& box) {
 bool DrawCache::findDamage(std::uint64_t key) {
   const std::size_t n = m_items.size();
   m_boxNow.resize(n);
-  m_damage.clear();
+  m_damage.reset(m_outW, m_outH);
   m_onTopNow.clear();
   bool ok = m_drawnValid && key == m_drawnKey;
   auto gone = [&](const Drawn& was) {
@@ -1495,18 +1380,18 @@ bool DrawCache::findDamage(std::uint64_t key) {
     if (was.run) ok = false;
     if (!ok) return;
     if (was.along) {
-      damageAlong(was.a, was.b, was.pad);
+      m_damage.addAlong(was.a, was.b, was.pad);
     } else {
-      addDamage(was.box);
+      m_damage.add(was.box);
     }
   };
   auto damage = [&](std::size_t i) {
     core::Point a, b;
     double pad = 0;
     if (lineOf(m_items[i], a, b, pad)) {
-      damageAlong(a, b, pad);
+      m_damage.addAlong(a, b, pad);
     } else {
-      addDamage(m_boxNow[i]);
+      m_damage.add(m_boxNow[i]);
     }
   };
   std::size_t j = 0;
@@ -1557,8 +1442,7 @@ bool DrawCache::findDamage(std::uint64_t key) {
     for (std::size_t k = 0; k < m_onTopNow.size() && !moved; ++k) {
       const std::size_t i = m_onTopNow[k];
       const SDL_Rect& b = m_boxNow[i];
-      bool reached = false;
-      for (const SDL_Rect& d : m_damage) reached = reached || SDL_HasIntersection(&b, &d);
+      bool reached = m_damage.meets(b);
       for (std::size_t l = i + 1, next = k + 1; l < n && !reached; ++l) {
         if (next < m_onTopNow.size() && m_onTopNow[next] == l) {
           ++next;  // drawn after it on top as well
@@ -1573,11 +1457,7 @@ bool DrawCache::findDamage(std::uint64_t key) {
       }
     }
   }
-  // Worth it while the areas are a small part of the output: each costs a
-  // few passes over its pixels, the whole frame about one over all of them.
-  long long area = 0;
-  for (const SDL_Rect& d : m_damage) area += static_cast<long long>(d.w) * d.h;
-  return m_damage.size() <= 16 && area * 3 <= static_cast<long long>(m_outW) * m_outH;
+  return m_damage.worthDrawing();
 }
 
 std::size_t DrawCache::coverUnder(const SDL_Rect& d, std::size_t end) const {
@@ -1605,7 +1485,7 @@ void DrawCache::drawAreaAnew(const SDL_Rect& d, const core::Color& background) {
 
 void DrawCache::drawDamage(const core::Color& background) {
   stats.retained = true;
-  for (const SDL_Rect& d : m_damage) {
+  for (const SDL_Rect& d : m_damage.rects()) {
     ++stats.damaged;
     drawAreaAnew(d, background);
   }

@@ -52,6 +52,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "damage.h"
 #include "display/display.h"
 #include "scene_signature.h"
 #include "settled_runs.h"
@@ -260,7 +261,6 @@ class DrawCache {
   // Matches this frame's items to the last frame's: where each lies (m_boxNow),
   // and the damage (m_damage). False when the frame is to be drawn whole.
   bool findDamage(std::uint64_t key);
-  void addDamage(const SDL_Rect& box);
   // Draws the damage over the last frame.
   void drawDamage(const core::Color& background);
   // The last of the items below `end` that is an opaque upright picture
@@ -342,8 +342,6 @@ class DrawCache {
   };
   // Whether the item is a long slanted straight line, and where.
   bool lineOf(const Item& item, core::Point& a, core::Point& b, double& pad) const;
-  // The damage of a line from a to b: squares along it.
-  void damageAlong(core::Point a, core::Point b, double pad);
   // Adds where the item drawn over the composite may have touched the target
   // (a long slanted line: squares along it) to this frame's m_overNext.
   void addOver(const Item& item, const SDL_Rect& box);
@@ -352,7 +350,7 @@ class DrawCache {
   std::uint64_t m_drawnKey = 0;
   bool m_drawnValid = false;
   std::vector<SDL_Rect> m_boxNow;  // this frame: where each item lies
-  std::vector<SDL_Rect> m_damage;  // this frame: the areas to draw anew
+  Damage m_damage;                 // this frame: the areas to draw anew
   std::vector<std::size_t>
       m_onTopNow;  // this frame: new items drawn over the last frame as they are
   const core::Color* m_unfilled = nullptr;  // this frame: the background, while not yet covered

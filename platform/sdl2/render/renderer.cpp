@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "frame_target.h"
+#include "rects.h"
 
 namespace sdl2 {
 
@@ -277,8 +278,7 @@ void Renderer::flush(SDL_Texture* texture) {
 void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const core::Affine& world,
                            SDL_Color colour, const Pictures::Drawn* crop) {
   const double hw = o.width() / 2, hh = o.height() / 2;
-  const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
-  if (std::abs(world.b) <= tilt && std::abs(world.c) <= tilt) {
+  if (isUpright(world)) {
     // Upright (maybe mirrored): a plain copy, which every renderer does fastest
     // (the software one blits instead of rasterising triangles).
     SDL_FRect dst = uprightRect(world, o.width(), o.height());
@@ -335,10 +335,7 @@ bool Renderer::copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_C
   // the same pixels, at the cost of one plain copy.
   const SDL_Rect* clip = activeClip();
   if (!m_software || (!m_cuts && !clip)) return false;
-  // Where that renderer places the copy: each of the four values cut to a whole
-  // number on its own.
-  const SDL_Rect placed{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
-                        static_cast<int>(dst.h)};
+  const SDL_Rect placed = softwarePlacement(dst);
   int outW = 0, outH = 0, texW = 0, texH = 0;
   SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
   if (SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH) != 0) return false;
@@ -349,11 +346,11 @@ bool Renderer::copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_C
   SDL_Rect shown;
   if (placed.w <= 0 || placed.h <= 0) return false;
   if (!SDL_IntersectRect(&placed, &output, &shown)) return true;  // nothing lands on the output
-  const bool within = shown.w == placed.w && shown.h == placed.h;
+  const bool allShown = shown.w == placed.w && shown.h == placed.h;
   const bool scaled = placed.w != texW || placed.h != texH;
   // Small pictures crossing the edge cost little as they are.
   const long long area = static_cast<long long>(placed.w) * placed.h;
-  if (within || !scaled) return false;
+  if (allShown || !scaled) return false;
   if (!clip && area * 4 < static_cast<long long>(outW) * outH) return false;
   SDL_Texture* whole = scaledPicture(texture, placed.w, placed.h);
   if (!whole) return false;
@@ -418,8 +415,7 @@ bool Renderer::opaquePicture(const core::Object& o, const core::Affine& world, d
   if (o.kind != core::Kind::Picture || o.path().empty() || !(o.width() > 0) || !(o.height() > 0)) {
     return false;
   }
-  const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
-  if (std::abs(world.b) > tilt || std::abs(world.c) > tilt) return false;
+  if (!isUpright(world)) return false;
   if (toSdl(o.tint(), alpha).a != 255) return false;
   const Pictures::Need need = pictureNeed(o, world);
   const Pictures::Drawn drawn = m_pictures.texture(o.path(), m_scale, &need);
@@ -435,8 +431,7 @@ bool Renderer::opaquePicture(const core::Object& o, const core::Affine& world, d
 
 Pictures::Need Renderer::pictureNeed(const core::Object& o, const core::Affine& world) const {
   Pictures::Need need;  // the whole, drawn at no particular size
-  const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
-  if (std::abs(world.b) > tilt || std::abs(world.c) > tilt || world.a < 0 || world.d < 0) {
+  if (!isUpright(world) || world.a < 0 || world.d < 0) {
     return need;
   }
   const SDL_FRect dst = uprightRect(world, o.width(), o.height());
@@ -479,8 +474,7 @@ void Renderer::drawRect(const core::Object& o, const core::Affine& world, double
 
   // Square corners along the pixel grid need no fringe: plain quads keep their
   // edges crisp (the backdrop, panels, bands).
-  const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
-  if (radius == 0 && std::abs(world.b) <= tilt && std::abs(world.c) <= tilt) {
+  if (radius == 0 && isUpright(world)) {
     auto box = [&](double x0, double y0, double x1, double y1, const SDL_Color* colours) {
       const Vec corners[4] = {apply(world, x0, y0), apply(world, x1, y0), apply(world, x1, y1),
                               apply(world, x0, y1)};
@@ -878,8 +872,7 @@ void Renderer::drawText(const core::Object& o, const core::Affine& world, double
   // drawn there too).
   int targetW = 0, targetH = 0;
   SDL_GetRendererOutputSize(m_renderer, &targetW, &targetH);
-  const double tilt = 1e-9 * (std::abs(world.a) + std::abs(world.d));
-  if (std::abs(world.b) <= tilt && std::abs(world.c) <= tilt) {
+  if (isUpright(world)) {
     // Target y of a fraction f of the box's height (0 top, 1 bottom).
     const double y0 = world.ty - world.d * o.height() / 2, span = world.d * o.height();
     const double f0 = (0 - y0) / span, f1 = (targetH - y0) / span;
