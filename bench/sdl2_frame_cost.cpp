@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "null_services.h"
 #include "runtime.h"
 #include "sdl2/alert.h"
 #include "sdl2/audio.h"
@@ -96,8 +97,9 @@ int main(int argc, char** argv) {
     sdl2::SketchStore sketches("/nonexistent/never-written");  // the bench saves nothing
     sdl2::PictureSketchReader pictureSketches;
     sdl2::Worker work;
+    nullsvc::Library library;  // the bench keeps nothing
     core::Services services{pictures, fonts,   audio,    noteBox,         alert, capture,
-                            device,   console, sketches, pictureSketches, work};
+                            device,   console, sketches, pictureSketches, work,  library};
     core::Runtime runtime(services);
     sdl2::Renderer draw(r, pictures, fonts);
     const core::Letterbox box = core::letterbox(512, 320, 1024, 640);

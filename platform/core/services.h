@@ -142,6 +142,97 @@ class SketchStore {
   virtual void setAsideBroken(const std::string& reason) = 0;
 };
 
+// The library of sketches: every sketch a document of its own, with a name and
+// its times. The board autosaves into the sketch open now; only one window (or
+// tab) writes a sketch: opening one that is open elsewhere opens a copy of it.
+//
+// Everything that touches the disk runs off the event thread, in the order
+// asked: a save, then an open of another sketch, then a list see each other's
+// effects. Answers (`done`) run on the event thread at a later frame, or, in a
+// library that has what is asked for at hand, before the call returns.
+struct SketchInfo {
+  std::string id;            // stable, safe in a file name, unique in the library
+  std::string name;          // shown: the given name, else the note's first line, else "Sketch N"
+  bool named = false;        // the name was given by rename()
+  std::int64_t created = 0;  // ms since 1970 (UTC)
+  std::int64_t changed = 0;  // ms since 1970 (UTC): the document's last save
+  std::string thumbnail;     // the kept thumbnail's PNG file, "" when none was kept
+  bool thumbnailCurrent = false;  // it was kept after the document's last change
+};
+// A sketch as read from the library.
+struct LibrarySketch {
+  bool found = false;  // the sketch exists and its document was read
+  std::string id;
+  std::string name;
+  std::string document;  // its text, when found
+  std::string error;     // why it could not be read, in words for the user
+  // What the library's reader made of the document, when found and the
+  // library has a reader; empty otherwise.
+  std::any read;
+};
+// What open() made the board's sketch.
+struct OpenedSketch {
+  std::string id;        // the sketch open now: the one asked for, or its copy
+  std::string name;      // its name
+  bool copied = false;   // it was open in another window, so a copy was opened
+  std::string original;  // when copied: the name of the sketch copied
+};
+// The first line of a document's note ("" when it has none): the sketch's name
+// unless one was given. Touches nothing but its argument (it runs off the
+// event thread).
+using SketchNamer = std::function<std::string(const std::string& document)>;
+class SketchLibrary {
+ public:
+  virtual ~SketchLibrary() = default;
+  // Every sketch kept (not the removed ones), the last changed first.
+  virtual void list(std::function<void(std::vector<SketchInfo>)> done) = 0;
+  // Reads the sketch changed last, without opening it (found = false when the
+  // library is empty). The first answer may come from a read made ahead at start.
+  virtual void latest(std::function<void(const LibrarySketch&)> done) = 0;
+  // Reads a sketch without opening it (found = false, with an error, when it
+  // is not in the library or cannot be read).
+  virtual void read(const std::string& id, std::function<void(const LibrarySketch&)> done) = 0;
+  // Makes `id` the board's sketch: save() writes into it from now on. When
+  // another window has it open, a copy named "<name> (copy)" is made from its
+  // file and opened instead; the caller says so. The sketch open before is
+  // left to other windows. An unknown id opens nothing (id "").
+  virtual OpenedSketch open(const std::string& id) = 0;
+  // A new sketch, opened. Empty `document`: a fresh board, which joins the
+  // list at its first save; otherwise the document is written at once (an
+  // opened picture's sketch). Gives its id. Never moves or replaces another.
+  virtual std::string create(std::string document) = 0;
+  // The id of the sketch open now, "" when none is.
+  virtual std::string openId() const = 0;
+  // Writes the open sketch's document, as the autosave does. Each write is
+  // atomic (a failed one leaves the previous document whole); a document
+  // given while one is written replaces any still waiting. A failed write is
+  // retried (at the next save and every few seconds) until one succeeds; the
+  // document stays in memory meanwhile. Nothing when no sketch is open.
+  virtual void save(std::string document) = 0;
+  // "" when the last write of the open sketch succeeded (or none failed), else
+  // why it failed, in words for the user ("the disk is full").
+  virtual std::string saveProblem() const = 0;
+  // Gives a sketch its name; an empty name goes back to the automatic one.
+  virtual void rename(const std::string& id, const std::string& name) = 0;
+  // A new sketch with the same document, named "<name> (copy)"; gives its id
+  // ("" for an unknown id). Not opened.
+  virtual std::string duplicate(const std::string& id) = 0;
+  // Takes a sketch out of the list; it can be brought back with restore()
+  // until the app closes. Removing the open sketch leaves none open.
+  virtual void remove(const std::string& id) = 0;
+  // Brings a removed sketch back into the list (nothing for another id).
+  virtual void restore(const std::string& id) = 0;
+  // The sketches removed in this run and not brought back, the last removed first.
+  virtual std::vector<SketchInfo> removed() const = 0;
+  // Keeps a thumbnail PNG beside the sketch's document (list() then names it,
+  // current until the document changes again).
+  virtual void keepThumbnail(const std::string& id, std::string png) = 0;
+  // Takes a sketch that cannot be used out of the list, keeping its file under
+  // a name that marks it broken and holds the time, and says so in one line on
+  // stderr with `reason`. Removing the open sketch leaves none open.
+  virtual void setAsideBroken(const std::string& id, const std::string& reason) = 0;
+};
+
 // Sketches carried by saved pictures: the document in a picture file, or why
 // there is none (a sentence for the user).
 struct PictureSketch {
@@ -198,6 +289,7 @@ struct Services {
   SketchStore& sketches;
   PictureSketchReader& pictureSketches;
   WorkService& work;
+  SketchLibrary& library;
 };
 
 }  // namespace core

@@ -1,6 +1,7 @@
 #include "null_services.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace nullsvc {
@@ -215,6 +216,245 @@ void Sketches::setAsideBroken(const std::string& reason) {
   if (kept) broken.push_back(*kept);
   kept.reset();
   unreadable.clear();
+}
+
+void Library::answer(std::function<void()> fn) {
+  if (answerLater) {
+    pending.push_back(std::move(fn));
+  } else {
+    fn();
+  }
+}
+
+void Library::answerAll() {
+  answerLater = false;
+  std::vector<std::function<void()>> held = std::move(pending);
+  pending.clear();
+  for (std::function<void()>& fn : held) fn();
+}
+
+Library::Entry& Library::make() {
+  Entry e;
+  ++m_made;
+  char id[32];
+  std::snprintf(id, sizeof id, "s-%04d", m_made);
+  e.id = id;
+  for (const Entry& other : entries) e.number = std::max(e.number, other.number);
+  ++e.number;
+  e.created = e.changed = now;
+  entries.push_back(std::move(e));
+  return entries.back();
+}
+
+Library::Entry* Library::find(const std::string& id) {
+  for (Entry& e : entries) {
+    if (e.id == id) return &e;
+  }
+  return nullptr;
+}
+
+std::string Library::add(const std::string& document, const std::string& given) {
+  Entry& e = make();
+  e.given = given;
+  e.document = document;
+  e.note = namer ? namer(document) : std::string();
+  now += 1000;
+  return e.id;
+}
+
+core::SketchInfo Library::info(const Entry& e) const {
+  core::SketchInfo i;
+  i.id = e.id;
+  i.named = !e.given.empty();
+  i.name = i.named ? e.given : !e.note.empty() ? e.note : "Sketch " + std::to_string(e.number);
+  i.created = e.created;
+  i.changed = e.changed;
+  if (!e.thumbnail.empty()) {
+    i.thumbnail = "memory/" + e.id + ".png";
+    i.thumbnailCurrent = e.thumbnailAt >= e.changed;
+  }
+  return i;
+}
+
+void Library::list(std::function<void(std::vector<core::SketchInfo>)> done) {
+  std::vector<core::SketchInfo> all;
+  for (const Entry& e : entries) {
+    if (e.document && !e.removed && e.broken.empty()) all.push_back(info(e));
+  }
+  // The last changed first; of two changed at once, the one made later.
+  std::reverse(all.begin(), all.end());
+  std::stable_sort(
+      all.begin(), all.end(),
+      [](const core::SketchInfo& a, const core::SketchInfo& b) { return a.changed > b.changed; });
+  answer([done = std::move(done), all = std::move(all)] {
+    if (done) done(all);
+  });
+}
+
+core::LibrarySketch Library::reading(const Entry* e, const std::string& id) const {
+  core::LibrarySketch s;
+  s.id = id;
+  if (!e || !e->document || e->removed || !e->broken.empty()) {
+    s.error = "The sketch is not in the library.";
+    return s;
+  }
+  s.found = true;
+  s.name = info(*e).name;
+  s.document = *e->document;
+  if (reader) s.read = reader(s.document);
+  return s;
+}
+
+void Library::latest(std::function<void(const core::LibrarySketch&)> done) {
+  const Entry* last = nullptr;
+  for (const Entry& e : entries) {
+    if (!e.document || e.removed || !e.broken.empty()) continue;
+    if (!last || e.changed >= last->changed) last = &e;
+  }
+  core::LibrarySketch s;
+  if (last) s = reading(last, last->id);
+  answer([done = std::move(done), s = std::move(s)] {
+    if (done) done(s);
+  });
+}
+
+void Library::read(const std::string& id, std::function<void(const core::LibrarySketch&)> done) {
+  core::LibrarySketch s = reading(find(id), id);
+  answer([done = std::move(done), s = std::move(s)] {
+    if (done) done(s);
+  });
+}
+
+core::OpenedSketch Library::open(const std::string& id) {
+  core::OpenedSketch o;
+  Entry* e = find(id);
+  if (!e || !e->document || e->removed || !e->broken.empty()) return o;
+  log.push_back("open " + id);
+  if (std::find(openElsewhere.begin(), openElsewhere.end(), id) == openElsewhere.end()) {
+    o.id = id;
+    o.name = info(*e).name;
+  } else {
+    o.copied = true;
+    o.original = info(*e).name;
+    const std::string document = *e->document;
+    Entry& copy = make();
+    copy.given = o.original + " (copy)";
+    copy.document = document;
+    copy.note = namer ? namer(document) : std::string();
+    now += 1000;
+    o.id = copy.id;
+    o.name = copy.given;
+  }
+  m_open = o.id;
+  unsaved.reset();
+  m_problem.clear();
+  return o;
+}
+
+void Library::write(Entry& e, std::string document) {
+  if (!failWrites.empty()) {
+    m_problem = failWrites;
+    unsaved = std::move(document);
+    return;
+  }
+  m_problem.clear();
+  unsaved.reset();
+  ++saves;
+  e.note = namer ? namer(document) : std::string();
+  e.document = std::move(document);
+  e.changed = now;
+  now += 1000;
+}
+
+std::string Library::create(std::string document) {
+  Entry& e = make();
+  log.push_back("create " + e.id);
+  m_open = e.id;
+  unsaved.reset();
+  m_problem.clear();
+  if (!document.empty()) write(e, std::move(document));
+  return m_open;
+}
+
+void Library::save(std::string document) {
+  Entry* e = find(m_open);
+  if (!e) return;
+  log.push_back("save " + m_open);
+  write(*e, std::move(document));
+}
+
+void Library::retry() {
+  Entry* e = find(m_open);
+  if (!e || !unsaved) return;
+  std::string document = std::move(*unsaved);
+  unsaved.reset();
+  write(*e, std::move(document));
+}
+
+void Library::rename(const std::string& id, const std::string& name) {
+  Entry* e = find(id);
+  if (!e) return;
+  log.push_back("rename " + id + " " + name);
+  e->given = name;
+}
+
+std::string Library::duplicate(const std::string& id) {
+  Entry* e = find(id);
+  if (!e || !e->document || e->removed) return {};
+  log.push_back("duplicate " + id);
+  const std::string name = info(*e).name + " (copy)";
+  const std::string document = *e->document;
+  Entry& copy = make();
+  copy.given = name;
+  copy.document = document;
+  copy.note = namer ? namer(document) : std::string();
+  now += 1000;
+  return copy.id;
+}
+
+void Library::remove(const std::string& id) {
+  Entry* e = find(id);
+  if (!e || e->removed) return;
+  log.push_back("remove " + id);
+  e->removed = true;
+  e->removedAt = now;
+  now += 1000;
+  if (m_open == id) m_open.clear();
+}
+
+void Library::restore(const std::string& id) {
+  Entry* e = find(id);
+  if (!e || !e->removed) return;
+  log.push_back("restore " + id);
+  e->removed = false;
+}
+
+std::vector<core::SketchInfo> Library::removed() const {
+  std::vector<const Entry*> gone;
+  for (const Entry& e : entries) {
+    if (e.removed) gone.push_back(&e);
+  }
+  std::stable_sort(gone.begin(), gone.end(),
+                   [](const Entry* a, const Entry* b) { return a->removedAt > b->removedAt; });
+  std::vector<core::SketchInfo> out;
+  for (const Entry* e : gone) out.push_back(info(*e));
+  return out;
+}
+
+void Library::keepThumbnail(const std::string& id, std::string png) {
+  Entry* e = find(id);
+  if (!e) return;
+  log.push_back("thumbnail " + id);
+  e->thumbnail = std::move(png);
+  e->thumbnailAt = now;
+}
+
+void Library::setAsideBroken(const std::string& id, const std::string& reason) {
+  Entry* e = find(id);
+  if (!e) return;
+  log.push_back("setAsideBroken " + id + ": " + reason);
+  e->broken = reason.empty() ? "broken" : reason;
+  if (m_open == id) m_open.clear();
 }
 
 core::PictureSketch PictureSketches::read(const std::string& path) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,77 @@ class Sketches : public core::SketchStore {
   void setAsideBroken(const std::string& reason) override;
 };
 
+// The library in memory. Writes land at once, answers come at once (or, with
+// answerLater, when answerAll() says); the clock `now` moves on a second at
+// every write, so the last written is the last changed. `log` records every
+// call that changes something ("create id", "save id", "open id",
+// "rename id name", "duplicate id", "remove id", "restore id",
+// "thumbnail id", "setAsideBroken id: reason").
+class Library : public core::SketchLibrary {
+ public:
+  struct Entry {
+    std::string id;
+    int number = 0;     // "Sketch N"
+    std::string given;  // the name given by rename(), "" for none
+    std::string note;   // what the namer made of the document
+    std::int64_t created = 0, changed = 0;
+    std::optional<std::string> document;  // none until the first write
+    std::string thumbnail;                // the PNG kept, "" for none
+    std::int64_t thumbnailAt = -1;        // `now` when it was kept
+    std::string broken;                   // set aside: the reason
+    bool removed = false;
+    std::int64_t removedAt = 0;
+  };
+  std::vector<Entry> entries;  // in the order made
+  core::SketchReader reader;   // when set, reads give what it makes of the document
+  core::SketchNamer namer;     // when set, names a sketch from its document
+  // Ids that another window has open: open() of one makes a copy.
+  std::vector<std::string> openElsewhere;
+  // When set, every write fails with this reason (saveProblem() says it) and
+  // the document waits for retry(), the next save or the reason's clearing.
+  std::string failWrites;
+  std::optional<std::string> unsaved;  // the document a failed write left waiting
+  std::int64_t now = 1'800'000'000'000;
+  std::vector<std::string> log;
+  int saves = 0;  // writes that succeeded
+  bool answerLater = false;
+  std::vector<std::function<void()>> pending;  // answers held by answerLater
+  void answerAll();                            // gives them, in order
+
+  // A sketch kept before the run (as at a start with a library): its id.
+  std::string add(const std::string& document, const std::string& given = {});
+  Entry* find(const std::string& id);
+  // Retries a write that failed, as the library's timer does.
+  void retry();
+
+  void list(std::function<void(std::vector<core::SketchInfo>)> done) override;
+  void latest(std::function<void(const core::LibrarySketch&)> done) override;
+  void read(const std::string& id, std::function<void(const core::LibrarySketch&)> done) override;
+  core::OpenedSketch open(const std::string& id) override;
+  std::string create(std::string document) override;
+  std::string openId() const override { return m_open; }
+  void save(std::string document) override;
+  std::string saveProblem() const override { return m_problem; }
+  void rename(const std::string& id, const std::string& name) override;
+  std::string duplicate(const std::string& id) override;
+  void remove(const std::string& id) override;
+  void restore(const std::string& id) override;
+  std::vector<core::SketchInfo> removed() const override;
+  void keepThumbnail(const std::string& id, std::string png) override;
+  void setAsideBroken(const std::string& id, const std::string& reason) override;
+
+  core::SketchInfo info(const Entry& e) const;
+
+ private:
+  Entry& make();
+  void answer(std::function<void()> fn);
+  core::LibrarySketch reading(const Entry* e, const std::string& id) const;
+  void write(Entry& e, std::string document);
+  std::string m_open;
+  std::string m_problem;
+  int m_made = 0;
+};
+
 // Picture files by path: the document of each known path, the error of each
 // bad one; any other path is no picture.
 class PictureSketches : public core::PictureSketchReader {
@@ -184,8 +256,9 @@ struct Backend {
   Sketches sketches;
   PictureSketches pictureSketches;
   Work work;
+  Library library;
   core::Services services{pictures, fonts,   audio,    noteBox,         alerts, capture,
-                          device,   console, sketches, pictureSketches, work};
+                          device,   console, sketches, pictureSketches, work,   library};
 };
 
 }  // namespace nullsvc

@@ -25,6 +25,7 @@
 #include "audio.h"
 #include "device.h"
 #include "input.h"
+#include "null_services.h"
 #include "sdl2/desktop/photo_library.h"
 #include "sdl2/desktop/sketch_store.h"
 #include "sdl2/pictures/picture_sketch.h"
@@ -209,7 +210,8 @@ struct Backend::Parts {
                  console,
                  overrides.sketches ? *overrides.sketches : *sketches,
                  pictureSketches,
-                 worker},
+                 worker,
+                 overrides.library ? *overrides.library : ownLibrary},
         runtime(services),
         draw(r, pictures, fonts) {
     runtime.content = content;
@@ -300,6 +302,8 @@ struct Backend::Parts {
   std::unique_ptr<SketchStore> sketches;
   PictureSketchReader pictureSketches;
   Worker worker;
+  // Until the desktop's library of files is in, sketches are kept in memory.
+  nullsvc::Library ownLibrary;
   core::Services services;
   core::Runtime runtime;
   Renderer draw;

@@ -71,6 +71,7 @@ struct App {
 struct Overrides {
   core::AlertService* alerts = nullptr;
   core::SketchStore* sketches = nullptr;
+  core::SketchLibrary* library = nullptr;
 };
 
 class Backend {
