@@ -212,6 +212,9 @@ class SketchLibrary {
   // "" when the last write of the open sketch succeeded (or none failed), else
   // why it failed, in words for the user ("the disk is full").
   virtual std::string saveProblem() const = 0;
+  // Runs `fn` on the event thread with saveProblem() each time it changes
+  // (one watcher; null stops watching).
+  virtual void watchSaves(std::function<void(const std::string& problem)> fn) = 0;
   // Gives a sketch its name; an empty name goes back to the automatic one.
   virtual void rename(const std::string& id, const std::string& name) = 0;
   // A new sketch with the same document, named "<name> (copy)"; gives its id

@@ -111,6 +111,8 @@ TEST(NullLibrary, ASketchOpenElsewhereOpensACopy) {
 TEST(NullLibrary, AFailedWriteWaitsForARetry) {
   nullsvc::Library lib = library();
   const std::string a = lib.create("note:One");
+  std::vector<std::string> told;
+  lib.watchSaves([&told](const std::string& p) { told.push_back(p); });
   lib.failWrites = "the disk is full";
   lib.save("note:Two");
   EXPECT_EQ(lib.saveProblem(), "the disk is full");
@@ -119,6 +121,7 @@ TEST(NullLibrary, AFailedWriteWaitsForARetry) {
   lib.retry();
   EXPECT_EQ(lib.saveProblem(), "");
   EXPECT_EQ(*lib.find(a)->document, "note:Two");
+  EXPECT_EQ(told, (std::vector<std::string>{"the disk is full", ""}));
 }
 
 TEST(NullLibrary, LatestIsTheLastChangedAndAnswersCanWait) {

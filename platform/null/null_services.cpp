@@ -347,17 +347,23 @@ core::OpenedSketch Library::open(const std::string& id) {
   }
   m_open = o.id;
   unsaved.reset();
-  m_problem.clear();
+  setProblem({});
   return o;
+}
+
+void Library::setProblem(std::string problem) {
+  if (problem == m_problem) return;
+  m_problem = std::move(problem);
+  if (m_watch) m_watch(m_problem);
 }
 
 void Library::write(Entry& e, std::string document) {
   if (!failWrites.empty()) {
-    m_problem = failWrites;
+    setProblem(failWrites);
     unsaved = std::move(document);
     return;
   }
-  m_problem.clear();
+  setProblem({});
   unsaved.reset();
   ++saves;
   e.note = namer ? namer(document) : std::string();
@@ -371,7 +377,7 @@ std::string Library::create(std::string document) {
   log.push_back("create " + e.id);
   m_open = e.id;
   unsaved.reset();
-  m_problem.clear();
+  setProblem({});
   if (!document.empty()) write(e, std::move(document));
   return m_open;
 }

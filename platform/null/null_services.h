@@ -179,6 +179,7 @@ class Library : public core::SketchLibrary {
   std::string openId() const override { return m_open; }
   void save(std::string document) override;
   std::string saveProblem() const override { return m_problem; }
+  void watchSaves(std::function<void(const std::string&)> fn) override { m_watch = std::move(fn); }
   void rename(const std::string& id, const std::string& name) override;
   std::string duplicate(const std::string& id) override;
   void remove(const std::string& id) override;
@@ -196,6 +197,8 @@ class Library : public core::SketchLibrary {
   void write(Entry& e, std::string document);
   std::string m_open;
   std::string m_problem;
+  std::function<void(const std::string&)> m_watch;
+  void setProblem(std::string problem);
   int m_made = 0;
 };
 
