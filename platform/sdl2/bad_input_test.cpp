@@ -34,64 +34,21 @@
 namespace sdl2 {
 namespace {
 
+using testing::EnvVar;
 using testing::near;
-using testing::SurfaceRenderer;
 using testing::TempDir;
 
-class BadInput : public ::testing::Test {
+class BadInput : public testing::RendererFixture {
  protected:
-  static void SetUpTestSuite() {
-    testing::useHeadlessDrivers();
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    ASSERT_EQ(TTF_Init(), 0);
-    IMG_Init(IMG_INIT_PNG);
-  }
-  static void TearDownTestSuite() {
-    TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
-  }
-
+  // An output of w × h pixels at 2 pixels a unit, as on the desktop, drawing
+  // with the given font files.
   void open(int w, int h, const std::string& regular, const std::string& bold,
             std::unique_ptr<FontFileAhead> regularAhead = nullptr) {
-    out = std::make_unique<SurfaceRenderer>(w, h);
-    ASSERT_NE(out->renderer, nullptr);
-    pictures = std::make_unique<Pictures>(out->renderer, assets.path);
-    fonts = std::make_unique<Fonts>(out->renderer, regular, bold, std::move(regularAhead));
-    frame = std::make_unique<FrameTarget>(out->renderer);
-    renderer = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
-    display = std::make_unique<core::Display>(
-        [this](const core::TextStyle& s) { return fonts->measure(s); });
-    box = core::letterbox(w / 2.0, h / 2.0, w, h);  // scale 2, as on the desktop
+    RendererFixture::open(
+        w, h, w / 2.0, h / 2.0,
+        {.regular = regular, .bold = bold, .regularAhead = std::move(regularAhead)});
   }
-  void openWithFonts(int w, int h) {
-    open(w, h, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf",
-         SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf");
-  }
-  void TearDown() override {
-    display.reset();
-    renderer.reset();
-    frame.reset();
-    fonts.reset();
-    pictures.reset();
-    out.reset();
-  }
-  void render() {
-    ASSERT_TRUE(frame->begin(core::kWhite));
-    renderer->draw(*display, box);
-    frame->finish();
-    fonts->endFrame();
-  }
-  core::Object& obj(core::Handle h) { return *display->get(h); }
-
-  TempDir assets;
-  std::unique_ptr<SurfaceRenderer> out;
-  std::unique_ptr<Pictures> pictures;
-  std::unique_ptr<Fonts> fonts;
-  std::unique_ptr<FrameTarget> frame;
-  std::unique_ptr<Renderer> renderer;
-  std::unique_ptr<core::Display> display;
-  core::Letterbox box;
+  void openWithFonts(int w, int h) { RendererFixture::open(w, h, w / 2.0, h / 2.0); }
 };
 
 TEST_F(BadInput, UndecodablePictureIsReportedOnceAndShownAsAPlaceholder) {
@@ -152,14 +109,7 @@ TEST_F(BadInput, OddFilesWherePicturesShouldBeGiveThePlaceholder) {
     TempDir dir;
     std::filesystem::create_directories(dir.path + "images");
     row.make(dir.path + "images/pool-table.png");
-    out = std::make_unique<SurfaceRenderer>(200, 200);
-    pictures = std::make_unique<Pictures>(out->renderer, dir.path);
-    fonts = std::make_unique<Fonts>(out->renderer, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf",
-                                    SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf");
-    frame = std::make_unique<FrameTarget>(out->renderer);
-    renderer = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
-    display = std::make_unique<core::Display>();
-    box = core::letterbox(100, 100, 200, 200);
+    RendererFixture::open(200, 200, 100, 100, {.pictures = dir.path});
     core::Object& p = obj(display->newPicture(display->stage(), "images/pool-table.png", 100, 100));
     p.x = p.y = 50;
     ::testing::internal::CaptureStderr();
@@ -636,22 +586,6 @@ TEST_F(BadInput, StaleTemporaryFilesAreRemovedAtStart) {
             (std::set<std::string>{".shotboard-fresh1.tmp", ".shotboard-toolong1.tmp", "notes.tmp",
                                    "shotboard-20240101-120000.png", ".shotboard-dir123.tmp"}));
 }
-
-// Sets an environment variable for the life of the object, then puts it back.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~EnvVar() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Where the pictures would go: a user-dirs file that is no file is ignored with
 // a line (the start never waits on it), and a HOME that is empty or relative

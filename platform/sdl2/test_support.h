@@ -1,6 +1,7 @@
 // Helpers shared by the SDL backend's tests: the headless drivers, a temporary
-// folder, small PNG files of one colour, and a software renderer on a surface
-// whose pixels the tests probe.
+// folder, an environment variable set for a scope, small PNG files of one
+// colour, a software renderer on a surface whose pixels the tests probe, and a
+// fixture that draws a display through the renderer onto such a surface.
 #pragma once
 
 #include <SDL.h>
@@ -12,9 +13,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "content_area.h"
+#include "display/display.h"
+#include "sdl2/pictures/pictures.h"
+#include "sdl2/render/frame_target.h"
+#include "sdl2/render/renderer.h"
+#include "sdl2/text/fonts.h"
 
 namespace sdl2::testing {
 
@@ -39,6 +50,29 @@ inline std::filesystem::path useHeadlessHome(const std::string& prefix) {
   setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
   return pattern;
 }
+
+// A file of the app's assets in the source tree (tests run in the build tree
+// only), e.g. sourceAsset("fonts/DejaVuSans.ttf").
+inline std::string sourceAsset(const std::string& name) {
+  return SHOTBOARD_SOURCE_ASSETS + name;
+}
+
+// Sets an environment variable (unsets it for nullptr) for the life of the
+// object, then puts back what was there.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~EnvVar() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
@@ -101,6 +135,84 @@ class SurfaceRenderer {
 
   SDL_Surface* surface = nullptr;
   SDL_Renderer* renderer = nullptr;
+};
+
+// What RendererFixture::open() draws with: the app's fonts unless named (the
+// regular one read ahead by `regularAhead` when given), and pictures from
+// `pictures`, or from the fixture's own `assets` folder when empty.
+struct RenderSetup {
+  std::string regular = sourceAsset("fonts/DejaVuSans.ttf");
+  std::string bold = sourceAsset("fonts/DejaVuSans-Bold.ttf");
+  std::unique_ptr<FontFileAhead> regularAhead;
+  std::string pictures;
+};
+
+// A renderer drawing onto a software surface (`out`), with what it draws with:
+// pictures, fonts, the frame texture, and a display whose texts those fonts
+// measure, shown through `box`. SDL's video, fonts and PNG reading run for the
+// whole suite; tests write the pictures they need into `assets`. Everything is
+// public, for the tables of steps that tests run over the fixture.
+class RendererFixture : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    useHeadlessDrivers();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    IMG_Init(IMG_INIT_PNG);
+  }
+  static void TearDownTestSuite() {
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+  }
+  void TearDown() override { close(); }
+
+  // An output of w × h pixels showing a content area of cw × ch units,
+  // letterboxed; whatever was open is closed first.
+  void open(int w, int h, double cw, double ch, RenderSetup setup = {}) {
+    close();
+    out = std::make_unique<SurfaceRenderer>(w, h);
+    ASSERT_NE(out->renderer, nullptr) << SDL_GetError();
+    pictures = std::make_unique<Pictures>(
+        out->renderer, setup.pictures.empty() ? assets.path : std::move(setup.pictures));
+    fonts = std::make_unique<Fonts>(out->renderer, setup.regular, setup.bold,
+                                    std::move(setup.regularAhead));
+    frame = std::make_unique<FrameTarget>(out->renderer);
+    renderer = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
+    display = std::make_unique<core::Display>(
+        [this](const core::TextStyle& s) { return fonts->measure(s); });
+    box = core::letterbox(cw, ch, w, h);
+  }
+  // Everything made on the output goes before the output itself.
+  void close() {
+    display.reset();
+    renderer.reset();
+    frame.reset();
+    fonts.reset();
+    pictures.reset();
+    out.reset();
+  }
+
+  // One whole frame on `background`: into the frame texture, onto the
+  // surface, presented.
+  void render(core::Color background = core::kWhite) {
+    ASSERT_TRUE(frame->begin(background));
+    renderer->draw(*display, box);
+    frame->finish();
+    SDL_RenderPresent(out->renderer);
+    fonts->endFrame();
+  }
+  core::Object& obj(core::Handle h) { return *display->get(h); }
+  core::Handle stage() const { return display->stage(); }
+
+  TempDir assets;
+  std::unique_ptr<SurfaceRenderer> out;
+  std::unique_ptr<Pictures> pictures;
+  std::unique_ptr<Fonts> fonts;
+  std::unique_ptr<FrameTarget> frame;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<core::Display> display;
+  core::Letterbox box;
 };
 
 // Whether two colours agree within `tolerance` levels on each of r, g, b.

@@ -13,26 +13,13 @@
 #include <optional>
 #include <thread>
 
+#include "sdl2/test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using sdl2::PhotoLibrary;
-
-// Sets an environment variable for the life of the object, then puts it back.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~EnvVar() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using sdl2::testing::EnvVar;
 
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -19,9 +19,6 @@
 namespace sdl2 {
 namespace {
 
-using testing::SurfaceRenderer;
-using testing::TempDir;
-
 constexpr core::Color kInk = core::kBlack;
 constexpr core::Color kLineColour{0, 0.3, 0.3, 50.0 / 255.0};
 
@@ -34,35 +31,16 @@ constexpr int kScattered = 0;
 // translucent lines, a ball, a translucent label and finished strokes (settled
 // groups of dots and segments) at its top, where a stroke being drawn goes
 // too; a marker on the stage above it all.
-class DrawCacheTest : public ::testing::Test {
+class DrawCacheTest : public testing::RendererFixture {
  public:
-  static void SetUpTestSuite() {
-    testing::useHeadlessDrivers();
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    ASSERT_EQ(TTF_Init(), 0);
-    IMG_Init(IMG_INIT_PNG);
-  }
-  static void TearDownTestSuite() {
-    TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
-  }
-
   void SetUp() override {
     testing::writeSolidPng(assets.path + "images/table.png", 8, 8, {40, 140, 60, 255});
     testing::writeSolidPng(assets.path + "images/ball.png", 8, 8, {230, 200, 20, 255});
-    out = std::make_unique<SurfaceRenderer>(400, 300);
-    ASSERT_NE(out->renderer, nullptr) << SDL_GetError();
-    pictures = std::make_unique<Pictures>(out->renderer, assets.path);
-    fonts = std::make_unique<Fonts>(out->renderer, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf",
-                                    SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf");
-    frame = std::make_unique<FrameTarget>(out->renderer);
-    cached = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
+    open(400, 300, 200, 150);
+    ASSERT_FALSE(HasFatalFailure());
+    cached = renderer.get();
     plain = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
     plain->setCaching(false);
-    display = std::make_unique<core::Display>(
-        [this](const core::TextStyle& s) { return fonts->measure(s); });
-    box = core::letterbox(200, 150, 400, 300);
 
     const core::Handle s = display->stage();
     core::Handle under = display->newPicture(s, "images/table.png", 200, 150);
@@ -85,16 +63,11 @@ class DrawCacheTest : public ::testing::Test {
     o(marker).fill() = {0.2, 0.2, 0.9, 1};
   }
   void TearDown() override {
-    display.reset();
-    cached.reset();
     plain.reset();
-    frame.reset();
-    fonts.reset();
-    pictures.reset();
-    out.reset();
+    RendererFixture::TearDown();
   }
 
-  core::Object& o(core::Handle h) { return *display->get(h); }
+  core::Object& o(core::Handle h) { return obj(h); }
 
   core::Handle dot(core::Handle group, double x, double y) {
     core::Handle h = display->newCircle(group, x, y, 2);
@@ -171,15 +144,8 @@ class DrawCacheTest : public ::testing::Test {
   const DrawCache::Stats& stats() const { return cached->cacheStats(); }
   void drawCached() { drawWith(*cached); }
 
-  TempDir assets;
-  std::unique_ptr<SurfaceRenderer> out;
-  std::unique_ptr<Pictures> pictures;
-  std::unique_ptr<Fonts> fonts;
-  std::unique_ptr<FrameTarget> frame;
-  std::unique_ptr<Renderer> cached;
-  std::unique_ptr<Renderer> plain;
-  std::unique_ptr<core::Display> display;
-  core::Letterbox box;
+  Renderer* cached = nullptr;       // the fixture's renderer, with its caches
+  std::unique_ptr<Renderer> plain;  // the same scene drawn object by object
   core::Handle layer, table, lines, ball, label, current, marker;
   std::vector<core::Handle> strokes;
 };

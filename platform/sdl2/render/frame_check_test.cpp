@@ -38,32 +38,12 @@ TEST(CompareRgb, CountsOnlyPixelsApartByMoreThanTheTolerance) {
 // A table picture, a group for committed lines, a translucent label and a
 // ball, drawn by a caching renderer into a frame texture as the backend draws
 // them.
-class FrameCheckTest : public ::testing::Test {
+class FrameCheckTest : public testing::RendererFixture {
  public:
-  static void SetUpTestSuite() {
-    testing::useHeadlessDrivers();
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    ASSERT_EQ(TTF_Init(), 0);
-    IMG_Init(IMG_INIT_PNG);
-  }
-  static void TearDownTestSuite() {
-    TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
-  }
-
   void SetUp() override {
     testing::writeSolidPng(assets.path + "images/table.png", 8, 8, {40, 140, 60, 255});
-    out = std::make_unique<testing::SurfaceRenderer>(320, 200);
-    ASSERT_NE(out->renderer, nullptr) << SDL_GetError();
-    pictures = std::make_unique<Pictures>(out->renderer, assets.path);
-    fonts = std::make_unique<Fonts>(out->renderer, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf",
-                                    SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf");
-    frame = std::make_unique<FrameTarget>(out->renderer);
-    drawer = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
-    display = std::make_unique<core::Display>(
-        [this](const core::TextStyle& s) { return fonts->measure(s); });
-    box = core::letterbox(160, 100, 320, 200);
+    open(320, 200, 160, 100);
+    ASSERT_FALSE(HasFatalFailure());
     const core::Handle s = display->stage();
     core::Handle table = display->newPicture(s, "images/table.png", 150, 90);
     o(table).x = 80;
@@ -74,16 +54,7 @@ class FrameCheckTest : public ::testing::Test {
     ball = display->newCircle(s, 100, 60, 6);
     o(ball).fill() = {0.9, 0.1, 0.1, 1};
   }
-  void TearDown() override {
-    display.reset();
-    drawer.reset();
-    frame.reset();
-    fonts.reset();
-    pictures.reset();
-    out.reset();
-  }
-
-  core::Object& o(core::Handle h) { return *display->get(h); }
+  core::Object& o(core::Handle h) { return obj(h); }
   // Committed shot lines: a run, drawn from a texture of its own.
   void addLines() {
     for (int i = 0; i < 4; ++i) {
@@ -99,22 +70,14 @@ class FrameCheckTest : public ::testing::Test {
     const bool retained = frame->holds(320, 200) && frame->begun() == drawnBegun;
     frame->begin(core::kWhite, false);
     drawnBegun = frame->begun();
-    drawer->drawFrame(*display, box, core::kWhite, retained);
+    renderer->drawFrame(*display, box, core::kWhite, retained);
     frame->finish();
   }
   FrameDifference check(FrameCheck& c) {
     return c.check(*frame, *display, box, core::kWhite, ++number,
-                   DrawCache::wayName(drawer->lastWay()));
+                   DrawCache::wayName(renderer->lastWay()));
   }
 
-  testing::TempDir assets;
-  std::unique_ptr<testing::SurfaceRenderer> out;
-  std::unique_ptr<Pictures> pictures;
-  std::unique_ptr<Fonts> fonts;
-  std::unique_ptr<FrameTarget> frame;
-  std::unique_ptr<Renderer> drawer;
-  std::unique_ptr<core::Display> display;
-  core::Letterbox box;
   core::Handle lines, ball;
   std::uint64_t drawnBegun = 0;
   std::uint64_t number = 0;
@@ -175,7 +138,7 @@ TEST_F(FrameCheckTest, APlantedDifferenceIsFoundWhereItIsAndItsPicturesWritten) 
       SDL_FreeSurface(s);
     }
     // The next frame, drawn whole, covers the patch again.
-    drawer->dropCaches();
+    renderer->dropCaches();
     frame->invalidate();
     drawFrame();
     EXPECT_EQ(check(c).pixels, 0u);
@@ -188,7 +151,7 @@ TEST_F(FrameCheckTest, TheChecksDrawingLeavesTheCachesAsTheyWere) {
   drawFrame();  // the same scene: the second frame may come from the composite
   o(ball).x = 120;
   drawFrame();
-  const DrawCache::Way unchecked = drawer->lastWay();
+  const DrawCache::Way unchecked = renderer->lastWay();
   const std::vector<std::uint8_t> want = [&] {
     std::vector<std::uint8_t> rgb;
     int w = 0, h = 0;
@@ -196,7 +159,7 @@ TEST_F(FrameCheckTest, TheChecksDrawingLeavesTheCachesAsTheyWere) {
     return rgb;
   }();
   // The same frames again from the start, each checked.
-  drawer->dropCaches();
+  renderer->dropCaches();
   frame->invalidate();
   o(ball).x = 100;
   FrameCheck c(out->renderer, *pictures, *fonts, "");
@@ -206,8 +169,8 @@ TEST_F(FrameCheckTest, TheChecksDrawingLeavesTheCachesAsTheyWere) {
   check(c);
   o(ball).x = 120;
   drawFrame();
-  EXPECT_EQ(drawer->lastWay(), unchecked);
-  EXPECT_EQ(drawer->lastWay(), DrawCache::Way::OverLast);
+  EXPECT_EQ(renderer->lastWay(), unchecked);
+  EXPECT_EQ(renderer->lastWay(), DrawCache::Way::OverLast);
   std::vector<std::uint8_t> got;
   int w = 0, h = 0;
   ASSERT_TRUE(frame->readRgb(got, w, h));

@@ -20,7 +20,6 @@ namespace {
 
 using testing::near;
 using testing::SurfaceRenderer;
-using testing::TempDir;
 
 constexpr SDL_Color kWhitePx{255, 255, 255, 255};
 constexpr SDL_Color kRedPx{255, 0, 0, 255};
@@ -30,63 +29,9 @@ constexpr SDL_Color kYellowPx{255, 255, 0, 255};
 
 // SDL's software renderer snaps triangle corners to whole pixels, so probes of
 // antialiased shapes keep a pixel clear of their edges.
-class RenderTest : public ::testing::Test {
+class RenderTest : public testing::RendererFixture {
  protected:
-  static void SetUpTestSuite() {
-    testing::useHeadlessDrivers();
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    ASSERT_EQ(TTF_Init(), 0);
-    IMG_Init(IMG_INIT_PNG);
-  }
-  static void TearDownTestSuite() {
-    TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
-  }
-
-  // An output of w × h pixels showing a content area of cw × ch units.
-  void open(int w, int h, double cw, double ch) {
-    close();
-    out = std::make_unique<SurfaceRenderer>(w, h);
-    ASSERT_NE(out->renderer, nullptr) << SDL_GetError();
-    pictures = std::make_unique<Pictures>(out->renderer, assets.path);
-    fonts = std::make_unique<Fonts>(out->renderer, SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf",
-                                    SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf");
-    frame = std::make_unique<FrameTarget>(out->renderer);
-    renderer = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
-    display = std::make_unique<core::Display>(
-        [this](const core::TextStyle& s) { return fonts->measure(s); });
-    box = core::letterbox(cw, ch, w, h);
-  }
-  void close() {
-    display.reset();
-    renderer.reset();
-    frame.reset();
-    fonts.reset();
-    pictures.reset();
-    out.reset();
-  }
-  void TearDown() override { close(); }
-
-  void render(core::Color background = core::kWhite) {
-    ASSERT_TRUE(frame->begin(background));
-    renderer->draw(*display, box);
-    frame->finish();
-    SDL_RenderPresent(out->renderer);
-    fonts->endFrame();
-  }
   SDL_Color px(int x, int y) const { return out->pixel(x, y); }
-  core::Object& obj(core::Handle h) { return *display->get(h); }
-  core::Handle stage() const { return display->stage(); }
-
-  TempDir assets;
-  std::unique_ptr<SurfaceRenderer> out;
-  std::unique_ptr<Pictures> pictures;
-  std::unique_ptr<Fonts> fonts;
-  std::unique_ptr<FrameTarget> frame;
-  std::unique_ptr<Renderer> renderer;
-  std::unique_ptr<core::Display> display;
-  core::Letterbox box;
 };
 
 TEST_F(RenderTest, GradientRectangleRunsFromTopColourToBottomColour) {

@@ -16,7 +16,6 @@ namespace sdl2 {
 namespace {
 
 using testing::SurfaceRenderer;
-using testing::TempDir;
 
 constexpr const char* kRegular = SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans.ttf";
 constexpr const char* kBold = SHOTBOARD_SOURCE_ASSETS "fonts/DejaVuSans-Bold.ttf";
@@ -46,49 +45,10 @@ Apart apart(const SurfaceRenderer& a, const SurfaceRenderer& b, SDL_Rect area) {
   return d;
 }
 
-class TextRaster : public ::testing::Test {
+class TextRaster : public testing::RendererFixture {
  protected:
-  static void SetUpTestSuite() {
-    testing::useHeadlessDrivers();
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    ASSERT_EQ(TTF_Init(), 0);
-  }
-  static void TearDownTestSuite() {
-    TTF_Quit();
-    SDL_Quit();
-  }
-
-  // An output of w × h pixels showing a content area of cw × ch units.
-  void open(int w, int h, double cw, double ch) {
-    close();
-    out = std::make_unique<SurfaceRenderer>(w, h);
-    ASSERT_NE(out->renderer, nullptr) << SDL_GetError();
-    pictures = std::make_unique<Pictures>(out->renderer, assets.path);
-    fonts = std::make_unique<Fonts>(out->renderer, kRegular, kBold);
-    frame = std::make_unique<FrameTarget>(out->renderer);
-    renderer = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
-    display = std::make_unique<core::Display>(
-        [this](const core::TextStyle& s) { return fonts->measure(s); });
-    box = core::letterbox(cw, ch, w, h);
-  }
-  void TearDown() override { close(); }
-  // Everything made on the output goes before the output itself.
-  void close() {
-    display.reset();
-    renderer.reset();
-    frame.reset();
-    fonts.reset();
-    pictures.reset();
-    out.reset();
-  }
-
-  void render() {
-    ASSERT_TRUE(frame->begin(core::kBlack));
-    renderer->draw(*display, box);
-    frame->finish();
-    SDL_RenderPresent(out->renderer);
-    fonts->endFrame();
-  }
+  // White text is drawn on black.
+  void render() { RendererFixture::render(core::kBlack); }
 
   // The text's box on the output, in device pixels (upright transforms only).
   SDL_FRect shownBox(core::Handle text) {
@@ -133,15 +93,6 @@ class TextRaster : public ::testing::Test {
     return {static_cast<int>(std::floor(r.x)) - 2, static_cast<int>(std::floor(r.y)) - 2,
             static_cast<int>(std::ceil(r.w)) + 4, static_cast<int>(std::ceil(r.h)) + 4};
   }
-
-  TempDir assets;
-  std::unique_ptr<SurfaceRenderer> out;
-  std::unique_ptr<Pictures> pictures;
-  std::unique_ptr<Fonts> fonts;
-  std::unique_ptr<FrameTarget> frame;
-  std::unique_ptr<Renderer> renderer;
-  std::unique_ptr<core::Display> display;
-  core::Letterbox box;
 };
 
 // Drawn from a raster of the size shown, a text lies within a level or two of
