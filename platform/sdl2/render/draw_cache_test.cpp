@@ -562,8 +562,13 @@ TEST_F(DrawCacheTest, RunsOfSeveralColoursAndMoreRunsThanTexturesDrawCorrectly) 
     addStroke(15 + 25 * i, 20, 2);
     display->newRect(layer, 15 + 25 * i, 25, 3, 3);  // an unsettled object after each
   }
-  for (int f = 0; f < 3; ++f) expectSame(compare());
-  EXPECT_LE(stats().runTextures, DrawCache::kMaxRuns);
+  expectSame(compare());
+  // The runs given textures keep them: though they are outnumbered, no later
+  // frame rasterises a run anew.
+  for (int f = 1; f < 3; ++f) {
+    expectSame(compare());
+    EXPECT_EQ(stats().runsRasterised, 0u) << "frame " << f;
+  }
 }
 
 TEST_F(DrawCacheTest, AStrokeLongerThanOneBatchIsHandedOverInPiecesAndDrawsTheSame) {
