@@ -6,7 +6,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -188,16 +190,38 @@ TEST_F(PhotoLibraryTest, WriteFailureRemovesTheTemporaryFile) {
   EXPECT_TRUE(entries(folder).empty());
 }
 
+// A folder that exists but takes no new file: the save fails with the reason
+// and leaves nothing in it. Permissions stop everyone but root; a folder so
+// deep that no file's name fits below the longest path the system takes stops
+// root as well.
 TEST_F(PhotoLibraryTest, UnwritableFolderFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  const fs::path folder = root / "Shotboard";
-  fs::create_directories(folder);
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  const auto res = PhotoLibrary::savePng(pattern(2, 2), 2, 2, folder, kWhen);
-  fs::permissions(folder, fs::perms::owner_all);
-  EXPECT_FALSE(res.ok);
-  EXPECT_EQ(res.error, "Could not write to " + folder.string() + ": Permission denied");
-  EXPECT_TRUE(entries(folder).empty());
+  const fs::path readOnly = root / "Shotboard";
+  fs::create_directories(readOnly);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+  std::string deep = (root / "deep").string();
+  while (deep.size() + 200 < PATH_MAX - 1) deep += "/" + std::string(199, 'd');
+  deep += "/" + std::string(PATH_MAX - 2 - deep.size(), 'd');  // PATH_MAX - 1 long in all
+  fs::create_directories(deep);
+  struct Case {
+    const char* what;
+    fs::path folder;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a folder without write permission", readOnly, "Permission denied"},
+      {"a folder as deep as a path may be", deep, "File name too long"},
+  };
+  for (const Case& c : cases) {
+    if (c.folder == readOnly && geteuid() == 0) {
+      std::printf("  (%s: not tried, permissions do not bind root)\n", c.what);
+      continue;
+    }
+    const auto res = PhotoLibrary::savePng(pattern(2, 2), 2, 2, c.folder, kWhen);
+    EXPECT_FALSE(res.ok) << c.what;
+    EXPECT_EQ(res.error, "Could not write to " + c.folder.string() + ": " + c.why) << c.what;
+    EXPECT_TRUE(entries(c.folder).empty()) << c.what;
+  }
+  fs::permissions(readOnly, fs::perms::owner_all);
 }
 
 TEST_F(PhotoLibraryTest, PixelsNotMatchingTheSizeAreRefused) {
