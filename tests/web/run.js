@@ -13,8 +13,9 @@
 //
 // Screenshots land in DIR (default APP_FOLDER/../web-tests/<device>/), one per
 // step. Prints the load figures as a table of targets. Exits 0 when every step
-// passed, 1 on the first failed step; when Chromium cannot start it prints why
-// as a SKIP line and exits 0.
+// passed, 1 on the first failed step. When Chromium cannot start it prints why:
+// in CI (CI set, not "false" or "0") as a FAIL line and exits 1, since a suite
+// that never ran proves nothing there; elsewhere as a SKIP line and exits 0.
 'use strict';
 
 const fs = require('fs');
@@ -907,7 +908,13 @@ async function main() {
       timeout: 30000,
     });
   } catch (e) {
-    console.log(`web: SKIP: Chromium cannot start (${CHROMIUM}): ${String(e.message || e).split('\n')[0]}`);
+    const why = `Chromium cannot start (${CHROMIUM}): ${String(e.message || e).split('\n')[0]}`;
+    const ci = process.env.CI && !['false', '0'].includes(process.env.CI.toLowerCase());
+    if (ci) {
+      console.log(`web: FAIL: ${why}`);
+      return 1;
+    }
+    console.log(`web: SKIP: ${why} (outside CI, so not a failure)`);
     return 0;
   }
   const server = await startServer(app);
