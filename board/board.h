@@ -158,6 +158,10 @@ struct Board {
   // centroid, kept on the table layer in spirit.
   std::vector<Handle> dots;
   core::Point prevCentre;
+  // Two fingers: the centre between them at the previous event, and their
+  // span when the zoom last changed (or the fingers regrouped).
+  core::Point pinchCentre;
+  double pinchSpan = 0;
 
   // Shot geometry and the diamond label: worked out each frame from the balls
   // and the lines, in groups of their own between the grid and the balls.

@@ -93,6 +93,7 @@ void createBoard(Board& b, Handle view) {
   buildGeometryOverlay(b);    // the shot geometry and diamond label, above the grid
   buildNoteBox(b);            // 10
   attachPanListener(b);       // 11
+  attachPinch(b);             // two fingers zoom and pan
   buildMagnifier(b);          // 12
   buildBallSet(b);            // 13
   buildAimIndicator(b);       // 14

@@ -130,4 +130,47 @@ void applyPanLimits(Board& b) {
   if (layer->y >= 200) layer->y = 200;
 }
 
+void attachPinch(Board& b) {
+  b.rt.gestures.addListener([&b](const core::GestureEvent& e) { pinchTouch(b, e); });
+}
+
+void pinchTouch(Board& b, const core::GestureEvent& e) {
+  if (core::isEnd(e.phase)) return;
+  if (e.regrouped) {
+    // A finger came or went: the centre and span jump, and are taken afresh.
+    b.pinchCentre = e.centre;
+    b.pinchSpan = e.span;
+    return;
+  }
+  core::Object* layer = b.obj(b.tableLayer);
+  if (!layer) return;
+  if (b.state.zoomLevel == 2) {
+    layer->x += e.centre.x - b.pinchCentre.x;
+    layer->y += e.centre.y - b.pinchCentre.y;
+  }
+  b.pinchCentre = e.centre;
+  if (e.fingers < 2) return;
+  const double least = kPinchTravel * b.contentHeight;
+  const double grown = e.span - b.pinchSpan;
+  if (b.state.zoomLevel == 1 && !b.state.panelShown && e.span >= b.pinchSpan * kPinchRatio &&
+      grown >= least) {
+    // The table point under the centre, before the zoom...
+    const double tx = (e.centre.x - layer->x) / layer->xScale();
+    const double ty = (e.centre.y - layer->y) / layer->yScale();
+    toggleZoom(b);
+    // ...stays under it at twice the size.
+    layer->x = e.centre.x - tx * layer->xScale();
+    layer->y = e.centre.y - ty * layer->yScale();
+    b.pinchSpan = e.span;
+  } else if (b.state.zoomLevel == 2 && e.span * kPinchRatio <= b.pinchSpan && -grown >= least) {
+    toggleZoom(b);
+    b.pinchSpan = e.span;
+  }
+  // Measured from the narrowest the fingers were while unzoomed, and from the
+  // widest while zoomed: spread far and brought back part of the way, they
+  // zoom out.
+  b.pinchSpan = b.state.zoomLevel == 1 ? std::min(b.pinchSpan, e.span)
+                                       : std::max(b.pinchSpan, e.span);
+}
+
 }  // namespace board

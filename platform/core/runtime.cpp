@@ -18,8 +18,15 @@ Bounds Runtime::screen() const {
 }
 
 void Runtime::touch(Phase phase, double x, double y, int id) {
+  auto observe = [this](Phase ph) {
+    for (std::size_t i = 0; i < m_touchObservers.size(); ++i) m_touchObservers[i](ph);
+  };
+  const bool taken = gestures.take(phase, x, y, id, m_now, [this, &observe] {
+    if (router.cancelActive(m_now)) observe(Phase::Cancelled);
+  });
+  if (taken) return;
   router.dispatch(phase, x, y, id, m_now);
-  for (std::size_t i = 0; i < m_touchObservers.size(); ++i) m_touchObservers[i](phase);
+  observe(phase);
 }
 
 void Runtime::reset() {
@@ -32,6 +39,7 @@ void Runtime::reset() {
   }
   display.get(stage)->touch() = nullptr;
   router.reset();
+  gestures.reset();
   timers.cancelAll();
   frames.removeAll();
   tweens.cancelAll();

@@ -11,6 +11,7 @@
 
 #include "content_area.h"
 #include "display/display.h"
+#include "input/gestures.h"
 #include "input/router.h"
 #include "input/shortcuts.h"
 #include "scene/scene_manager.h"
@@ -32,6 +33,7 @@ class Runtime {
   Services& services;
   Display display;
   Router router;
+  Gestures gestures;
   Timers timers;
   FrameCallbacks frames;
   Tweens tweens;
@@ -48,10 +50,13 @@ class Runtime {
 
   double now() const { return m_now; }
 
-  // One touch event in content coordinates, at the current time.
+  // One touch event in content coordinates, at the current time. A finger by
+  // itself is routed; fingers together go to the gestures, and the second
+  // finger's landing cancels the touch that was routed.
   void touch(Phase phase, double x, double y, int id = 0);
   // Runs `fn` with the phase of every touch event once it has been routed
-  // (dropped ones too), for as long as the runtime lives.
+  // (dropped ones too, and the cancel a gesture makes; not the events the
+  // gestures take), for as long as the runtime lives.
   void observeTouches(std::function<void(Phase)> fn);
 
   // A keyboard shortcut the backend recognised, to every shortcut listener in
@@ -61,7 +66,8 @@ class Runtime {
 
   // Back to how the runtime was made, keeping its services, content area and
   // clock: every object on the stage, scene, timer, per-frame callback, tween,
-  // touch listener, focus, touch observer and shortcut listener is dropped. Not from inside a
+  // touch and gesture listener, focus, finger down, touch observer and
+  // shortcut listener is dropped. Not from inside a
   // touch, timer, per-frame callback or frame.
   void reset();
 

@@ -80,6 +80,12 @@ bool Router::deliverGlobal(TouchEvent& e) {
   return false;
 }
 
+bool Router::cancelActive(double timeMs) {
+  if (!m_active) return false;
+  dispatch(Phase::Cancelled, m_last.x, m_last.y, *m_active, timeMs);
+  return true;
+}
+
 void Router::dispatch(Phase phase, double x, double y, int id, double timeMs) {
   if (m_active && *m_active != id) return;
   // Coordinates no screen can produce (non-finite, or millions of units away)

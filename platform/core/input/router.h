@@ -7,7 +7,8 @@
 //
 // One touch at a time: while a touch is down, events of any other identity are
 // dropped until it ends. The board keeps the state of a single touch in each
-// handler, so a second finger must not reach it.
+// handler, so a second finger must not reach it (the runtime's gestures take
+// the fingers that land while one is down, see gestures.h).
 #pragma once
 
 #include <map>
@@ -30,6 +31,9 @@ class Router {
   // coordinates are dropped, but for an end or cancel of the touch that is down,
   // which is delivered as a cancel at its last position.
   void dispatch(Phase phase, double x, double y, int id, double timeMs);
+  // Cancels the touch that is down, at its last position, as its own cancel
+  // would; false when none is.
+  bool cancelActive(double timeMs);
 
   // Global listeners run in the order added; the id removes one, also from
   // inside a dispatch.

@@ -138,13 +138,14 @@ TEST_F(RouterFixture, FocusPerTouchAndForAll) {
 TEST_F(RouterFixture, SecondFingerIgnoredWhileOneIsDown) {
   handles = {"top"};
   log.clear();
-  rt.touch(Phase::Began, 145, 45, 1);
-  rt.touch(Phase::Began, 145, 45, 2);
-  rt.touch(Phase::Moved, 145, 45, 2);
-  rt.touch(Phase::Ended, 145, 45, 2);
+  core::Router& r = rt.router;
+  r.dispatch(Phase::Began, 145, 45, 1, 0);
+  r.dispatch(Phase::Began, 145, 45, 2, 0);
+  r.dispatch(Phase::Moved, 145, 45, 2, 0);
+  r.dispatch(Phase::Ended, 145, 45, 2, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"top"}));
-  rt.touch(Phase::Ended, 145, 45, 1);
-  rt.touch(Phase::Began, 145, 45, 2);  // once the first ended, the second may begin
+  r.dispatch(Phase::Ended, 145, 45, 1, 0);
+  r.dispatch(Phase::Began, 145, 45, 2, 0);  // once the first ended, the second may begin
   EXPECT_EQ(log, (std::vector<std::string>{"top", "top", "top"}));
 }
 
