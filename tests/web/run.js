@@ -9,7 +9,7 @@
 // to pixels through the app's own test hook (window.shotboardTest.toCss), so
 // the suite never recomputes the letterbox.
 //
-//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|tablet|late|offline|rotate|load]
+//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|touch|tablet|late|offline|rotate|load]
 //
 // Screenshots land in DIR (default APP_FOLDER/../web-tests/<device>/), one per
 // step. Prints the load figures as a table of targets. Exits 0 when every step
@@ -206,6 +206,29 @@ class Session {
     for (const p of points) { this.held = await this.css(p); await this.touch('touchMove', this.held); await sleep(pause); }
   }
   async release() { await this.touch('touchEnd', null); await sleep(80); }
+  // Several fingers at once: `points` are the fingers down after this event,
+  // in CSS pixels, with identities 1, 2, ...
+  async fingers(type, points) {
+    await this.cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: i + 1, radiusX: 4, radiusY: 4, force: 1 })),
+    });
+  }
+  // Two fingers about content point c, `from` units apart across, the first
+  // landing a moment before the second, moved until `to` apart and lifted.
+  async pinch(c, from, to, steps = 10) {
+    const pair = async (s) => [await this.css([c[0] - s / 2, c[1]]), await this.css([c[0] + s / 2, c[1]])];
+    const start = await pair(from);
+    await this.fingers('touchStart', start.slice(0, 1));
+    await sleep(40);
+    await this.fingers('touchStart', start);
+    await sleep(30);
+    for (let i = 1; i <= steps; i++) {
+      await this.fingers('touchMove', await pair(from + (to - from) * i / steps));
+      await sleep(25);
+    }
+    await this.fingers('touchEnd', []);
+    await sleep(120);
+  }
   async drag(a, b, steps = 10) { await this.press(a); await this.moveThrough(line(a, b, steps)); await this.release(); }
 
   async typeText(text) {
@@ -644,6 +667,52 @@ async function failedSave(t, content, before) {
 
 // The frame check's verdict on the frames since the page was loaded, and its
 // lines on the console since the session began: none may differ.
+// Two fingers on the phone's board: spread apart they zoom in about the point
+// between them (a ball there shows twice as far from it, at twice the size),
+// pinched together they zoom out; neither finger moves the ball they pass.
+async function pinchZoom(t, content) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const at = places(cx, cy);
+  const p8 = [cx + 144, cy - 80], c = [p8[0] - 40, p8[1] - 30];
+  await titleAndBoard(t, content);
+  await t.drag(at.rack(7), p8, 12);
+  const before = await t.expect('before the pinch: the 8 ball on the table', 'pinch-before', [
+    ['the 8 ball at its drop place', ring(p8, 7, isDark)],
+  ]);
+  // Where the ball's dark pixels centre (the grab may be a unit or two off its
+  // centre), and where twice as far from the fingers' centre is.
+  const b8 = darkCentre(before, boxAround(p8, 12));
+  const zoomed8 = [c[0] + 2 * (b8[0] - c[0]), c[1] + 2 * (b8[1] - c[1])];
+  await t.pinch(c, 50, 170);
+  await t.expect('two fingers spread apart zoom in about the point between them', 'pinch-zoomed', [
+    // A ball's radius is about 8.5 units at zoom level 1: a ring of 10 units
+    // lies on the ball only at twice its size, also a few units off its centre
+    // (the zoom keeps the point that was between the fingers as it came, and
+    // each finger's move arrives by itself).
+    [`the 8 ball twice as far from the fingers' centre, at twice its size (${P(zoomed8)})`,
+      ring(zoomed8, 10, (v) => !isCloth(v))],
+    ['cloth beyond it', ring(zoomed8, 28, isCloth)],
+    ['cloth where it was', pixelIs(b8, isCloth)],
+    ['the tray out of sight', pixelIs([at.rack(0)[0] - 10, at.rack(0)[1]], (v) => !isYellow(v))],
+  ]);
+  await t.pinch(c, 170, 50);
+  await t.expect('pinched together they zoom out to the whole table again', 'pinch-out', [
+    ['the 8 ball where it was dropped', ring(p8, 7, isDark)],
+    ['the board as before the pinch', gridMatches(before, content, 16, 0.98)],
+  ]);
+}
+
+// The centre of the dark pixels in a content box of a shot, in content units.
+function darkCentre(shot, box) {
+  let sx = 0, sy = 0, n = 0;
+  for (let y = box[1]; y <= box[3]; y += 0.5) {
+    for (let x = box[0]; x <= box[2]; x += 0.5) {
+      if (isDark(shot.px([x, y]))) { sx += x; sy += y; n++; }
+    }
+  }
+  return n ? [sx / n, sy / n] : [(box[0] + box[2]) / 2, (box[1] + box[3]) / 2];
+}
+
 async function framesChecked(t) {
   const counts = await t.page.evaluate(() => window.shotboardTest.frameCheck());
   const lines = t.consoleLines.filter((l) => l.startsWith('frame check: frame '));
@@ -937,6 +1006,17 @@ async function main() {
         await offlineReload(t, DEVICES.phone.content);
         await framesChecked(t);
       } finally { report.push(['phone 844x390 @3, Android', t]); await t.close(); }
+    },
+    // Several fingers and the keyboard on the phone, with the frame check on.
+    touch: async () => {
+      const check = process.env.SHOTBOARD_CHECK_FRAMES || '1';
+      const t = await Session.open(browser, DEVICES.phone, path.join(out, 'touch'),
+        `${server.url}?SHOTBOARD_CHECK_FRAMES=${encodeURIComponent(check)}`);
+      try {
+        await t.load();
+        await pinchZoom(t, DEVICES.phone.content);
+        await framesChecked(t);
+      } finally { report.push(['phone, two fingers and the keyboard', t]); await t.close(); }
     },
     tablet: async () => {
       const t = await Session.open(browser, DEVICES.tablet, path.join(out, 'tablet'), server.url);
