@@ -1,6 +1,7 @@
 #include "content_area.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace core {
 
@@ -42,16 +43,34 @@ std::string variantSuffix(double scale) {
   return "";
 }
 
+std::string variantPath(const std::string& path, const std::string& suffix) {
+  if (suffix.empty()) return path;
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return path + suffix;
+  }
+  return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
 std::string pictureVariant(const std::string& path, double scale,
                            const std::function<bool(const std::string&)>& exists) {
-  std::string suffix = variantSuffix(scale);
-  if (suffix.empty()) return path;
-  auto slash = path.find_last_of('/');
-  auto dot = path.find_last_of('.');
-  std::string variant = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-                            ? path + suffix
-                            : path.substr(0, dot) + suffix + path.substr(dot);
-  return exists && exists(variant) ? variant : path;
+  const std::string wanted = variantSuffix(scale);
+  const int count = static_cast<int>(std::size(kVariantSuffixes));
+  int asked = 0;
+  while (asked < count && wanted != kVariantSuffixes[asked]) ++asked;
+  if (!exists) return path;
+  // Outward from the variant asked for: the next larger, then the next smaller,
+  // and so on.
+  for (int distance = 0; distance < count; ++distance) {
+    for (const int i : {asked + distance, asked - distance}) {
+      if (i < 0 || i >= count) continue;
+      const std::string file = variantPath(path, kVariantSuffixes[i]);
+      if (exists(file)) return file;
+      if (distance == 0) break;
+    }
+  }
+  return path;
 }
 
 }  // namespace core

@@ -60,8 +60,19 @@ Bounds screenBounds(const Letterbox& box, int drawableWidth, int drawableHeight)
 // "@2x" from 1.5, else "".
 std::string variantSuffix(double scale);
 
-// The file to read for `path` at `scale`: the variant ("images/a@2x.png") when it
-// exists, else the plain path.
+// The variant suffixes, smallest first; a variant's pixels are kVariantFactors
+// times the plain picture's on each side.
+inline constexpr const char* kVariantSuffixes[] = {"", "@2x", "@4x"};
+inline constexpr int kVariantFactors[] = {1, 2, 4};
+
+// `path` with the variant suffix before its extension ("images/a.png", "@2x" ->
+// "images/a@2x.png"); a path without an extension gets it at the end.
+std::string variantPath(const std::string& path, const std::string& suffix);
+
+// The file to read for `path` at `scale`: the variant the scale asks for
+// ("images/a@2x.png") when it exists, else the nearest one that does, the larger
+// of two as near (a picture drawn smaller stays sharp); the plain path when none
+// exists (or `exists` is empty), which the caller then reports as missing.
 std::string pictureVariant(const std::string& path, double scale,
                            const std::function<bool(const std::string&)>& exists);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(ContentArea, RowsAndTheirBoundaries) {
@@ -69,23 +72,54 @@ TEST(ContentArea, ScreenBoundsTakeInTheBands) {
 }
 
 TEST(ContentArea, VariantChoiceAtTheThresholds) {
-  auto exists = [](const std::string& p) { return p != "images/plain@4x.png"; };
+  auto exists = [](const std::string&) { return true; };
   struct Case {
     const char* path;
     double scale;
     const char* expected;
   } cases[] = {
-      {"images/a.png", 1, "images/a.png"},
-      {"images/a.png", 1.49, "images/a.png"},
-      {"images/a.png", 1.5, "images/a@2x.png"},
-      {"images/a.png", 2.9, "images/a@2x.png"},
-      {"images/a.png", 3, "images/a@4x.png"},
-      {"images/plain.png", 4, "images/plain.png"},  // variant missing: the plain file
-      {"images/t.jpg", 2, "images/t@2x.jpg"},
+      {"images/a.png", 1, "images/a.png"},        {"images/a.png", 1.49, "images/a.png"},
+      {"images/a.png", 1.5, "images/a@2x.png"},   {"images/a.png", 2.9, "images/a@2x.png"},
+      {"images/a.png", 3, "images/a@4x.png"},     {"images/t.jpg", 2, "images/t@2x.jpg"},
       {"images.d/noext", 2, "images.d/noext@2x"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(core::pictureVariant(c.path, c.scale, exists), c.expected) << c.path << c.scale;
+  }
+  EXPECT_EQ(core::pictureVariant("images/a.png", 2, nullptr), "images/a.png");
+}
+
+// Where the variant asked for is missing, the nearest one there is read, the
+// larger of two as near; the plain path only when none is there.
+TEST(ContentArea, VariantChoiceFallsBackToTheNearestThere) {
+  struct Case {
+    std::vector<std::string> there;  // suffixes of the files that exist
+    double scale;
+    const char* expected;
+  } cases[] = {
+      {{"", "@2x"}, 4, "images/a@2x.png"},
+      {{""}, 4, "images/a.png"},
+      {{"@2x"}, 1, "images/a@2x.png"},  // only a larger variant: drawn smaller
+      {{"@4x"}, 1, "images/a@4x.png"},
+      {{"@2x", "@4x"}, 1, "images/a@2x.png"},
+      {{"", "@4x"}, 2, "images/a@4x.png"},  // as near: the larger
+      {{""}, 2, "images/a.png"},
+      {{"@4x"}, 2, "images/a@4x.png"},
+      {{}, 2, "images/a.png"},  // nothing there: the plain path, reported missing
+      {{}, 1, "images/a.png"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> asked;
+    auto exists = [&](const std::string& p) {
+      asked.push_back(p);
+      for (const std::string& s : c.there) {
+        if (p == core::variantPath("images/a.png", s)) return true;
+      }
+      return false;
+    };
+    EXPECT_EQ(core::pictureVariant("images/a.png", c.scale, exists), c.expected)
+        << c.scale << " with " << c.there.size() << " variants";
+    EXPECT_LE(asked.size(), 3u) << "each file is looked up once at most";
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -89,15 +90,25 @@ std::optional<core::Size> Pictures::naturalSize(const std::string& path) {
   std::optional<core::Size> size;
   std::string why = "no path";
   if (!path.empty()) {
+    // The plain file's size, or where only larger variants are there (as the
+    // web build packs them), the nearest one's divided by its factor.
+    const std::string file =
+        core::pictureVariant(path, 1, [this](const std::string& p) { return exists(p); });
+    double factor = 1;
+    for (std::size_t i = 0; i < std::size(core::kVariantSuffixes); ++i) {
+      if (file == core::variantPath(path, core::kVariantSuffixes[i])) {
+        factor = core::kVariantFactors[i];
+      }
+    }
     // The header gives the size; only a format without a header read here
     // (nor a pixel cap) is decoded for it, within the file cap.
-    const FileRead read = readRegularFile(m_root + path, kMaxFileBytes);
+    const FileRead read = readRegularFile(m_root + file, kMaxFileBytes);
     why = read.error;
     if (read.ok) {
       if (auto px = pictureHeaderSize(read.data.data(), read.data.size())) {
-        size = core::Size{static_cast<double>(px->width), static_cast<double>(px->height)};
+        size = core::Size{px->width / factor, px->height / factor};
       } else if (SDL_Surface* s = decode(read.data)) {
-        size = core::Size{static_cast<double>(s->w), static_cast<double>(s->h)};
+        size = core::Size{s->w / factor, s->h / factor};
         SDL_FreeSurface(s);
       } else {
         why = IMG_GetError();

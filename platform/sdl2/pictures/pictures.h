@@ -1,7 +1,7 @@
 // Pictures over SDL_image: the natural size of an asset and the texture to draw
 // it with at a scale, choosing the @2x or @4x file where the scale asks for it
-// and the file exists. Textures are cached per file for the program's life (the
-// app's pictures are a fixed set).
+// and the file exists (else the nearest variant there). Textures are cached per file for the
+// program's life (the app's pictures are a fixed set).
 //
 // Files are read only when they are regular files of at most kMaxFileBytes,
 // without blocking (see safe_file.h); a picture's size is read from its header,
@@ -55,7 +55,9 @@ class Pictures : public core::PictureService {
   Pictures(const Pictures&) = delete;
   Pictures& operator=(const Pictures&) = delete;
 
-  // The pixel size of the plain file; nullopt (and one stderr line) when missing.
+  // The pixel size of the plain file, or where it is missing, of the nearest
+  // variant there divided by its factor; nullopt (and one stderr line) when
+  // none is there.
   std::optional<core::Size> naturalSize(const std::string& path) override;
 
   // The asset path read for `path` at `scale` device pixels per content unit.

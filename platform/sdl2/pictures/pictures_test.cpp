@@ -193,5 +193,52 @@ TEST_F(PicturesAhead, AreReadAtOnceAndWaitedForWhenNeverDrawn) {
   EXPECT_EQ(h, 800);
 }
 
+// A set of files with the plain one missing, as the web build packs a screen's
+// variant alone: the size is the plain picture's and the nearest variant is
+// drawn, with nothing reported; once the plain file arrives it is drawn instead.
+TEST_F(PicturesAhead, StandInFromTheNearestVariantThere) {
+  TempDir dir;
+  write(dir.path + "images/t@2x.gif", titleBytes("images/transparent@2x.gif"));   // 480 x 120
+  write(dir.path + "images/p@4x.jpg", titleBytes("images/tableiconlrg@4x.jpg"));  // 3200 square
+  SurfaceRenderer out(8, 8);
+  auto width = [](const Pictures::Drawn& d) {
+    int w = 0;
+    SDL_QueryTexture(d.texture, nullptr, nullptr, &w, nullptr);
+    return d.placeholder ? -1 : w;
+  };
+  ::testing::internal::CaptureStderr();
+  {
+    Pictures pictures(out.renderer, dir.path);
+    const std::optional<core::Size> t = pictures.naturalSize("images/t.gif");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width, 240);
+    EXPECT_EQ(t->height, 60);
+    const std::optional<core::Size> p = pictures.naturalSize("images/p.jpg");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width, 800);
+    EXPECT_EQ(width(pictures.texture("images/t.gif", 1)), 480);
+    EXPECT_EQ(width(pictures.texture("images/t.gif", 4)), 480);
+    EXPECT_EQ(width(pictures.texture("images/p.jpg", 1)), 3200);
+    EXPECT_EQ(width(pictures.texture("images/p.jpg", 2)), 3200);
+
+    write(dir.path + "images/t.gif", titleBytes("images/transparent.gif"));
+    EXPECT_TRUE(pictures.refresh());
+    EXPECT_EQ(width(pictures.texture("images/t.gif", 1)), 240);
+    EXPECT_EQ(width(pictures.texture("images/t.gif", 4)), 480);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  // With no variant there at all, the one line and the placeholder.
+  ::testing::internal::CaptureStderr();
+  {
+    Pictures pictures(out.renderer, dir.path);
+    EXPECT_FALSE(pictures.naturalSize("images/none.png"));
+    EXPECT_EQ(width(pictures.texture("images/none.png", 2)), -1);
+  }
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("cannot load picture \"images/none.png\""), std::string::npos) << report;
+  EXPECT_EQ(report.find("cannot load picture", report.find('\n')), std::string::npos) << report;
+}
+
 }  // namespace
 }  // namespace sdl2

@@ -403,14 +403,17 @@ TEST_F(RenderTest, PictureVariantFollowsTheScale) {
   testing::writeSolidPng(assets.path + "images/v@4x.png", 32, 32, kBluePx);
   testing::writeSolidPng(assets.path + "images/w.png", 8, 8, kRedPx);
   testing::writeSolidPng(assets.path + "images/w@2x.png", 16, 16, kGreenPx);  // no @4x
+  testing::writeSolidPng(assets.path + "images/x@2x.png", 16, 16, kGreenPx);  // @2x alone
   struct Case {
     const char* path;
     double scale;
     SDL_Color want;
   };
+  // A missing variant: the nearest there, the larger of two as near.
   const Case cases[] = {{"images/v.png", 1, kRedPx},     {"images/v.png", 1.5, kGreenPx},
                         {"images/v.png", 2.9, kGreenPx}, {"images/v.png", 3, kBluePx},
-                        {"images/w.png", 3, kRedPx},     {"images/w.png", 2, kGreenPx}};
+                        {"images/w.png", 3, kGreenPx},   {"images/w.png", 2, kGreenPx},
+                        {"images/x.png", 1, kGreenPx},   {"images/x.png", 4, kGreenPx}};
   for (const Case& c : cases) {
     const int side = static_cast<int>(std::lround(64 * c.scale));
     open(side, side, 64, 64);
@@ -418,7 +421,7 @@ TEST_F(RenderTest, PictureVariantFollowsTheScale) {
     p.x = p.y = 32;
     render();
     EXPECT_TRUE(near(px(side / 2, side / 2), c.want, 1)) << c.path << " at scale " << c.scale;
-    EXPECT_EQ(pictures->naturalSize(c.path), (core::Size{8, 8}));  // always the plain file's
+    EXPECT_EQ(pictures->naturalSize(c.path), (core::Size{8, 8}));  // always the plain picture's
   }
 }
 
