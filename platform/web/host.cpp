@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sdl2/render/frame_check.h"
 #include "text_bridge.h"
@@ -30,8 +31,9 @@ struct WebHost {
   std::unique_ptr<Backend> backend;
   web::TextBridge bridge;
   bool failed = false;
-  bool shown = false;     // the first frame was presented
-  int picturesAdded = 0;  // later picture packs taken in
+  bool shown = false;                 // the first frame was presented
+  int picturesAdded = 0;              // later picture packs taken in
+  std::vector<std::string> variants;  // the picture variants the page loads
 };
 
 WebHost* g_host = nullptr;
@@ -63,6 +65,12 @@ void advance(WebHost& h) {
   if (const int added = web_js::picturesAdded(); added != h.picturesAdded) {
     h.picturesAdded = added;
     h.backend->picturesAdded();
+  }
+  // A window on a denser screen than the one the page loaded for.
+  if (std::string more = web::variantToLoad(h.variants, h.backend->letterbox().scale);
+      !more.empty()) {
+    h.variants.push_back(more);
+    web_js::addVariant(more);
   }
   const double now = h.backend->clockMs();
   if (now >= h.backend->nextFrameAt()) {
@@ -106,7 +114,9 @@ int run(const Options& options, const App& app) {
   }
   o.windowW = d.windowWidth > 0 ? d.windowWidth : o.windowW;
   o.windowH = d.windowHeight > 0 ? d.windowHeight : o.windowH;
-  web_js::loadPictures(web::pageVariant(o.model, {o.screenW, o.screenH}));
+  const std::string variant = web::pageVariant(o.model, {o.screenW, o.screenH});
+  g_host->variants = {"", variant};  // the board's plain pictures come with any variant
+  web_js::loadPictures(variant);
   web_js::mountState();
   emscripten_set_main_loop_arg(step, g_host, 0, 1);
   return 0;

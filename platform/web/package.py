@@ -17,10 +17,9 @@ first frame waits for, the board pack all others, which the page fetches after
 the first frame. A page that draws @2x or @4x also fetches the plain board
 pack then: those pictures stand in while the larger ones are still on their
 way, and answer for a picture without a larger variant. A pack is
-a 4-byte little-endian length, a JSON index [[name, size, [aliases]], ...] and the files.
-The aliases are the smaller variants' names that the file also answers for, so
-that a window smaller than the screen (a rotated phone) asks for nothing the
-page did not load.
+a 4-byte little-endian length, a JSON index [[name, size], ...] and the files.
+A window smaller than the screen (a rotated phone) asks for a smaller variant
+than the page loaded; the app then draws the nearest variant there.
 """
 import concurrent.futures
 import gzip
@@ -194,7 +193,6 @@ def pack(images, variant, which):
     names = sorted(n for n in os.listdir(images)
                    if variant_of(n) == variant and pack_of(n) == which)
     index, blobs = [], []
-    smaller = VARIANTS[: VARIANTS.index(variant)] if variant else []
     def load(n):
         d = read(os.path.join(images, n))
         if n.endswith(".png"):
@@ -204,9 +202,7 @@ def pack(images, variant, which):
         datas = dict(zip(names, pool.map(load, names)))
     for n in names:
         data = datas[n]
-        ext = os.path.splitext(n)[1]
-        aliases = [base_of(n) + v + ext for v in smaller]
-        index.append([n, len(data), aliases])
+        index.append([n, len(data)])
         blobs.append(data)
     head = json.dumps(index, separators=(",", ":")).encode()
     return struct.pack("<I", len(head)) + head + b"".join(blobs)

@@ -19,6 +19,9 @@ EM_JS(int, web_window_height, (), { return Module.canvas.clientHeight | 0; });
 EM_JS(void, web_load_pictures, (const char* suffix), {
   Module.shotboardPage.loadPictures(UTF8ToString(suffix));
 });
+EM_JS(void, web_add_variant, (const char* suffix), {
+  Module.shotboardPage.addVariant(UTF8ToString(suffix));
+});
 EM_JS(int, web_pictures_ready, (), { return Module.shotboardPage.picturesReady ? 1 : 0; });
 EM_JS(int, web_pictures_added, (), { return Module.shotboardPage.picturesAdded | 0; });
 EM_JS(void, web_mount_state, (), { Module.shotboardPage.mountState(); });
@@ -71,6 +74,9 @@ std::string checkFramesAsked() {
 
 void loadPictures(const std::string& suffix) {
   web_load_pictures(suffix.c_str());
+}
+void addVariant(const std::string& suffix) {
+  web_add_variant(suffix.c_str());
 }
 bool picturesReady() {
   return web_pictures_ready() != 0;

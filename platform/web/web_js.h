@@ -23,6 +23,9 @@ bool picturesReady();
 // How many later picture packs have arrived since the start: the board's
 // pictures come after the first frame, and each arrival bumps this.
 int picturesAdded();
+// Starts fetching the title's and the board's pictures of a further variant;
+// each pack's arrival bumps picturesAdded().
+void addVariant(const std::string& suffix);
 
 // The app's state folder ($HOME/.local/state/shotboard) in the browser's
 // storage: mountState() loads it, stateReady() is true once it is there, and

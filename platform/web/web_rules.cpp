@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "content_area.h"
 
@@ -31,6 +32,19 @@ std::string pageVariant(const std::string& model, ScreenPixels screen) {
   const core::Letterbox box =
       core::letterbox(area.width(), area.height(), screen.longSide, screen.shortSide);
   return core::variantSuffix(box.scale);
+}
+
+std::string variantToLoad(const std::vector<std::string>& loaded, double scale) {
+  auto rank = [](const std::string& suffix) {
+    for (std::size_t i = 0; i < std::size(core::kVariantSuffixes); ++i) {
+      if (suffix == core::kVariantSuffixes[i]) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const std::string asked = core::variantSuffix(scale);
+  int largest = -1;
+  for (const std::string& v : loaded) largest = std::max(largest, rank(v));
+  return rank(asked) > largest ? asked : std::string();
 }
 
 }  // namespace web

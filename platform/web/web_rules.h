@@ -1,10 +1,11 @@
 // What the web build decides from the browser before the app starts, kept free
 // of the browser so that it is tested natively: the device model the content
-// area is chosen for, the screen in device pixels, and which picture variant
+// area is chosen for, the screen in device pixels, and which picture variants
 // the page loads.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace web {
 
@@ -26,5 +27,11 @@ ScreenPixels screenPixels(double cssWidth, double cssHeight, double devicePixelR
 // the one the letterbox of its content area on the whole screen, in landscape,
 // asks for. Smaller windows ask for the same variant or a smaller one.
 std::string pageVariant(const std::string& model, ScreenPixels screen);
+
+// The variant to load as well for a window drawn at `scale` device pixels per
+// content unit, when the one it asks for is larger than every variant in
+// `loaded` (a window moved to a denser screen); "" when the loaded ones serve,
+// a smaller window drawing the nearest of them (core::pictureVariant).
+std::string variantToLoad(const std::vector<std::string>& loaded, double scale);
 
 }  // namespace web

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content_area.h"
+
 namespace {
 
 TEST(WebRules, ModelFromUserAgent) {
@@ -68,6 +75,79 @@ TEST(WebRules, PageVariantFollowsTheLandscapeLetterbox) {
   for (const Case& c : cases) {
     EXPECT_EQ(web::pageVariant(c.model, c.screen), c.variant)
         << c.model << " " << c.screen.shortSide << "x" << c.screen.longSide;
+  }
+}
+
+// The common phone and tablet screens, each upright and turned: the variant
+// the page loads for the screen, the one the window asks for, and the file
+// drawn for a title picture and a board picture from what the page loaded:
+// the title pack of its variant, the board packs of the plain pictures and of
+// its variant. Every file drawn is one the page loaded, and a window on the
+// same screen never needs another variant.
+TEST(WebRules, EveryScreenDrawsPicturesThePageLoaded) {
+  struct Case {
+    const char* model;
+    double w, h, dpr;  // CSS pixels, upright
+    const char* page;
+    const char* asked[2];      // upright, turned
+    const char* titleFrom[2];  // the variant drawn for the title picture
+    const char* boardFrom[2];  // and for a board picture
+  } cases[] = {
+      {"Android", 360, 640, 2, "@2x", {"", "@2x"}, {"@2x", "@2x"}, {"", "@2x"}},
+      {"Android", 360, 780, 2, "@2x", {"", "@2x"}, {"@2x", "@2x"}, {"", "@2x"}},
+      {"iPhone", 390, 844, 3, "@4x", {"@2x", "@4x"}, {"@4x", "@4x"}, {"@4x", "@4x"}},
+      {"Android", 393, 851, 2.75, "@4x", {"@2x", "@4x"}, {"@4x", "@4x"}, {"@4x", "@4x"}},
+      {"Android", 412, 823, 1.75, "@2x", {"", "@2x"}, {"@2x", "@2x"}, {"", "@2x"}},
+      {"Android", 412, 915, 2.625, "@4x", {"@2x", "@4x"}, {"@4x", "@4x"}, {"@4x", "@4x"}},
+      {"iPad", 768, 1024, 2, "@4x", {"@4x", "@4x"}, {"@4x", "@4x"}, {"@4x", "@4x"}},
+      {"iPad", 820, 1180, 2, "@4x", {"@4x", "@4x"}, {"@4x", "@4x"}, {"@4x", "@4x"}},
+      {"iPad", 1024, 1366, 2, "@4x", {"@4x", "@4x"}, {"@4x", "@4x"}, {"@4x", "@4x"}},
+  };
+  const std::string title = "images/tableiconlrg.jpg", board = "images/pool-table.png";
+  for (const Case& c : cases) {
+    const web::ScreenPixels screen = web::screenPixels(c.w, c.h, c.dpr);
+    const std::string page = web::pageVariant(c.model, screen);
+    const std::string at = std::string(c.model) + " " + std::to_string(int(c.w)) + "x" +
+                           std::to_string(int(c.h)) + " @" + std::to_string(c.dpr);
+    EXPECT_EQ(page, c.page) << at;
+    const std::set<std::string> packed = {core::variantPath(title, page), board,
+                                          core::variantPath(board, page)};
+    auto there = [&](const std::string& p) { return packed.count(p) > 0; };
+    const core::ContentArea area =
+        core::chooseContentArea(c.model, screen.shortSide, screen.longSide);
+    const int drawable[2][2] = {{int(std::lround(c.w * c.dpr)), int(std::lround(c.h * c.dpr))},
+                                {int(std::lround(c.h * c.dpr)), int(std::lround(c.w * c.dpr))}};
+    for (int turned = 0; turned < 2; ++turned) {
+      const double scale =
+          core::letterbox(area.width(), area.height(), drawable[turned][0], drawable[turned][1])
+              .scale;
+      const std::string how = at + (turned ? " turned" : " upright");
+      EXPECT_EQ(core::variantSuffix(scale), c.asked[turned]) << how;
+      const std::string t = core::pictureVariant(title, scale, there);
+      const std::string b = core::pictureVariant(board, scale, there);
+      EXPECT_EQ(t, core::variantPath(title, c.titleFrom[turned])) << how;
+      EXPECT_EQ(b, core::variantPath(board, c.boardFrom[turned])) << how;
+      EXPECT_TRUE(there(t) && there(b)) << how;
+      EXPECT_EQ(web::variantToLoad({"", page}, scale), "") << how;
+    }
+  }
+}
+
+// A window that asks for a larger variant than the page loaded (moved to a
+// denser screen) loads that one too; one that asks for a smaller one, nothing.
+TEST(WebRules, VariantToLoadOnlyWhenLargerThanAllLoaded) {
+  struct Case {
+    std::vector<std::string> loaded;
+    double scale;
+    const char* load;
+  } cases[] = {
+      {{""}, 2.5, "@2x"},     {{""}, 5, "@4x"}, {{"", "@2x"}, 3, "@4x"}, {{"", "@2x"}, 2, ""},
+      {{"", "@4x"}, 1.6, ""}, {{"@4x"}, 1, ""}, {{"", "@2x"}, 1, ""},    {{}, 1, ""},
+      {{}, 2, "@2x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(web::variantToLoad(c.loaded, c.scale), c.load)
+        << c.loaded.size() << " loaded, scale " << c.scale;
   }
 }
 

@@ -9,7 +9,7 @@
 // to pixels through the app's own test hook (window.shotboardTest.toCss), so
 // the suite never recomputes the letterbox.
 //
-//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|touch|tablet|late|offline|rotate|load]
+//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|touch|tablet|late|offline|rotate|screens|stored|load]
 //
 // Screenshots land in DIR (default APP_FOLDER/../web-tests/<device>/), one per
 // step. Prints the load figures as a table of targets. Exits 0 when every step
@@ -819,6 +819,57 @@ function detail(shot, box) {
   return sum / Math.max(n, 1);
 }
 
+// The missing-picture pattern: magenta squares on grey.
+const isMagenta = (p) => p[0] > 200 && p[1] < 70 && p[2] > 200;
+// Fraction of the whole screenshot where pred holds (every second pixel).
+const screenShare = (pred, low, high, what) => (s) => {
+  let hits = 0, total = 0;
+  for (let y = 0; y < s.png.height; y += 2) {
+    for (let x = 0; x < s.png.width; x += 2) { hits += pred(s.raw(x, y)) ? 1 : 0; total++; }
+  }
+  const f = hits / Math.max(total, 1);
+  return [f >= low && f <= high, `${(f * 100).toFixed(2)}% ${what} on the whole screen`];
+};
+
+// A phone screen held one way, then turned: the title, then the board, drawn
+// each way from the pictures the page loaded, never the missing-picture
+// pattern, and no picture reported missing on the console.
+async function turnedScreen(t, content, first) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const turn = (m) => ({ w: m.h, h: m.w, dpr: m.dpr });
+  const way = (m) => (m.w >= m.h ? 'turned' : 'upright');
+  const size = (m) => `${m.w}x${m.h} @${m.dpr}`;
+  const pictures = [
+    ['no missing-picture pattern', screenShare(isMagenta, 0, 0.0005, 'magenta')],
+    ["the 'Create New' button", region([cx - 70, cy + 42, cx + 70, cy + 58], isDark, 0.05, 1, null, 'dark')],
+    // The table of the title picture, right of the content centre.
+    ['the title picture', region([cx - 40, cy - 100, cx + 240, cy + 30], (v) => !isLight(v), 0.2, 1, null, 'not light')],
+  ];
+  await t.setMetrics(first);
+  await t.load();
+  await t.expect(`${size(first)} ${way(first)}: the title from the pictures loaded`, `title-${way(first)}`, pictures, 10000);
+  await t.setMetrics(turn(first));
+  await sleep(300);
+  await t.expect(`turned to ${size(turn(first))}: the title from the pictures loaded`, `title-${way(turn(first))}`, pictures);
+  await t.setMetrics(first);
+  await sleep(300);
+  await t.expect(`back to ${size(first)}: the title`, `title-${way(first)}-again`, pictures);
+  await t.tap(places(cx, cy).createNew);
+  await t.expect(`${size(first)}: the board from the pictures loaded`, `board-${way(first)}`, [
+    ['no missing-picture pattern', screenShare(isMagenta, 0, 0.0005, 'magenta')],
+    ['the 8 ball, dark, at its rack place', ring(places(cx, cy).rack(7), 9, isDark)],
+  ]);
+  await t.setMetrics(turn(first));
+  await sleep(300);
+  await t.expect(`turned to ${size(turn(first))}: the board`, `board-${way(turn(first))}`, [
+    ['no missing-picture pattern', screenShare(isMagenta, 0, 0.0005, 'magenta')],
+    ['the 8 ball, dark, at its rack place', ring(places(cx, cy).rack(7), 9, isDark)],
+  ]);
+  const missing = t.consoleLines.filter((l) => /cannot load picture/.test(l));
+  if (missing.length) throw new StepFailed(`pictures reported missing:\n  ${missing.join('\n  ')}`);
+  t.passed.push([`${size(first)}: no picture reported missing`, '-', ["no 'cannot load picture' on the console"]]);
+}
+
 // The board's pictures arrive after the first frame. Here their pack is held
 // back until the board shows, drawn from the plain pictures; once it arrives the
 // board is drawn anew from the sharper variant, without any input.
@@ -1076,6 +1127,17 @@ async function main() {
           ['the board as before the tab was closed', gridMatches(dragged, d.content, 16, 0.98)],
         ]);
       } finally { report.push(['portrait turned to landscape', t]); await t.close(); }
+    },
+    // Two common phone screens, one held upright first, the other turned first.
+    screens: async () => {
+      const screens = [{ w: 360, h: 780, dpr: 2 }, { w: 823, h: 412, dpr: 1.75 }];
+      for (const m of screens) {
+        const d = { ...DEVICES.phone, ...m };
+        const t = await Session.open(browser, d, path.join(out, `screen-${m.w}x${m.h}`), server.url, m);
+        try {
+          await turnedScreen(t, d.content, m);
+        } finally { report.push([`phone ${m.w}x${m.h} @${m.dpr} and turned`, t]); await t.close(); }
+      }
     },
     // Stored sketches the app refuses, put into the browser's storage.
     stored: async () => {
