@@ -113,20 +113,35 @@ void createBoard(Board& b, Handle view) {
   attachKeys(b);      // 24: the desktop's keys
 }
 
-void fitBackdrop(Board& b) {
-  core::Object* o = b.obj(b.backdrop);
+namespace {
+
+// Sizes the rectangle `h` to its own area `own` joined with the screen.
+void cover(Board& b, Handle h, const core::Bounds& own) {
+  core::Object* o = b.obj(h);
   if (!o) return;
   const core::Bounds screen = b.rt.screen();
-  const double left = std::min(-100.0, screen.left), top = std::min(-100.0, screen.top);
-  const double right = std::max(570.0, screen.right), bottom = std::max(360.0, screen.bottom);
+  const double left = std::min(own.left, screen.left), top = std::min(own.top, screen.top);
+  const double right = std::max(own.right, screen.right);
+  const double bottom = std::max(own.bottom, screen.bottom);
   o->x = (left + right) / 2;
   o->y = (top + bottom) / 2;
   o->width() = right - left;
   o->height() = bottom - top;
 }
 
+}  // namespace
+
+void fitBackdrop(Board& b) {
+  cover(b, b.backdrop, {-100, -100, 570, 360});
+}
+
+void fitPanelShade(Board& b) {
+  cover(b, b.panelShade, {-600, -500, 600, 500});
+}
+
 void everyFrame(Board& b) {
   fitBackdrop(b);  // before the duties of the board's own layout
+  fitPanelShade(b);
   followLabels(b);
   sizeAllBalls(b);
   if (b.state.zoomLevel == 2) applyPanLimits(b);

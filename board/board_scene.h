@@ -18,8 +18,9 @@ std::shared_ptr<Board> registerBoardScene(core::Runtime& rt);
 // The create handler: builds the whole board into `view`.
 void createBoard(Board& b, Handle view);
 
-// The per-frame duties, in their fixed order: the backdrop's fit to the screen,
-// then the labels, the ball sizes, the pan limits and the aiming dot's box.
+// The per-frame duties, in their fixed order: the backdrop's and the panel
+// shade's fit to the screen, then the labels, the ball sizes, the pan limits and the aiming dot's
+// box.
 void everyFrame(Board& b);
 
 // Sizes the backdrop to cover x from -100 to 570, y from -100 to 360 and the
@@ -27,5 +28,10 @@ void everyFrame(Board& b);
 // runs from its top edge to its bottom edge. Run at creation and as the first duty of every frame,
 // so that a resized window never shows the screen's own colour beside the board.
 void fitBackdrop(Board& b);
+
+// Sizes the panel's shade to cover x from -600 to 600, y from -500 to 500 and
+// the whole screen besides, so that the open panel dims every band too. Run
+// with fitBackdrop.
+void fitPanelShade(Board& b);
 
 }  // namespace board

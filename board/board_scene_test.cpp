@@ -83,27 +83,36 @@ TEST_F(BoardScene, BackdropAndStageOverlay) {
   EXPECT_EQ(childNames(b().guideHolder), (Names{"guideHorizontal"}));
 }
 
-TEST_F(BoardScene, TheBackdropCoversTheWholeScreenAtEveryShape) {
-  // Its own area where the screen lies inside it; the screen's edges beyond it.
+TEST_F(BoardScene, TheBackdropAndTheShadeCoverTheWholeScreenAtEveryShape) {
+  // Their own areas where the screen lies inside them; the screen's edges beyond.
   struct Case {
     const char* what;
     core::Bounds screen;
-    core::Bounds want;
+    core::Bounds backdrop, shade;
   } cases[] = {
-      {"no bands", {0, 0, 512, 320}, {-100, -100, 570, 360}},
-      {"1600 x 600: bands left and right", {-141.5, 0, 653.5, 320}, {-141.5, -100, 653.5, 360}},
-      {"a squarish window: bands above and below", {0, -150, 512, 470}, {-100, -150, 570, 470}},
-      {"resized back", {0, -32, 512, 352}, {-100, -100, 570, 360}},
+      {"no bands", {0, 0, 512, 320}, {-100, -100, 570, 360}, {-600, -500, 600, 500}},
+      {"1600 x 600: bands left and right",
+       {-141.5, 0, 653.5, 320},
+       {-141.5, -100, 653.5, 360},
+       {-600, -500, 653.5, 500}},
+      {"a squarish window: bands above and below",
+       {0, -150, 512, 470},
+       {-100, -150, 570, 470},
+       {-600, -500, 600, 500}},
+      {"an upright phone", {0, -500, 512, 820}, {-100, -500, 570, 820}, {-600, -500, 600, 820}},
+      {"resized back", {0, -32, 512, 352}, {-100, -100, 570, 360}, {-600, -500, 600, 500}},
+  };
+  auto edges = [&](Handle h) {
+    core::Object* o = obj(h);
+    return core::Bounds{o->x - o->width() / 2, o->y - o->height() / 2, o->x + o->width() / 2,
+                        o->y + o->height() / 2};
   };
   for (const Case& c : cases) {
     rt.setScreen(c.screen);
     frame();
-    core::Object* bd = obj(b().backdrop);
-    EXPECT_EQ(bd->x - bd->width() / 2, c.want.left) << c.what;
-    EXPECT_EQ(bd->y - bd->height() / 2, c.want.top) << c.what;
-    EXPECT_EQ(bd->x + bd->width() / 2, c.want.right) << c.what;
-    EXPECT_EQ(bd->y + bd->height() / 2, c.want.bottom) << c.what;
-    EXPECT_TRUE(bd->gradient()) << c.what;
+    EXPECT_EQ(edges(b().backdrop), c.backdrop) << c.what;
+    EXPECT_EQ(edges(b().panelShade), c.shade) << c.what;
+    EXPECT_TRUE(obj(b().backdrop)->gradient()) << c.what;
     EXPECT_EQ(rt.display.indexInParent(b().backdrop), 0) << c.what;
   }
 }

@@ -19,6 +19,23 @@ std::shared_ptr<TitleScreen> showTitle(core::Runtime& rt) {
   rt.services.device.hideStatusBar();
   rt.services.device.setBackground(core::kWhite);
 
+  // The picture reaches past the content area only so far; on a screen of
+  // another shape the backdrop fills the bands with the floor its edges end in.
+  title->titleBackdrop = d.newRect(core::Handle{}, 0, 0, 1, 1);
+  d.get(title->titleBackdrop)->fill() = kTitleFloor;
+  d.get(title->titleBackdrop)->name = "titleBackdrop";
+  auto fit = [&rt, title] {
+    core::Object* o = rt.display.get(title->titleBackdrop);
+    if (!o) return;
+    const core::Bounds screen = rt.screen();
+    o->x = (screen.left + screen.right) / 2;
+    o->y = (screen.top + screen.bottom) / 2;
+    o->width() = screen.right - screen.left;
+    o->height() = screen.bottom - screen.top;
+  };
+  fit();
+  title->fitBackdrop = rt.frames.add(fit);
+
   const core::Bounds box = titlePictureBox(rt.content.width(), rt.content.height());
   title->titlePicture =
       d.newPicture(core::Handle{}, kTitlePicture, box.right - box.left, box.bottom - box.top);
@@ -97,6 +114,10 @@ void leaveTitle(core::Runtime& rt, TitleScreen& title, bool pressed) {
   title.continueButton = {};
   rt.display.remove(title.titlePicture);
   title.titlePicture = {};
+  rt.frames.remove(title.fitBackdrop);
+  title.fitBackdrop = 0;
+  rt.display.remove(title.titleBackdrop);
+  title.titleBackdrop = {};
   // The sound must never play after its release, nor be released while it
   // plays: a pending play is cancelled, a playing sound is stopped first.
   if (title.soundTimer) rt.timers.cancel(title.soundTimer);

@@ -1,5 +1,6 @@
-// The title screen: a large picture, the "Create New" button and a short
-// ball-hit sound, placed on the stage above every scene. Releasing the button
+// The title screen: a large picture on a backdrop of its floor's colour that
+// fills the screen, the "Create New" button and a short ball-hit sound, placed
+// on the stage above every scene. Releasing the button
 // clears it and switches to the board.
 #pragma once
 
@@ -25,7 +26,13 @@ inline constexpr const char* kTitlePicture = "images/tableiconlrg.jpg";
 inline constexpr const char* kCreateNewPicture = "images/transparent.gif";
 core::Bounds titlePictureBox(double contentWidth, double contentHeight);
 
+// The colour of the floor at the title picture's edges, which the title's
+// backdrop carries on across the rest of the screen.
+inline constexpr core::Color kTitleFloor{244 / 255.0, 245 / 255.0, 247 / 255.0, 1};
+
 struct TitleScreen {
+  core::Handle titleBackdrop;  // beneath the picture, fitted to the screen every frame
+  core::FrameCallbackId fitBackdrop = 0;
   core::Handle titlePicture;
   core::Handle createNewButton;
   core::Handle continueButton;  // only while a kept sketch can be continued

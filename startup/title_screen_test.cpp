@@ -83,6 +83,36 @@ struct TitleFixture : ::testing::Test {
   void touch(Phase p, double dx = 0) { rt.touch(p, 240 + dx, 210, 0); }
 };
 
+// The backdrop lies beneath the picture and fills the screen at every shape,
+// in the colour of the picture's edges; it goes with the title.
+TEST_F(TitleFixture, BackdropFillsTheScreenAtEveryShape) {
+  core::Handle backdrop = find("titleBackdrop");
+  ASSERT_TRUE(backdrop);
+  const auto& stage = rt.display.get(rt.display.stage())->children();
+  EXPECT_LT(std::find(stage.begin(), stage.end(), backdrop) - stage.begin(),
+            std::find(stage.begin(), stage.end(), find("titlePicture")) - stage.begin());
+  EXPECT_EQ(rt.display.get(backdrop)->fill(), startup::kTitleFloor);
+  const core::Bounds screens[] = {{0, 0, 480, 320},         // no bands
+                                  {-61.2, 0, 631.2, 320},   // a wide phone: bands left and right
+                                  {0, -297.5, 480, 617.5},  // upright: bands above and below
+                                  {-0.5, -0.25, 480.5, 320.25}};  // resized by a pixel
+  for (const core::Bounds& s : screens) {
+    rt.setScreen(s);
+    rt.advance(17);
+    const core::Object* o = rt.display.get(backdrop);
+    ASSERT_TRUE(o);
+    EXPECT_NEAR(o->x - o->width() / 2, s.left, 1e-9);
+    EXPECT_NEAR(o->y - o->height() / 2, s.top, 1e-9);
+    EXPECT_NEAR(o->x + o->width() / 2, s.right, 1e-9);
+    EXPECT_NEAR(o->y + o->height() / 2, s.bottom, 1e-9);
+  }
+  touch(Phase::Began);
+  touch(Phase::Ended);
+  rt.advance(17);
+  EXPECT_FALSE(find("titleBackdrop"));
+  EXPECT_FALSE(rt.display.get(backdrop));
+}
+
 TEST_F(TitleFixture, ShowsPictureButtonAndLoadsTheSound) {
   EXPECT_TRUE(backend.device.statusBarHidden);
   EXPECT_EQ(backend.device.background, core::kWhite);
