@@ -831,6 +831,23 @@ const screenShare = (pred, low, high, what) => (s) => {
   return [f >= low && f <= high, `${(f * 100).toFixed(2)}% ${what} on the whole screen`];
 };
 
+// The screen's edges: the middles of its four sides and its four corners.
+const edges = (s) => {
+  const w = s.png.width - 1, h = s.png.height - 1;
+  return [[0, h / 2], [w, h / 2], [w / 2, 0], [w / 2, h], [0, 0], [w, 0], [0, h], [w, h]];
+};
+const edgesAre = (pred, what) => (s) => {
+  const vals = edges(s).map(([x, y]) => s.raw(x, y));
+  return [vals.every(pred), `${vals.map(fmt).join(', ')} at the screen's edges (${what})`];
+};
+// (Where the board was black already, nothing can darken it: those are left out.)
+const edgesDarkened = (ref, factor) => (s) => {
+  const pairs = edges(s).map(([x, y]) => [s.raw(x, y), ref.raw(x, y)]).filter(([, b]) => brightness(b) >= 60);
+  return [pairs.length >= 4 && pairs.every(([v, b]) => brightness(v) < brightness(b) * factor),
+    `${pairs.map(([v, b]) => `${fmt(v)} (was ${fmt(b)})`).join(', ')} at the screen's edges`];
+};
+const TITLE_FLOOR = [244, 245, 247];
+
 // A phone screen held one way, then turned: the title, then the board, drawn
 // each way from the pictures the page loaded, never the missing-picture
 // pattern, and no picture reported missing on the console.
@@ -844,7 +861,17 @@ async function turnedScreen(t, content, first) {
     ["the 'Create New' button", region([cx - 70, cy + 42, cx + 70, cy + 58], isDark, 0.05, 1, null, 'dark')],
     // The table of the title picture, right of the content centre.
     ['the title picture', region([cx - 40, cy - 100, cx + 240, cy + 30], (v) => !isLight(v), 0.2, 1, null, 'not light')],
+    ["the floor's colour out to every edge of the screen", edgesAre((v) => near(v, TITLE_FLOOR, 6), 'the floor')],
   ];
+  // The settings panel's shade dims the board out to every edge of the screen.
+  const shadeReaches = async (what, board) => {
+    await t.tap(places(cx, cy).settings);
+    await t.expect(`${what}: the panel's shade dims the whole screen`, `panel-${what.replace(/\W+/g, '-')}`, [
+      ['every edge darker by the shade', edgesDarkened(board, 0.7)],
+    ]);
+    await t.tap(places(cx, cy).settings);
+    await sleep(200);
+  };
   await t.setMetrics(first);
   await t.load();
   await t.expect(`${size(first)} ${way(first)}: the title from the pictures loaded`, `title-${way(first)}`, pictures, 10000);
@@ -855,16 +882,18 @@ async function turnedScreen(t, content, first) {
   await sleep(300);
   await t.expect(`back to ${size(first)}: the title`, `title-${way(first)}-again`, pictures);
   await t.tap(places(cx, cy).createNew);
-  await t.expect(`${size(first)}: the board from the pictures loaded`, `board-${way(first)}`, [
+  const board = await t.expect(`${size(first)}: the board from the pictures loaded`, `board-${way(first)}`, [
     ['no missing-picture pattern', screenShare(isMagenta, 0, 0.0005, 'magenta')],
     ['the 8 ball, dark, at its rack place', ring(places(cx, cy).rack(7), 9, isDark)],
   ]);
+  await shadeReaches(`${size(first)} ${way(first)}`, board);
   await t.setMetrics(turn(first));
   await sleep(300);
-  await t.expect(`turned to ${size(turn(first))}: the board`, `board-${way(turn(first))}`, [
+  const turned = await t.expect(`turned to ${size(turn(first))}: the board`, `board-${way(turn(first))}`, [
     ['no missing-picture pattern', screenShare(isMagenta, 0, 0.0005, 'magenta')],
     ['the 8 ball, dark, at its rack place', ring(places(cx, cy).rack(7), 9, isDark)],
   ]);
+  await shadeReaches(`${size(turn(first))} ${way(turn(first))}`, turned);
   const missing = t.consoleLines.filter((l) => /cannot load picture/.test(l));
   if (missing.length) throw new StepFailed(`pictures reported missing:\n  ${missing.join('\n  ')}`);
   t.passed.push([`${size(first)}: no picture reported missing`, '-', ["no 'cannot load picture' on the console"]]);
