@@ -133,9 +133,6 @@ class Backend {
   // The work service: files read and checked off the event thread.
   Worker& worker();
 
-  // Whether the last frame() drew the display (false: the frame texture is
-  // still what it shows).
-  bool drewLastFrame() const { return m_drew; }
   // Whether the last frame() presented (false: the window was left as it was).
   bool presentedLastFrame() const { return m_presented; }
   // SDL_RenderPresent calls so far: every present goes through present().

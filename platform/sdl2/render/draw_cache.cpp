@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "damage.h"
 #include "frame_target.h"
+#include "item_painter.h"
 #include "rects.h"
-#include "renderer.h"
 #include "scene_signature.h"
 
 namespace sdl2 {
@@ -397,14 +398,14 @@ bool DrawCache::prepareRunNow(Run& run, const Item& item) {
   if (added.w > 0) SDL_UnionRect(&run.content, &added, &run.content);
   run.colour = colour;
   run.haveColour = have;
-  SDL_Texture* target = SDL_GetRenderTarget(m_sdl);
-  SDL_SetRenderTarget(m_sdl, run.texture);
-  SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
-  drawMembers(
-      item, from,
-      core::Affine{1, 0, 0, 1, -static_cast<double>(run.area.x), -static_cast<double>(run.area.y)} *
-          toRaster);
-  m_r.returnTo(target);
+  {
+    TargetSwitch into(m_sdl, m_r.clip(), run.texture);
+    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+    drawMembers(item, from,
+                core::Affine{1, 0, 0, 1, -static_cast<double>(run.area.x),
+                             -static_cast<double>(run.area.y)} *
+                    toRaster);
+  }
   ++stats.runsExtended;
   return true;
 }
@@ -450,8 +451,7 @@ bool DrawCache::rasterise(Run& run, const Item& item, const SDL_Rect& kept) {
     run.valid = false;
     return false;
   }
-  SDL_Texture* target = SDL_GetRenderTarget(m_sdl);
-  SDL_SetRenderTarget(m_sdl, run.texture);
+  TargetSwitch into(m_sdl, m_r.clip(), run.texture);
   // Cleared to the members' own colour at zero opacity: their antialiased edges
   // then composite as if drawn straight onto what lies beneath.
   SDL_SetRenderDrawColor(m_sdl, run.colour.r, run.colour.g, run.colour.b, 0);
@@ -462,7 +462,7 @@ bool DrawCache::rasterise(Run& run, const Item& item, const SDL_Rect& kept) {
       item, 0,
       core::Affine{1, 0, 0, 1, -static_cast<double>(run.area.x), -static_cast<double>(run.area.y)} *
           item.world);
-  m_r.returnTo(target);
+  into.back();
   ++stats.runsRasterised;
   return true;
 }
@@ -501,7 +501,7 @@ void DrawCache::drawRun(const Run& run) {
   SDL_Rect part =
       intersection(intersection(run.content, shifted(m_view, -run.dx, -run.dy)), run.area);
   // Within the clip only: the same pixels, and no work on the rest.
-  if (const SDL_Rect* clip = m_r.activeClip()) {
+  if (const SDL_Rect* clip = m_r.clip().active()) {
     part = intersection(part, shifted(*clip, -run.dx - m_shiftX, -run.dy - m_shiftY));
   }
   if (part.w <= 0 || part.h <= 0) return;
@@ -513,16 +513,8 @@ void DrawCache::drawRun(const Run& run) {
 }
 
 void DrawCache::drawMembers(const Item& item, std::size_t from, const core::Affine& world) {
-  const core::ChildList& children = item.object->children();
-  // Into the run's texture: lines as shapes, as a run drawn afresh draws them.
-  const bool inRun = m_r.m_inRun;
-  m_r.m_inRun = true;
-  for (std::size_t k = from; k < item.count; ++k) {
-    if (const core::Object* m = m_display->get(children[item.first + k])) {
-      m_r.drawObject(*m_display, *m, world, item.alpha);
-    }
-  }
-  m_r.m_inRun = inRun;
+  m_r.drawRunMembers(*m_display, *item.object, item.first + from, item.first + item.count, world,
+                     item.alpha);
 }
 
 void DrawCache::skipCovered() {
@@ -536,7 +528,7 @@ void DrawCache::skipCovered() {
       m_covers.push_back({i, rect});
     }
   }
-  if (!m_r.m_cuts) return;
+  if (!m_r.cutsOn()) return;
   for (std::size_t a = 0; a < m_covers.size(); ++a) {
     for (std::size_t b = a + 1; b < m_covers.size(); ++b) {
       const SDL_FRect& under = m_covers[a].rect;
@@ -588,8 +580,7 @@ bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::C
       held = 0;
     }
     if (!m_base) return false;
-    SDL_Texture* target = SDL_GetRenderTarget(m_sdl);
-    SDL_SetRenderTarget(m_sdl, m_base);
+    TargetSwitch into(m_sdl, m_r.clip(), m_base);
     if (held == 0) {
       const SDL_Color bg = toSdl(background);
       SDL_SetRenderDrawColor(m_sdl, bg.r, bg.g, bg.b, 255);
@@ -601,7 +592,7 @@ bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::C
       drawItem(m_items[i]);
       m_baseItems.push_back(m_items[i].hash);
     }
-    m_r.returnTo(target);
+    into.back();
     m_baseKey = key;
     held = stable;
   } else if (!valid) {
@@ -878,8 +869,7 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
   c.from = from;
   c.slots.clear();
   c.beyond.clear();
-  SDL_Texture* target = SDL_GetRenderTarget(m_sdl);
-  SDL_SetRenderTarget(m_sdl, c.texture);
+  TargetSwitch into(m_sdl, m_r.clip(), c.texture);
   const SDL_Color bg = toSdl(background);
   SDL_SetRenderDrawColor(m_sdl, bg.r, bg.g, bg.b, 255);
   SDL_RenderClear(m_sdl);
@@ -888,7 +878,7 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
   m_shiftX = -area.x;
   m_shiftY = -area.y;
   m_drawCovered = true;
-  m_r.m_partText = false;
+  m_r.takePartText();  // (what came before does not count)
   for (std::size_t i = 0; i < end; ++i) {
     const Item& it = m_items[i];
     Slot sl{it.object->self, it.first, it.rel, it.ix, it.iy, moving[i], SDL_Rect{}};
@@ -916,11 +906,11 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
   m_drawCovered = false;
   m_view = output;
   m_shiftX = m_shiftY = 0;
-  m_r.returnTo(target);
+  into.back();
   stats.compositeBuilt = true;
   // A text too tall for the output is rasterised in the band on it: drawn
   // elsewhere that band differs.
-  c.valid = !m_r.m_partText;
+  c.valid = !m_r.takePartText();
   return c.valid;
 }
 
@@ -974,11 +964,11 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
         }
         const SDL_Rect box = shifted(c.slots[static_cast<std::size_t>(slot)].box, dx, dy);
         if (!SDL_HasIntersection(&box, &clip)) continue;
-        if (!clipped) m_r.setClip(&clip);
+        if (!clipped) m_r.clip().set(&clip);
         clipped = true;
         drawItem(m_items[i]);
       }
-      if (clipped) m_r.setClip(nullptr);
+      if (clipped) m_r.clip().set(nullptr);
     }
     stats.panned = true;
     stats.composited = end;
@@ -1058,7 +1048,7 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
   for (const SDL_Rect& d : m_dirty) {
     if (d.w <= 0 || d.h <= 0) continue;
     ++stats.dirty;
-    m_r.setClip(&d);
+    m_r.clip().set(&d);
     // From the opaque picture under it, as an area drawn anew over the last
     // frame is.
     const std::size_t start = coverUnder(d, end);
@@ -1071,7 +1061,7 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
     for (std::size_t i = start; i < end; ++i) {
       if (SDL_HasIntersection(&m_boxes[i], &d)) drawItem(m_items[i]);
     }
-    m_r.setClip(nullptr);
+    m_r.clip().set(nullptr);
   }
   m_lastDirty = stats.dirty;
   for (std::size_t i : m_onTop) drawItem(m_items[i]);
@@ -1089,11 +1079,10 @@ void DrawCache::absorb(const core::Color& background) {
   }
   m_goneSlots.clear();
   for (std::size_t g : m_gone) m_goneSlots.push_back(c.slots[g]);
-  SDL_Texture* target = nullptr;
+  std::optional<TargetSwitch> into;
   auto intoComposite = [&] {
-    if (target) return;
-    target = SDL_GetRenderTarget(m_sdl);
-    SDL_SetRenderTarget(m_sdl, c.texture);
+    if (into) return;
+    into.emplace(m_sdl, m_r.clip(), c.texture);
     SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
     m_view = c.area;
     m_shiftX = -c.area.x;
@@ -1131,7 +1120,7 @@ void DrawCache::absorb(const core::Color& background) {
     const SDL_Rect clip = shifted(intersection(was.box, c.area), -c.area.x, -c.area.y);
     if (clip.w > 0 && clip.h > 0) {
       intoComposite();
-      m_r.setClip(&clip);
+      m_r.clip().set(&clip);
       SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_NONE);
       SDL_SetRenderDrawColor(m_sdl, bg.r, bg.g, bg.b, 255);
       SDL_RenderFillRect(m_sdl, &clip);
@@ -1139,7 +1128,7 @@ void DrawCache::absorb(const core::Color& background) {
       for (std::size_t i = 0; i < end; ++i) {
         if (m_held[i] && SDL_HasIntersection(&m_boxes[i], &was.box)) drawItem(m_items[i]);
       }
-      m_r.setClip(nullptr);
+      m_r.clip().set(nullptr);
     }
     for (std::size_t k = 0; k < c.slots.size(); ++k) {
       if (c.slots[k].self == was.self && c.slots[k].first == was.first && !c.slots[k].moving) {
@@ -1148,10 +1137,10 @@ void DrawCache::absorb(const core::Color& background) {
       }
     }
   }
-  if (target) {
+  if (into) {
     m_view = SDL_Rect{0, 0, m_outW, m_outH};
     m_shiftX = m_shiftY = 0;
-    m_r.returnTo(target);
+    into.reset();
   }
 }
 
@@ -1159,7 +1148,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
                      const core::Color* background, Target target) {
   ++m_frame;
   stats = {};
-  m_sdl = m_r.m_renderer;
+  m_sdl = m_r.sdl();
   m_display = &display;
   SDL_GetRendererOutputSize(m_sdl, &m_outW, &m_outH);
   m_items.clear();
@@ -1200,7 +1189,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     if (target != Target::Filled) m_unfilled = background;
   }
   if (damageOnly) {
-    if (m_r.m_composite) findChanges();
+    if (m_r.compositeOn()) findChanges();
     drawDamage(*background);
     from = m_items.size();
   } else if (background) {
@@ -1209,8 +1198,8 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     // finished, an undo) is drawn as it is: the composite and the base pay
     // only in the frames after them, and those are drawn over this one.
     const bool alone = m_lastRetained;
-    if (m_r.m_composite && alone) findChanges();  // (the ages the next frames go by)
-    if (m_r.m_composite && !alone) {
+    if (m_r.compositeOn() && alone) findChanges();  // (the ages the next frames go by)
+    if (m_r.compositeOn() && !alone) {
       findChanges();
       int dx = 0, dy = 0;
       bool fits = compositeFits(key.value(), dx, dy);
@@ -1300,7 +1289,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
                      it.rel,
                      it.ix,
                      it.iy,
-                     i < m_age.size() && m_r.m_composite ? m_age[i] : 0};
+                     i < m_age.size() && m_r.compositeOn() ? m_age[i] : 0};
   }
   if (stats.retained) {
     m_way = Way::OverLast;
@@ -1472,7 +1461,7 @@ std::size_t DrawCache::coverUnder(const SDL_Rect& d, std::size_t end) const {
 }
 
 void DrawCache::drawAreaAnew(const SDL_Rect& d, const core::Color& background) {
-  m_r.setClip(&d);
+  m_r.clip().set(&d);
   // From the last opaque upright picture that covers the area whole (the
   // table): what lies below it does not show there.
   const std::size_t start = coverUnder(d, m_items.size());
@@ -1480,7 +1469,7 @@ void DrawCache::drawAreaAnew(const SDL_Rect& d, const core::Color& background) {
   for (std::size_t i = start; i < m_items.size(); ++i) {
     if (SDL_HasIntersection(&m_boxNow[i], &d)) drawItem(m_items[i]);
   }
-  m_r.setClip(nullptr);
+  m_r.clip().set(nullptr);
 }
 
 void DrawCache::drawDamage(const core::Color& background) {

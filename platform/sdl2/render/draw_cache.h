@@ -59,7 +59,7 @@
 
 namespace sdl2 {
 
-class Renderer;
+class ItemPainter;
 
 class DrawCache {
  public:
@@ -104,7 +104,7 @@ class DrawCache {
   // A word for the way ("whole", "over-last", "composite", "areas-anew", "panned").
   static const char* wayName(Way way);
 
-  explicit DrawCache(Renderer& renderer) : m_r(renderer) {}
+  explicit DrawCache(ItemPainter& painter) : m_r(painter) {}
   ~DrawCache();
   DrawCache(const DrawCache&) = delete;
   DrawCache& operator=(const DrawCache&) = delete;
@@ -275,7 +275,7 @@ class DrawCache {
   // Frees the composite and the base when no frame drew from them for a while.
   void forgetUnused();
 
-  Renderer& m_r;
+  ItemPainter& m_r;
   Way m_way = Way::Whole;
   SDL_Renderer* m_sdl = nullptr;
   const core::Display* m_display = nullptr;

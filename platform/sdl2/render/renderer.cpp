@@ -6,18 +6,11 @@
 
 #include "frame_target.h"
 #include "rects.h"
+#include "software_paths.h"
 
 namespace sdl2 {
 
 namespace {
-
-// The whole pixel a device coordinate falls on. A coordinate a hair below a
-// whole number counts as on it: the same point drawn at another translation
-// comes out of the float conversion as 6.9999998 in one place and as 7 in
-// another, and would land a pixel apart.
-float wholePixel(float v) {
-  return std::floor(v + 1.f / 256);
-}
 
 Vec apply(const core::Affine& m, double x, double y) {
   core::Point p = m.apply({x, y});
@@ -41,17 +34,18 @@ core::Color mix(const core::Color& a, const core::Color& b, double t) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, Pictures& pictures, Fonts& fonts)
-    : m_renderer(renderer), m_pictures(pictures), m_fonts(fonts), m_cache(*this) {
+    : m_renderer(renderer),
+      m_pictures(pictures),
+      m_fonts(fonts),
+      m_clip(renderer),
+      m_soft(renderer, m_clip, m_mesh, [this] { flush(); }),
+      m_cache(*this) {
   SDL_RendererInfo info;
   m_software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 Renderer::~Renderer() {
   m_cache.clear();
-  forgetScaled(true);
-  forgetSprites(true);
-  if (m_layer) SDL_DestroyTexture(m_layer);
-  if (m_runLayer) SDL_DestroyTexture(m_runLayer);
 }
 
 void Renderer::draw(const core::Display& display, const core::Letterbox& box) {
@@ -73,7 +67,7 @@ void Renderer::fill(const core::Color& background) {
   const SDL_Color bg = toSdl(background);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
-  if (const SDL_Rect* clip = activeClip()) {
+  if (const SDL_Rect* clip = m_clip.active()) {
     SDL_RenderFillRect(m_renderer, clip);
   } else {
     SDL_RenderClear(m_renderer);
@@ -88,33 +82,17 @@ void Renderer::setCaching(bool on) {
 
 void Renderer::dropCaches() {
   m_cache.clear();
-  forgetScaled(true);
-  forgetSprites(true);
+  m_soft.forget();
 }
 
 void Renderer::setCuts(bool on) {
   m_cuts = on;
-  if (!on) forgetScaled(true);
-  if (!on) forgetSprites(true);
+  if (!on) m_soft.forget();
 }
 
 void Renderer::setComposite(bool on) {
   m_composite = on;
   if (!on) m_cache.clear();
-}
-
-void Renderer::setClip(const SDL_Rect* clip) {
-  m_clipOn = clip != nullptr;
-  if (clip) m_clip = *clip;
-  m_clipTarget = SDL_GetRenderTarget(m_renderer);
-  SDL_RenderSetClipRect(m_renderer, clip);
-}
-
-void Renderer::returnTo(SDL_Texture* target) {
-  SDL_SetRenderTarget(m_renderer, target);
-  // A switch of target drops the clip.
-  if (m_clipOn && target == m_clipTarget) SDL_RenderSetClipRect(m_renderer, &m_clip);
-  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
 }
 
 SDL_FRect Renderer::uprightRect(const core::Affine& world, double w, double h) const {
@@ -133,11 +111,8 @@ SDL_FRect Renderer::uprightRect(const core::Affine& world, double w, double h) c
 void Renderer::drawTree(const core::Display& display, const core::Letterbox& box,
                         const core::Color* background, DrawCache::Target target) {
   m_scale = box.scale;
-  m_triangles = 0;
   SDL_GetRendererOutputSize(m_renderer, &m_screenW, &m_screenH);
-  ++m_frame;
-  forgetScaled(!m_cuts);
-  forgetSprites(false);
+  m_soft.newFrame(m_cuts);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
   const core::Object* stage = display.get(display.stage());
   const bool unfilled = background && target != DrawCache::Target::Filled;
@@ -224,17 +199,10 @@ void Renderer::drawRunOf(const core::Display& display, const core::Object& g, st
   SDL_GetRendererOutputSize(m_renderer, &w, &h);
   const SDL_Rect all{0, 0, w, h};
   if (!SDL_IntersectRect(&box, &all, &box)) return;
-  if (!m_runLayer || m_runLayerW < w || m_runLayerH < h) {
-    if (m_runLayer) SDL_DestroyTexture(m_runLayer);
-    m_runLayer =
-        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    m_runLayerW = m_runLayer ? w : 0;
-    m_runLayerH = m_runLayer ? h : 0;
-    if (m_runLayer) SDL_SetTextureBlendMode(m_runLayer, SDL_BLENDMODE_BLEND);
-  }
-  SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
-  if (!m_runLayer || SDL_SetRenderTarget(m_renderer, m_runLayer) != 0) {
-    returnTo(target);
+  TargetSwitch into(m_renderer, m_clip,
+                    m_runLayer.ensure(m_renderer, w, h) ? m_runLayer.texture : nullptr);
+  if (!into.ok()) {
+    into.back();
     return oneByOne();
   }
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
@@ -245,22 +213,30 @@ void Renderer::drawRunOf(const core::Display& display, const core::Object& g, st
   m_inRun = true;
   oneByOne();
   m_inRun = inRun;
-  returnTo(target);
-  SDL_SetTextureAlphaMod(m_runLayer, 255);
-  SDL_SetTextureColorMod(m_runLayer, 255, 255, 255);
-  SDL_RenderCopy(m_renderer, m_runLayer, &box, &box);
+  into.back();
+  SDL_SetTextureAlphaMod(m_runLayer.texture, 255);
+  SDL_SetTextureColorMod(m_runLayer.texture, 255, 255, 255);
+  SDL_RenderCopy(m_renderer, m_runLayer.texture, &box, &box);
+}
+
+void Renderer::drawRunMembers(const core::Display& display, const core::Object& g, std::size_t from,
+                              std::size_t end, const core::Affine& world, double alpha) {
+  const core::ChildList& children = g.children();
+  // Lines as shapes, as a run drawn afresh draws them into its layer.
+  const bool inRun = m_inRun;
+  m_inRun = true;
+  for (std::size_t k = from; k < end; ++k) {
+    if (const core::Object* m = display.get(children[k])) drawObject(display, *m, world, alpha);
+  }
+  m_inRun = inRun;
 }
 
 void Renderer::flush(SDL_Texture* texture) {
-  m_triangles += m_mesh.indices.size() / 3;
   if (m_software) {
     // That renderer cuts vertices to whole pixels toward zero; rounded down
     // here, a shape moved by whole pixels lands exactly that much apart, left
     // of and above the output as well (the caches rely on it).
-    for (SDL_Vertex& v : m_mesh.vertices) {
-      v.position.x = wholePixel(v.position.x);
-      v.position.y = wholePixel(v.position.y);
-    }
+    snapToWholePixels(m_mesh.vertices);
   }
   m_mesh.draw(m_renderer, texture);
   // SDL queues every call until the target changes or the frame is presented:
@@ -303,7 +279,7 @@ void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const co
                         SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) == 0 &&
                         !SDL_ISPIXELFORMAT_ALPHA(format);
     if (opaque) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    if (flip == 0 && copyVisiblePart(texture, dst, colour, opaque)) {
+    if (flip == 0 && m_software && m_soft.copyVisiblePart(texture, dst, colour, opaque, m_cuts)) {
       // Only what lands on the output was copied.
     } else if (flip == 0) {
       // The software renderer copies only the part that lands on the output;
@@ -314,7 +290,6 @@ void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const co
                         static_cast<SDL_RendererFlip>(flip));
     }
     if (opaque) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    m_triangles += 2;
     return;
   }
   const Vec corners[4] = {apply(world, -hw, -hh), apply(world, hw, -hh), apply(world, hw, hh),
@@ -323,91 +298,6 @@ void Renderer::texturedBox(SDL_Texture* texture, const core::Object& o, const co
   SDL_SetTextureAlphaMod(texture, 255);
   m_mesh.texturedQuad(corners, colour);
   flush(texture);
-}
-
-bool Renderer::copyVisiblePart(SDL_Texture* texture, const SDL_FRect& dst, SDL_Color colour,
-                               bool opaque) {
-  // The software renderer scales a picture that crosses the output's edge whole
-  // into a scratch surface, then copies the part that shows: zoomed in, a
-  // full-window picture costs several times the window in scaling every frame.
-  // Here the picture is scaled once, the same way, into a texture kept while
-  // it is in use, and each frame copies only the part that shows, unscaled —
-  // the same pixels, at the cost of one plain copy.
-  const SDL_Rect* clip = activeClip();
-  if (!m_software || (!m_cuts && !clip)) return false;
-  const SDL_Rect placed = softwarePlacement(dst);
-  int outW = 0, outH = 0, texW = 0, texH = 0;
-  SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
-  if (SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH) != 0) return false;
-  SDL_Rect output{0, 0, outW, outH};
-  // A clip: a scaled copy that it cuts would be scaled from a part of the
-  // picture, which lands its pixels differently; it is scaled whole instead.
-  if (clip && !SDL_IntersectRect(&output, clip, &output)) return true;
-  SDL_Rect shown;
-  if (placed.w <= 0 || placed.h <= 0) return false;
-  if (!SDL_IntersectRect(&placed, &output, &shown)) return true;  // nothing lands on the output
-  const bool allShown = shown.w == placed.w && shown.h == placed.h;
-  const bool scaled = placed.w != texW || placed.h != texH;
-  // Small pictures crossing the edge cost little as they are.
-  const long long area = static_cast<long long>(placed.w) * placed.h;
-  if (allShown || !scaled) return false;
-  if (!clip && area * 4 < static_cast<long long>(outW) * outH) return false;
-  SDL_Texture* whole = scaledPicture(texture, placed.w, placed.h);
-  if (!whole) return false;
-  SDL_SetTextureBlendMode(whole, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureColorMod(whole, colour.r, colour.g, colour.b);
-  SDL_SetTextureAlphaMod(whole, colour.a);
-  const SDL_Rect src{shown.x - placed.x, shown.y - placed.y, shown.w, shown.h};
-  SDL_RenderCopy(m_renderer, whole, &src, &shown);
-  return true;
-}
-
-SDL_Texture* Renderer::scaledPicture(SDL_Texture* texture, int w, int h) {
-  Scaled* pick = nullptr;
-  for (Scaled& s : m_scaled) {
-    if (s.scaled && s.source == texture && s.w == w && s.h == h) {
-      s.used = m_frame;
-      return s.scaled;
-    }
-    if (!pick || s.used < pick->used) pick = &s;
-  }
-  if (pick->scaled) SDL_DestroyTexture(pick->scaled);
-  *pick = Scaled{};
-  // In the frame's own format, so that each frame's copy is a plain one (a
-  // picture without alpha gets opaque alpha: the same pixels).
-  SDL_Texture* scaled =
-      SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-  if (!scaled) return nullptr;
-  SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
-  if (SDL_SetRenderTarget(m_renderer, scaled) != 0) {
-    SDL_DestroyTexture(scaled);
-    return nullptr;
-  }
-  // As that renderer scales into its scratch surface: no blending, no tint.
-  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-  Uint8 r = 255, g = 255, b = 255, a = 255;
-  SDL_GetTextureBlendMode(texture, &blend);
-  SDL_GetTextureColorMod(texture, &r, &g, &b);
-  SDL_GetTextureAlphaMod(texture, &a);
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-  SDL_SetTextureColorMod(texture, 255, 255, 255);
-  SDL_SetTextureAlphaMod(texture, 255);
-  SDL_RenderCopy(m_renderer, texture, nullptr, nullptr);
-  SDL_SetTextureBlendMode(texture, blend);
-  SDL_SetTextureColorMod(texture, r, g, b);
-  SDL_SetTextureAlphaMod(texture, a);
-  returnTo(target);
-  *pick = Scaled{texture, scaled, w, h, m_frame};
-  return scaled;
-}
-
-void Renderer::forgetScaled(bool all) {
-  for (Scaled& s : m_scaled) {
-    if (s.scaled && (all || s.used + kForgetScaledFrames < m_frame)) {
-      SDL_DestroyTexture(s.scaled);
-      s = Scaled{};
-    }
-  }
 }
 
 bool Renderer::opaquePicture(const core::Object& o, const core::Affine& world, double alpha,
@@ -481,8 +371,8 @@ void Renderer::drawRect(const core::Object& o, const core::Affine& world, double
       m_mesh.fillQuad(corners, colours);
     };
     if (filled && o.gradient() && m_software) {
-      gradientRows(apply(world, -w / 2, -h / 2), apply(world, w / 2, h / 2),
-                   [&](double t) { return colourAt((t - 0.5) * h); });
+      m_soft.gradientRows(apply(world, -w / 2, -h / 2), apply(world, w / 2, h / 2),
+                          [&](double t) { return colourAt((t - 0.5) * h); });
     } else if (filled) {
       const SDL_Color top = colourAt(-h / 2), bottom = colourAt(h / 2);
       const SDL_Color colours[4] = {top, top, bottom, bottom};
@@ -538,44 +428,6 @@ void Renderer::drawRect(const core::Object& o, const core::Affine& world, double
   }
 }
 
-void Renderer::gradientRows(Vec top, Vec bottom, const std::function<SDL_Color(double)>& colourAt) {
-  // The software renderer shades triangles pixel by pixel, slowly (a full-window
-  // gradient costs more than the rest of a frame); runs of rows of one colour
-  // level are filled by its fast path instead, each row in the colour of its
-  // centre. `top` and `bottom` are the device positions of the rectangle's own
-  // top-left and bottom-right corners (a mirrored rectangle has them swapped).
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
-  const double x0 = std::min(top.x, bottom.x), x1 = std::max(top.x, bottom.x);
-  const double y0 = std::min(top.y, bottom.y), y1 = std::max(top.y, bottom.y);
-  // Only the rows and columns the clip lets through, when one is set.
-  const SDL_Rect* clip = activeClip();
-  const SDL_Rect limit = clip ? *clip : SDL_Rect{0, 0, outW, outH};
-  const int left = std::max({0, limit.x, static_cast<int>(std::lround(x0))});
-  const int right = std::min({outW, limit.x + limit.w, static_cast<int>(std::lround(x1))});
-  const int first = std::max({0, limit.y, static_cast<int>(std::lround(y0))});
-  const int last = std::min({outH, limit.y + limit.h, static_cast<int>(std::lround(y1))});
-  if (right <= left || last <= first || top.y == bottom.y) return;
-  auto rowColour = [&](int row) { return colourAt((row + 0.5 - top.y) / (bottom.y - top.y)); };
-  int start = first;
-  SDL_Color colour = rowColour(first);
-  for (int row = first + 1; row <= last; ++row) {
-    SDL_Color next = row < last ? rowColour(row) : SDL_Color{};
-    if (row < last && next.r == colour.r && next.g == colour.g && next.b == colour.b &&
-        next.a == colour.a) {
-      continue;
-    }
-    SDL_Rect band{left, start, right - left, row - start};
-    SDL_SetRenderDrawBlendMode(m_renderer,
-                               colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(m_renderer, colour.r, colour.g, colour.b, colour.a);
-    SDL_RenderFillRect(m_renderer, &band);
-    start = row;
-    colour = next;
-  }
-  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-}
-
 void Renderer::drawCircle(const core::Object& o, const core::Affine& world, double alpha) {
   const double r = std::max(0.0, o.radius());
   const double unit = lengthScale(world);
@@ -621,218 +473,20 @@ void Renderer::drawLine(const core::Object& o, const core::Affine& world, double
     drawLayered(colour.a);
     return;
   }
-  if (pts.size() == 2 && drawLineSprite(pts[0], pts[1], width, colour)) return;
-  if (pts.size() == 2 && drawLineWritten(pts[0], pts[1], width, colour)) return;
+  // A long slanted straight line on the software renderer: from a raster of it
+  // with the cuts, drawn as that raster is made without (not into a run's
+  // layer or texture, where it is drawn as shapes, as a run drawn afresh
+  // draws it).
+  if (pts.size() == 2 && m_software && !m_inRun) {
+    if (m_cuts ? m_soft.drawLineSprite(pts[0], pts[1], width, colour)
+               : m_soft.drawLineWritten(pts[0], pts[1], width, colour, m_layer)) {
+      return;
+    }
+  }
   // The software renderer tests every pixel of a triangle's bounding box: a
   // long slanted line (a guide across the window) is built from short pieces.
   m_mesh.polyline(pts, width, colour, m_software ? 32.f : 0.f);
   flush();
-}
-
-bool Renderer::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) {
-  // On the software renderer each triangle of a slanted line costs its whole
-  // bounding box, in scratch memory and in blending, every frame: a line
-  // across the window costs more than the rest of a frame. Its raster, made
-  // once over a clear texture of its own colour (so that compositing it gives
-  // what drawing it gives), is copied instead, only where the line passes.
-  // (Not into a run's layer or texture: drawn once there, and drawn as
-  // shapes it gives the pixels a run drawn afresh gets, where the shapes'
-  // rounding covers a pixel twice as well.)
-  if (!m_software || !m_cuts || m_inRun) return false;
-  const float lx = b.x - a.x, ly = b.y - a.y;
-  if (std::abs(lx) < 64 || std::abs(ly) < 64) return false;  // short or along an axis: cheap
-  const float fx = a.x - std::floor(a.x), fy = a.y - std::floor(a.y);
-  const int ax = static_cast<int>(std::floor(a.x)), ay = static_cast<int>(std::floor(a.y));
-  Sprite* hit = nullptr;
-  for (Sprite& s : m_sprites) {
-    if (s.texture && s.vx == lx && s.vy == ly && s.width == width && s.fx == fx && s.fy == fy &&
-        s.colour.r == colour.r && s.colour.g == colour.g && s.colour.b == colour.b &&
-        s.colour.a == colour.a) {
-      hit = &s;
-      break;
-    }
-  }
-  if (!hit) {
-    Sprite* pick = &m_sprites[0];
-    for (Sprite& s : m_sprites) {
-      if (!s.texture || s.used < pick->used) pick = &s;
-      if (!s.texture) break;
-    }
-    m_mesh.polyline({a, b}, width, colour, 32.f);
-    SDL_Rect area;
-    if (!m_mesh.bounds(area)) return true;
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
-    if (static_cast<long long>(area.w) * area.h > 4LL * outW * outH) {
-      m_mesh.clear();
-      return false;
-    }
-    if (pick->texture) SDL_DestroyTexture(pick->texture);
-    *pick = Sprite{};
-    SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, area.w, area.h);
-    if (!t) {
-      m_mesh.clear();
-      return false;
-    }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    // The squares of 16 pixels that its triangles reach. A thin slanted
-    // triangle's bounding box is mostly empty: each square of it is tested
-    // against the triangle itself, so that the copies blend little more than
-    // the line's own pixels.
-    constexpr int kTile = 16;
-    const int cols = (area.w + kTile - 1) / kTile, rows = (area.h + kTile - 1) / kTile;
-    std::vector<bool> touched(static_cast<std::size_t>(cols) * rows, false);
-    for (SDL_Vertex& v : m_mesh.vertices) {
-      v.position.x = wholePixel(v.position.x) - static_cast<float>(area.x);
-      v.position.y = wholePixel(v.position.y) - static_cast<float>(area.y);
-    }
-    for (std::size_t i = 0; i + 2 < m_mesh.indices.size(); i += 3) {
-      SDL_FPoint p[3];
-      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-      for (int k = 0; k < 3; ++k) {
-        p[k] = m_mesh.vertices[static_cast<std::size_t>(m_mesh.indices[i + k])].position;
-        x0 = std::min(x0, p[k].x);
-        y0 = std::min(y0, p[k].y);
-        x1 = std::max(x1, p[k].x);
-        y1 = std::max(y1, p[k].y);
-      }
-      const int c0 = std::clamp(static_cast<int>(x0) / kTile, 0, cols - 1);
-      const int c1 = std::clamp(static_cast<int>(x1) / kTile, 0, cols - 1);
-      const int r0 = std::clamp(static_cast<int>(y0) / kTile, 0, rows - 1);
-      const int r1 = std::clamp(static_cast<int>(y1) / kTile, 0, rows - 1);
-      for (int r = r0; r <= r1; ++r) {
-        for (int c = c0; c <= c1; ++c) {
-          // The square, a pixel larger on each side (the rasteriser's own
-          // rounding), against each edge of the triangle: outside when all
-          // its corners lie beyond one edge.
-          const float bx0 = static_cast<float>(c * kTile) - 1,
-                      by0 = static_cast<float>(r * kTile) - 1;
-          const float bx1 = bx0 + kTile + 2, by1 = by0 + kTile + 2;
-          const float turn =
-              (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
-          bool apart = false;
-          for (int e = 0; e < 3 && !apart && turn != 0; ++e) {
-            const SDL_FPoint& u = p[e];
-            const SDL_FPoint& v = p[(e + 1) % 3];
-            // Positive on the triangle's side of the edge.
-            auto side = [&](float x, float y) {
-              return ((v.x - u.x) * (y - u.y) - (v.y - u.y) * (x - u.x)) * turn;
-            };
-            apart = side(bx0, by0) < 0 && side(bx1, by0) < 0 && side(bx0, by1) < 0 &&
-                    side(bx1, by1) < 0;
-          }
-          if (!apart) touched[static_cast<std::size_t>(r) * cols + c] = true;
-        }
-      }
-    }
-    for (int r = 0; r < rows; ++r) {
-      for (int c = 0; c < cols; ++c) {
-        if (!touched[static_cast<std::size_t>(r) * cols + c]) continue;
-        pick->tiles.push_back({c * kTile, r * kTile, std::min(kTile, area.w - c * kTile),
-                               std::min(kTile, area.h - r * kTile)});
-      }
-    }
-    SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
-    SDL_SetRenderTarget(m_renderer, t);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, colour.r, colour.g, colour.b, 0);
-    SDL_RenderClear(m_renderer);
-    // Written, not blended: the raster then holds each pixel's colour and
-    // coverage exactly as drawing the line would blend them onto the target,
-    // so that the copy gives the same pixels. (Blending into a texture that
-    // has alpha rounds both, by up to three levels once composited.) The
-    // triangles of one straight line do not overlap.
-    flush();  // (the positions are whole pixels already)
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-    returnTo(target);
-    pick->texture = t;
-    pick->vx = lx;
-    pick->vy = ly;
-    pick->width = width;
-    pick->fx = fx;
-    pick->fy = fy;
-    pick->colour = colour;
-    pick->ax = ax;
-    pick->ay = ay;
-    pick->area = area;
-    hit = pick;
-    ++m_lineRasters;
-  }
-  hit->used = m_frame;
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(m_renderer, &outW, &outH);
-  SDL_Rect output{0, 0, outW, outH};
-  if (const SDL_Rect* clip = activeClip(); clip && !SDL_IntersectRect(&output, clip, &output)) {
-    return true;
-  }
-  const int dx = hit->area.x + ax - hit->ax, dy = hit->area.y + ay - hit->ay;
-  SDL_SetTextureAlphaMod(hit->texture, 255);
-  SDL_SetTextureColorMod(hit->texture, 255, 255, 255);
-  for (const SDL_Rect& tile : hit->tiles) {
-    const SDL_Rect dst{tile.x + dx, tile.y + dy, tile.w, tile.h};
-    if (!SDL_HasIntersection(&dst, &output)) continue;
-    SDL_RenderCopy(m_renderer, hit->texture, &tile, &dst);
-    m_triangles += 2;
-  }
-  return true;
-}
-
-bool Renderer::drawLineWritten(Vec a, Vec b, float width, SDL_Color colour) {
-  // Without the cuts, a line that drawLineSprite() would draw from a raster is
-  // drawn as that raster is made, in a layer, each time: the software
-  // renderer's rasteriser covers some pixels on an edge shared by two of its
-  // triangles twice, which blending shows and writing does not.
-  if (!m_software || m_cuts || m_inRun) return false;
-  if (std::abs(b.x - a.x) < 64 || std::abs(b.y - a.y) < 64) return false;
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(m_renderer, &w, &h);
-  m_mesh.polyline({a, b}, width, colour, 32.f);
-  SDL_Rect box;
-  const SDL_Rect all{0, 0, w, h};
-  if (!m_mesh.bounds(box)) return true;
-  // (As large as drawLineSprite() would draw as shapes: so here too.)
-  if (static_cast<long long>(box.w) * box.h > 4LL * w * h) {
-    m_mesh.clear();
-    return false;
-  }
-  if (!SDL_IntersectRect(&box, &all, &box)) {
-    m_mesh.clear();
-    return true;
-  }
-  if (!m_layer || m_layerW < w || m_layerH < h) {
-    if (m_layer) SDL_DestroyTexture(m_layer);
-    m_layer =
-        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    m_layerW = m_layer ? w : 0;
-    m_layerH = m_layer ? h : 0;
-  }
-  SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
-  if (!m_layer || SDL_SetRenderTarget(m_renderer, m_layer) != 0) {
-    returnTo(target);
-    m_mesh.clear();
-    return false;
-  }
-  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(m_renderer, colour.r, colour.g, colour.b, 0);
-  SDL_RenderFillRect(m_renderer, &box);
-  flush();
-  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-  returnTo(target);
-  SDL_SetTextureBlendMode(m_layer, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureAlphaMod(m_layer, 255);
-  SDL_SetTextureColorMod(m_layer, 255, 255, 255);
-  SDL_RenderCopy(m_renderer, m_layer, &box, &box);
-  return true;
-}
-
-void Renderer::forgetSprites(bool all) {
-  for (Sprite& s : m_sprites) {
-    if (s.texture && (all || s.used + kForgetScaledFrames < m_frame)) {
-      SDL_DestroyTexture(s.texture);
-      s = Sprite{};
-    }
-  }
 }
 
 void Renderer::drawText(const core::Object& o, const core::Affine& world, double alpha) {
@@ -899,7 +553,6 @@ void Renderer::drawText(const core::Object& o, const core::Affine& world, double
 void Renderer::drawLayered(Uint8 alpha) {
   SDL_Rect box;
   if (!m_mesh.bounds(box)) return;
-  SDL_Texture* target = SDL_GetRenderTarget(m_renderer);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(m_renderer, &w, &h);
   SDL_Rect all{0, 0, w, h};
@@ -907,19 +560,14 @@ void Renderer::drawLayered(Uint8 alpha) {
     m_mesh.clear();
     return;
   }
-  if (!m_layer || m_layerW < w || m_layerH < h) {
-    if (m_layer) SDL_DestroyTexture(m_layer);
-    m_layer =
-        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    m_layerW = m_layer ? w : 0;
-    m_layerH = m_layer ? h : 0;
-  }
-  if (!m_layer || SDL_SetRenderTarget(m_renderer, m_layer) != 0) {
+  TargetSwitch into(m_renderer, m_clip,
+                    m_layer.ensure(m_renderer, w, h) ? m_layer.texture : nullptr);
+  if (!into.ok()) {
     // No layer: draw straight through (bends show darker, nothing is lost).
     for (SDL_Vertex& v : m_mesh.vertices) {
       v.color.a = static_cast<Uint8>(v.color.a * alpha / 255);
     }
-    returnTo(target);
+    into.back();
     flush();
     return;
   }
@@ -931,10 +579,10 @@ void Renderer::drawLayered(Uint8 alpha) {
   SDL_RenderFillRect(m_renderer, &box);
   SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
   flush();
-  returnTo(target);
-  SDL_SetTextureBlendMode(m_layer, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureAlphaMod(m_layer, alpha);
-  SDL_RenderCopy(m_renderer, m_layer, &box, &box);
+  into.back();
+  SDL_SetTextureBlendMode(m_layer.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureAlphaMod(m_layer.texture, alpha);
+  SDL_RenderCopy(m_renderer, m_layer.texture, &box, &box);
 }
 
 }  // namespace sdl2
