@@ -1,7 +1,7 @@
 // The note box over SDL text input and SDL_ttf; see note_box.h.
 //
-// The editing itself lives in TextEdit. This file translates SDL events into
-// its operations, lays the text out with wrapLines (measuring characters with
+// The editing itself lives in core::TextEdit. This file translates SDL events into
+// its operations, lays the text out with core::wrapLines (measuring characters with
 // the font's advances, cached), and draws the box, the visible lines (one
 // cached texture, rebuilt when the text or the lines in view change), the
 // selection, the composition's underline and the caret.
@@ -234,9 +234,9 @@ bool NoteBox::handleEvent(const SDL_Event& e, const core::Letterbox& lb, double 
       return true;
     case SDL_TEXTEDITING:
       if (!focused_) return false;
-      composition_ = editable_ ? repairUtf8(e.edit.text) : std::string();
-      compositionCursor_ =
-          std::clamp(static_cast<int>(e.edit.start), 0, static_cast<int>(countChars(composition_)));
+      composition_ = editable_ ? core::repairUtf8(e.edit.text) : std::string();
+      compositionCursor_ = std::clamp(static_cast<int>(e.edit.start), 0,
+                                      static_cast<int>(core::countChars(composition_)));
       ++textVersion_;
       return true;
     case SDL_KEYDOWN:
@@ -380,12 +380,12 @@ void NoteBox::placeCaretAt(double px, double py, const core::Letterbox& lb, bool
           : std::min(lastLine, static_cast<double>(firstLine_ + viewKey_.visible - 1));
   const double row = std::floor(ry / layout_.lineSkip) + static_cast<double>(firstLine_);
   const std::size_t line = static_cast<std::size_t>(std::clamp(row, top, std::max(top, bottom)));
-  const VisualLine& l = layout_.lines[line];
+  const core::VisualLine& l = layout_.lines[line];
   std::size_t chr = l.charBegin;
   double used = 0;
   for (std::size_t i = l.byteBegin; i < l.byteEnd; ++chr) {
     std::size_t n = 0;
-    const double w = advanceOf(decodeAt(layout_.shown, i, &n));
+    const double w = advanceOf(core::decodeAt(layout_.shown, i, &n));
     if (rx < used + w / 2) break;
     used += w;
     i += n;
@@ -440,7 +440,7 @@ void NoteBox::relayout(TTF_Font* font, int pt, int wrapPx) {
   layout_.fontHeight = std::max(1, TTF_FontHeight(font));
   layout_.ascent = std::max(1, TTF_FontAscent(font));
   const std::string& text = edit_.text();
-  const TextEdit::Pos caret = edit_.caretPos();
+  const core::TextEdit::Pos caret = edit_.caretPos();
   if (composition_.empty()) {
     layout_.shown = text;
     layout_.compBegin = layout_.compEnd = caret.byte;
@@ -453,17 +453,17 @@ void NoteBox::relayout(TTF_Font* font, int pt, int wrapPx) {
     layout_.shown.append(text, caret.byte);
     layout_.compBegin = caret.byte;
     layout_.compEnd = caret.byte + composition_.size();
-    TextEdit::Pos c = caret;
+    core::TextEdit::Pos c = caret;
     for (int k = 0; k < compositionCursor_; ++k) {
       std::size_t n = 0;
-      decodeAt(composition_, c.byte - caret.byte, &n);
+      core::decodeAt(composition_, c.byte - caret.byte, &n);
       c.byte += n;
       ++c.chr;
     }
     layout_.compCaret = c;
   }
   layout_.lines =
-      wrapLines(layout_.shown, wrapPx, [this](char32_t cp) { return double(advanceOf(cp)); });
+      core::wrapLines(layout_.shown, wrapPx, [this](char32_t cp) { return double(advanceOf(cp)); });
   ++layoutStamp_;
 }
 
@@ -473,7 +473,7 @@ std::vector<NoteBox::Segment> NoteBox::segments(std::size_t beginByte, std::size
   const auto& lines = layout_.lines;
   const std::size_t last = std::min(lines.size(), firstLine_ + visible + 1);
   for (std::size_t i = firstLine_; i < last; ++i) {
-    const VisualLine& l = lines[i];
+    const core::VisualLine& l = lines[i];
     if (endByte <= l.byteBegin || beginByte > l.byteEnd) continue;
     const std::size_t b = std::max(beginByte, l.byteBegin), e = std::min(endByte, l.byteEnd);
     Segment s{double(widthOf(l.byteBegin, b)), double(widthOf(l.byteBegin, e)), i};
@@ -485,7 +485,7 @@ std::vector<NoteBox::Segment> NoteBox::segments(std::size_t beginByte, std::size
   return out;
 }
 
-void NoteBox::rebuildView(SDL_Renderer* r, const ViewKey& key, TextEdit::Pos caret) {
+void NoteBox::rebuildView(SDL_Renderer* r, const ViewKey& key, core::TextEdit::Pos caret) {
   useFont(layout_.font, layout_.pt);
   const auto& lines = layout_.lines;
   const std::size_t last = std::min(lines.size(), key.firstLine + key.visible + 1);
@@ -499,7 +499,7 @@ void NoteBox::rebuildView(SDL_Renderer* r, const ViewKey& key, TextEdit::Pos car
     std::vector<SDL_Surface*> rendered;
     int widest = 0;
     for (std::size_t i = key.firstLine; i < last; ++i) {
-      const VisualLine& l = lines[i];
+      const core::VisualLine& l = lines[i];
       SDL_Surface* s = nullptr;
       if (l.byteEnd > l.byteBegin) {
         std::string text = layout_.shown.substr(l.byteBegin, l.byteEnd - l.byteBegin);
@@ -533,7 +533,7 @@ void NoteBox::rebuildView(SDL_Renderer* r, const ViewKey& key, TextEdit::Pos car
     }
   }
 
-  caretLine_ = lineOfChar(lines, caret.chr);
+  caretLine_ = core::lineOfChar(lines, caret.chr);
   caretX_ = widthOf(lines[caretLine_].byteBegin, caret.byte);
   selection_.clear();
   underline_.clear();
@@ -610,8 +610,8 @@ void NoteBox::render(SDL_Renderer* r, const core::Letterbox& lb, TTF_Font* font)
       static_cast<std::size_t>(std::max(1.0, std::floor((b.h - 2 * margin) / layout_.lineSkip)));
 
   // Keep the caret's line in view.
-  const TextEdit::Pos caret = composition_.empty() ? edit_.caretPos() : layout_.compCaret;
-  const std::size_t caretLine = lineOfChar(lines, caret.chr);
+  const core::TextEdit::Pos caret = composition_.empty() ? edit_.caretPos() : layout_.compCaret;
+  const std::size_t caretLine = core::lineOfChar(lines, caret.chr);
   if (caretLine < firstLine_) firstLine_ = caretLine;
   if (caretLine >= firstLine_ + visible) firstLine_ = caretLine + 1 - visible;
   firstLine_ = std::min(firstLine_, lines.size() > visible ? lines.size() - visible : 0);

@@ -25,7 +25,7 @@
 
 #include "content_area.h"
 #include "services.h"
-#include "text_edit.h"
+#include "text/text_edit.h"
 
 namespace sdl2 {
 
@@ -96,7 +96,7 @@ class NoteBox : public core::NoteBoxService {
   // Frees the cached texture (call before destroying the renderer it came from).
   void releaseTextures();
 
-  const TextEdit& editor() const { return edit_; }
+  const core::TextEdit& editor() const { return edit_; }
   const std::string& composition() const { return composition_; }
   // The first wrapped line shown (as of the last render).
   std::size_t firstVisibleLine() const { return firstLine_; }
@@ -135,11 +135,11 @@ class NoteBox : public core::NoteBoxService {
   int widthOf(std::size_t byteBegin, std::size_t byteEnd);
   void useFont(TTF_Font* font, int pt);
   void relayout(TTF_Font* font, int pt, int wrapPx);
-  void rebuildView(SDL_Renderer* r, const ViewKey& key, TextEdit::Pos caret);
+  void rebuildView(SDL_Renderer* r, const ViewKey& key, core::TextEdit::Pos caret);
   std::vector<Segment> segments(std::size_t beginByte, std::size_t endByte, std::size_t visible);
 
   SDL_Window* window_;
-  TextEdit edit_;
+  core::TextEdit edit_;
   std::string composition_;
   int compositionCursor_ = 0;  // in characters of the composition
   bool created_ = false;
@@ -165,8 +165,8 @@ class NoteBox : public core::NoteBoxService {
     int pt = 0, wrapPx = 0, lineSkip = 1, fontHeight = 1, ascent = 1;
     std::string shown;
     std::size_t compBegin = 0, compEnd = 0;  // the composition's bytes in `shown`
-    TextEdit::Pos compCaret;                 // the caret within it, in `shown`
-    std::vector<VisualLine> lines;
+    core::TextEdit::Pos compCaret;           // the caret within it, in `shown`
+    std::vector<core::VisualLine> lines;
   } layout_;
   std::uint64_t layoutStamp_ = 0;  // bumped on every relayout
   int advanceAscii_[128];

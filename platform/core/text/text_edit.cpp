@@ -1,9 +1,9 @@
-// The note box's editing model and line wrapping; see text_edit.h.
+// Text editing and line wrapping for a note; see text_edit.h.
 #include "text_edit.h"
 
 #include <algorithm>
 
-namespace sdl2 {
+namespace core {
 
 namespace {
 
@@ -93,7 +93,7 @@ void TextEdit::setCaret(std::size_t chars, bool extend) {
   moveTo(advance({}, chars, text_.size()), extend);
 }
 
-std::optional<core::NoteInputEvent> TextEdit::replaceSelection(std::string_view repaired) {
+std::optional<NoteInputEvent> TextEdit::replaceSelection(std::string_view repaired) {
   const Pos s = selectionStart(), e = selectionEnd();
   // What the maximum leaves room for once the selection is gone.
   const std::size_t kept = text_.size() - (e.byte - s.byte);
@@ -102,8 +102,8 @@ std::optional<core::NoteInputEvent> TextEdit::replaceSelection(std::string_view 
     anchor_ = caret_;
     return std::nullopt;
   }
-  core::NoteInputEvent ev;
-  ev.phase = core::NoteInputEvent::Phase::Editing;
+  NoteInputEvent ev;
+  ev.phase = NoteInputEvent::Phase::Editing;
   ev.newCharacters = std::string(repaired);
   ev.oldText = text_;
   ev.startPosition = static_cast<int>(s.chr);
@@ -116,12 +116,12 @@ std::optional<core::NoteInputEvent> TextEdit::replaceSelection(std::string_view 
   return ev;
 }
 
-std::optional<core::NoteInputEvent> TextEdit::insert(std::string_view utf8) {
+std::optional<NoteInputEvent> TextEdit::insert(std::string_view utf8) {
   if (utf8.empty()) return std::nullopt;
   return replaceSelection(repairUtf8(utf8));
 }
 
-std::optional<core::NoteInputEvent> TextEdit::backspace() {
+std::optional<NoteInputEvent> TextEdit::backspace() {
   if (!hasSelection()) {
     if (caret_.byte == 0) return std::nullopt;
     std::size_t p = caret_.byte - 1;
@@ -131,7 +131,7 @@ std::optional<core::NoteInputEvent> TextEdit::backspace() {
   return replaceSelection("");
 }
 
-std::optional<core::NoteInputEvent> TextEdit::deleteForward() {
+std::optional<NoteInputEvent> TextEdit::deleteForward() {
   if (!hasSelection()) {
     if (caret_.byte == text_.size()) return std::nullopt;
     std::size_t n = 0;
@@ -141,7 +141,7 @@ std::optional<core::NoteInputEvent> TextEdit::deleteForward() {
   return replaceSelection("");
 }
 
-std::optional<core::NoteInputEvent> TextEdit::paste(std::string_view text) {
+std::optional<NoteInputEvent> TextEdit::paste(std::string_view text) {
   std::string plain;
   plain.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -317,4 +317,4 @@ std::size_t lineOfChar(const std::vector<VisualLine>& lines, std::size_t chars) 
   return it == lines.begin() ? 0 : static_cast<std::size_t>(it - lines.begin()) - 1;
 }
 
-}  // namespace sdl2
+}  // namespace core

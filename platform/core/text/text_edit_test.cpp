@@ -4,7 +4,7 @@
 
 namespace {
 
-using sdl2::TextEdit;
+using core::TextEdit;
 using Phase = core::NoteInputEvent::Phase;
 
 void expectEdit(const std::optional<core::NoteInputEvent>& ev, const std::string& inserted,
@@ -55,7 +55,7 @@ TEST(TextEdit, BackspaceAndDeleteRemoveOneWholeCharacter) {
     SCOPED_TRACE(c.text);
     expectEdit(ev, "", c.text, c.start, c.after);
     EXPECT_EQ(t.caret(), static_cast<std::size_t>(c.start));
-    EXPECT_EQ(t.length(), sdl2::countChars(c.after));
+    EXPECT_EQ(t.length(), core::countChars(c.after));
   }
 
   TextEdit t;
@@ -217,22 +217,22 @@ TEST(TextEdit, InvalidUtf8IsRepairedBytewise) {
       {r, r},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(sdl2::repairUtf8(c.in), c.out) << testing::PrintToString(c.in);
+    EXPECT_EQ(core::repairUtf8(c.in), c.out) << testing::PrintToString(c.in);
     TextEdit t;
     expectEdit(t.insert(c.in), c.out, "", 0, c.out);
-    EXPECT_EQ(t.caret(), sdl2::countChars(c.out));
+    EXPECT_EQ(t.caret(), core::countChars(c.out));
     t.setText("a" + c.in);
     EXPECT_EQ(t.text(), "a" + c.out);
-    EXPECT_EQ(t.length(), 1 + sdl2::countChars(c.out));
+    EXPECT_EQ(t.length(), 1 + core::countChars(c.out));
   }
 }
 
 // One unit a character; the lines are given as the text they show.
 std::vector<std::string> wrapped(const std::string& text, double width) {
   std::vector<std::string> out;
-  for (const auto& l : sdl2::wrapLines(text, width, [](char32_t) { return 1.0; })) {
+  for (const auto& l : core::wrapLines(text, width, [](char32_t) { return 1.0; })) {
     EXPECT_EQ(l.charEnd - l.charBegin,
-              sdl2::countChars(text.substr(l.byteBegin, l.byteEnd - l.byteBegin)));
+              core::countChars(text.substr(l.byteBegin, l.byteEnd - l.byteBegin)));
     out.push_back(text.substr(l.byteBegin, l.byteEnd - l.byteBegin));
   }
   return out;
@@ -260,7 +260,7 @@ TEST(WrapLines, BreaksAtSpacesNewlinesAndInsideLongWords) {
   for (const auto& c : cases) EXPECT_EQ(wrapped(c.text, c.width), c.lines) << c.text;
 
   // Character positions run on across lines, counting the '\n' between them.
-  auto lines = sdl2::wrapLines("ab\ncdefg", 3, [](char32_t) { return 1.0; });
+  auto lines = core::wrapLines("ab\ncdefg", 3, [](char32_t) { return 1.0; });
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].charBegin, 3u);
   EXPECT_EQ(lines[2].charBegin, 6u);
@@ -269,12 +269,12 @@ TEST(WrapLines, BreaksAtSpacesNewlinesAndInsideLongWords) {
 
 TEST(WrapLines, CaretLineAtBreaks) {
   // "abc " | "def" (soft) and "def" \n "g" (hard)
-  auto lines = sdl2::wrapLines("abc def\ng", 5, [](char32_t) { return 1.0; });
+  auto lines = core::wrapLines("abc def\ng", 5, [](char32_t) { return 1.0; });
   ASSERT_EQ(lines.size(), 3u);
   struct Case {
     std::size_t caret, line;
   } cases[] = {{0, 0}, {3, 0}, {4, 1}, {7, 1}, {8, 2}, {9, 2}, {100, 2}};
-  for (const auto& c : cases) EXPECT_EQ(sdl2::lineOfChar(lines, c.caret), c.line) << c.caret;
+  for (const auto& c : cases) EXPECT_EQ(core::lineOfChar(lines, c.caret), c.line) << c.caret;
 }
 
 }  // namespace

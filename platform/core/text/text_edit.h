@@ -1,6 +1,8 @@
-// The note box's editing model, free of SDL so that it can be tested without a
-// window: UTF-8 text, a caret and an optional selection, the edits a keyboard
-// makes, and the greedy line wrapping the box draws with.
+// Editing a multi-line text as a note box does: UTF-8 text, a caret and an
+// optional selection, the edits a keyboard makes (each reported as the note's
+// Editing event), and the greedy line wrapping the box draws with. It knows no
+// window or font: a backend feeds it keys and text, and measures characters
+// for the wrapping.
 //
 // Positions are counted in characters (Unicode code points). The text is always
 // valid UTF-8: input is repaired on the way in. Every operation costs at most time
@@ -17,7 +19,7 @@
 
 #include "services.h"
 
-namespace sdl2 {
+namespace core {
 
 // `s` as valid UTF-8: each byte that does not start a well-formed sequence
 // (stray continuation, overlong form, surrogate, above U+10FFFF, cut short)
@@ -42,7 +44,7 @@ class TextEdit {
   // when nothing was selected).
   struct CutResult {
     std::string text;
-    std::optional<core::NoteInputEvent> event;
+    std::optional<NoteInputEvent> event;
   };
 
   TextEdit() = default;
@@ -72,13 +74,13 @@ class TextEdit {
   // Edits. Each returns the Editing event for the change, or nothing when the
   // text did not change (backspace at the start, delete at the end, empty input).
   // Inserting and deleting replace the selection when there is one.
-  std::optional<core::NoteInputEvent> insert(std::string_view utf8);
-  std::optional<core::NoteInputEvent> newline() { return insert("\n"); }
-  std::optional<core::NoteInputEvent> backspace();      // the character before the caret
-  std::optional<core::NoteInputEvent> deleteForward();  // the character after the caret
+  std::optional<NoteInputEvent> insert(std::string_view utf8);
+  std::optional<NoteInputEvent> newline() { return insert("\n"); }
+  std::optional<NoteInputEvent> backspace();      // the character before the caret
+  std::optional<NoteInputEvent> deleteForward();  // the character after the caret
   // Like insert, after turning CR LF and lone CR into LF and dropping NUL bytes,
   // which is what clipboards from other systems carry.
-  std::optional<core::NoteInputEvent> paste(std::string_view text);
+  std::optional<NoteInputEvent> paste(std::string_view text);
   std::string copy() const;  // the selected text, "" without a selection
   CutResult cut();
 
@@ -97,7 +99,7 @@ class TextEdit {
   void selectAll();
 
  private:
-  std::optional<core::NoteInputEvent> replaceSelection(std::string_view repaired);
+  std::optional<NoteInputEvent> replaceSelection(std::string_view repaired);
   Pos lineStartOf(Pos p) const;
   Pos lineEndOf(Pos p) const;
   // From `from`, forward over at most `chars` characters but not past `limit`.
@@ -132,4 +134,4 @@ std::vector<VisualLine> wrapLines(std::string_view text, double width,
 // begins (a soft wrap), the later line. `lines` must be non-empty.
 std::size_t lineOfChar(const std::vector<VisualLine>& lines, std::size_t chars);
 
-}  // namespace sdl2
+}  // namespace core
