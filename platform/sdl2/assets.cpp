@@ -1,5 +1,4 @@
-// Asset root lookup: beside the executable, in the installed share folder, or in
-// the source tree the program was built from.
+// Asset root lookup: beside the executable, or in the installed share folder.
 #include "assets.h"
 
 #include <filesystem>
@@ -8,14 +7,9 @@
 namespace sdl2 {
 
 std::vector<std::string> assetRootCandidates(const std::string& basePath) {
-  std::vector<std::string> out;
-  if (!basePath.empty()) {
-    std::string base = basePath.back() == '/' ? basePath : basePath + "/";
-    out.push_back(base + "assets/");
-    out.push_back(base + "../share/shotboard/assets/");
-  }
-  out.push_back(SHOTBOARD_SOURCE_ASSETS);
-  return out;
+  if (basePath.empty()) return {"assets/"};
+  const std::string base = basePath.back() == '/' ? basePath : basePath + "/";
+  return {base + "assets/", base + "../share/shotboard/assets/"};
 }
 
 std::string findAssetRoot(const std::string& basePath) {

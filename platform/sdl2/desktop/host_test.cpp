@@ -89,19 +89,30 @@ TEST(HostStart, ADisplayThatIsNotThereEndsTheAppWithOneLine) {
       ::testing::ExitedWithCode(1), "^shotboard: cannot open a window on display :1987.$");
 }
 
-TEST(AssetRoot, BesideTheExecutableFirstThenInstalledThenSource) {
+// Beside the executable, then in the installed share folder; never the
+// source tree the program was built from.
+TEST(AssetRoot, BesideTheExecutableFirstThenInstalled) {
   testing::TempDir base;
-  std::vector<std::string> c = assetRootCandidates(base.path);
-  ASSERT_EQ(c.size(), 3u);
-  EXPECT_EQ(c[0], base.path + "assets/");
-  EXPECT_EQ(c[1], base.path + "../share/shotboard/assets/");
-  EXPECT_EQ(c[2], SHOTBOARD_SOURCE_ASSETS);
+  const std::string bin = base.path + "bin/";
+  std::filesystem::create_directories(bin);
+  EXPECT_EQ(assetRootCandidates(bin),
+            (std::vector<std::string>{bin + "assets/", bin + "../share/shotboard/assets/"}));
+  EXPECT_EQ(assetRootCandidates(base.path + "bin"), assetRootCandidates(bin));
+  EXPECT_EQ(assetRootCandidates(""), std::vector<std::string>{"assets/"});
 
-  // Nothing beside it: the source tree's folder, which has the fonts.
-  EXPECT_EQ(findAssetRoot(base.path), SHOTBOARD_SOURCE_ASSETS);
-  std::filesystem::create_directories(base.path + "assets/fonts");
-  std::ofstream(base.path + "assets/fonts/DejaVuSans.ttf") << "x";
-  EXPECT_EQ(findAssetRoot(base.path), base.path + "assets/");
+  // Nothing anywhere: the installed folder, not the source tree's.
+  EXPECT_EQ(findAssetRoot(bin), bin + "../share/shotboard/assets/");
+  // Installed: the share folder of the prefix.
+  std::filesystem::create_directories(base.path + "share/shotboard/assets/fonts");
+  std::ofstream(base.path + "share/shotboard/assets/fonts/DejaVuSans.ttf") << "x";
+  EXPECT_EQ(findAssetRoot(bin), bin + "../share/shotboard/assets/");
+  // A folder beside it without the fonts does not win over one with them...
+  std::filesystem::create_directories(bin + "assets");
+  EXPECT_EQ(findAssetRoot(bin), bin + "../share/shotboard/assets/");
+  // ...but one with them comes first, as in the build folder.
+  std::filesystem::create_directories(bin + "assets/fonts");
+  std::ofstream(bin + "assets/fonts/DejaVuSans.ttf") << "x";
+  EXPECT_EQ(findAssetRoot(bin), bin + "assets/");
 }
 
 }  // namespace
