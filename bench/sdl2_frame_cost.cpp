@@ -28,6 +28,7 @@
 #include "sdl2/pictures/pictures.h"
 #include "sdl2/render/capture.h"
 #include "sdl2/render/frame_target.h"
+#include "sdl2/render/offscreen_drawing.h"
 #include "sdl2/render/renderer.h"
 #include "sdl2/render/scene_signature.h"
 #include "sdl2/text/fonts.h"
@@ -98,8 +99,9 @@ int main(int argc, char** argv) {
     sdl2::PictureSketchReader pictureSketches;
     sdl2::Worker work;
     nullsvc::Library library;  // the bench keeps nothing
-    core::Services services{pictures, fonts,   audio,    noteBox,         alert, capture,
-                            device,   console, sketches, pictureSketches, work,  library};
+    sdl2::OffscreenDrawing drawing(r, pictures, fonts, nullptr);
+    core::Services services{pictures, fonts,    audio,           noteBox, alert,   capture, device,
+                            console,  sketches, pictureSketches, work,    library, drawing};
     core::Runtime runtime(services);
     sdl2::Renderer draw(r, pictures, fonts);
     const core::Letterbox box = core::letterbox(512, 320, 1024, 640);

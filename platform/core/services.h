@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content_area.h"
 #include "display/display.h"
 #include "display/geometry.h"
 
@@ -106,6 +107,34 @@ class CaptureService {
   virtual ~CaptureService() = default;
   virtual void captureToLibrary(std::string sketch,
                                 std::function<void(const CaptureResult&)> done) = 0;
+};
+
+// Pictures drawn off the screen, from a display of the app's own (never the
+// one on screen): a sketch's table for a handout or a thumbnail. The pixels
+// can then be saved as the screen captures are, or packed as a PNG file.
+struct DrawnPicture {
+  int width = 0;  // 0: nothing was drawn
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // width × height pixels, 3 bytes each, rows top first
+};
+class PictureDrawService {
+ public:
+  // The largest picture drawn, along either side.
+  static constexpr int kMaxSide = 4096;
+  virtual ~PictureDrawService() = default;
+  // The content rectangle `area` of `display` (its whole stage, as a frame
+  // would draw it) over `background`, `pixelWidth` pixels wide and as high as
+  // the rectangle's shape asks (rounded, at least 1). Nothing (width 0) when
+  // either side would be below 1 or above kMaxSide, or it cannot be drawn here.
+  virtual DrawnPicture draw(const Display& display, const Bounds& area, int pixelWidth,
+                            const Color& background) = 0;
+  // The picture as the bytes of a PNG file carrying `sketch` (when not empty)
+  // as every saved picture does; empty when it cannot be encoded.
+  virtual std::string encodePng(const DrawnPicture& picture, const std::string& sketch) = 0;
+  // Adds the picture to the photo library, carrying `sketch`, where screen
+  // captures go; `done` runs on the event thread as for a capture.
+  virtual void saveToLibrary(DrawnPicture picture, std::string sketch,
+                             std::function<void(const CaptureResult&)> done) = 0;
 };
 
 // The sketch kept between runs: one document, replaced whole by each save.
@@ -293,6 +322,7 @@ struct Services {
   PictureSketchReader& pictureSketches;
   WorkService& work;
   SketchLibrary& library;
+  PictureDrawService& drawing;
 };
 
 }  // namespace core

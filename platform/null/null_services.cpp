@@ -1,6 +1,7 @@
 #include "null_services.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -171,6 +172,49 @@ void Capture::captureToLibrary(std::string sketch,
     r.ok = true;
     r.path = "Pictures/Shotboard/capture-" + std::to_string(requests) + ".png";
     saved.push_back(r.path);
+  }
+  if (done) done(r);
+}
+
+core::DrawnPicture Drawing::draw(const core::Display&, const core::Bounds& area, int pixelWidth,
+                                 const core::Color& background) {
+  drawn.push_back({area, pixelWidth});
+  core::DrawnPicture p;
+  const double w = area.right - area.left, h = area.bottom - area.top;
+  if (!(w > 0) || !(h > 0) || pixelWidth < 1 || pixelWidth > kMaxSide) return p;
+  const long height = std::lround(pixelWidth * h / w);
+  if (height < 1 || height > kMaxSide) return p;
+  p.width = pixelWidth;
+  p.height = static_cast<int>(height);
+  const auto level = [](float c) { return static_cast<std::uint8_t>(std::lround(c * 255)); };
+  p.rgb.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+  for (std::size_t i = 0; i < p.rgb.size(); i += 3) {
+    p.rgb[i] = level(background.r);
+    p.rgb[i + 1] = level(background.g);
+    p.rgb[i + 2] = level(background.b);
+  }
+  return p;
+}
+
+std::string Drawing::encodePng(const core::DrawnPicture& picture, const std::string& sketch) {
+  if (picture.width <= 0) return {};
+  return "PNG " + std::to_string(picture.width) + "x" + std::to_string(picture.height) + " " +
+         sketch;
+}
+
+void Drawing::saveToLibrary(core::DrawnPicture picture, std::string sketch,
+                            std::function<void(const core::CaptureResult&)> done) {
+  core::CaptureResult r;
+  r.width = picture.width;
+  r.height = picture.height;
+  if (fail) {
+    r.error = "the pictures folder could not be written";
+  } else {
+    r.ok = true;
+    r.path = "Pictures/Shotboard/export-" + std::to_string(saved.size() + 1) + ".png";
+    saved.push_back(r.path);
+    sketches.push_back(std::move(sketch));
+    pictures.push_back(std::move(picture));
   }
   if (done) done(r);
 }

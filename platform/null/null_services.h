@@ -106,6 +106,27 @@ class Capture : public core::CaptureService {
                         std::function<void(const core::CaptureResult&)> done) override;
 };
 
+// Pictures drawn off the screen: each drawing is recorded (its area and width)
+// and gives a picture of the asked size filled with the background; saves are
+// recorded with the sketch they carry and succeed unless `fail` is set.
+class Drawing : public core::PictureDrawService {
+ public:
+  struct Drawn {
+    core::Bounds area;
+    int pixelWidth = 0;
+  };
+  std::vector<Drawn> drawn;
+  bool fail = false;
+  std::vector<std::string> saved;            // paths, one per successful save
+  std::vector<std::string> sketches;         // the document each save carried
+  std::vector<core::DrawnPicture> pictures;  // each save's picture
+  core::DrawnPicture draw(const core::Display& display, const core::Bounds& area, int pixelWidth,
+                          const core::Color& background) override;
+  std::string encodePng(const core::DrawnPicture& picture, const std::string& sketch) override;
+  void saveToLibrary(core::DrawnPicture picture, std::string sketch,
+                     std::function<void(const core::CaptureResult&)> done) override;
+};
+
 // The kept sketch in memory. Writes land at once; `log` records every call
 // ("save", "keepAsPrevious", "setAsideBroken: reason").
 class Sketches : public core::SketchStore {
@@ -260,8 +281,9 @@ struct Backend {
   PictureSketches pictureSketches;
   Work work;
   Library library;
-  core::Services services{pictures, fonts,   audio,    noteBox,         alerts, capture,
-                          device,   console, sketches, pictureSketches, work,   library};
+  Drawing drawing;
+  core::Services services{pictures, fonts,    audio,           noteBox, alerts,  capture, device,
+                          console,  sketches, pictureSketches, work,    library, drawing};
 };
 
 }  // namespace nullsvc

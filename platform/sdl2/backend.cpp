@@ -33,6 +33,7 @@
 #include "sdl2/render/capture.h"
 #include "sdl2/render/frame_check.h"
 #include "sdl2/render/frame_target.h"
+#include "sdl2/render/offscreen_drawing.h"
 #include "sdl2/render/renderer.h"
 #include "sdl2/render/scene_signature.h"
 #include "sdl2/text/fonts.h"
@@ -200,6 +201,12 @@ struct Backend::Parts {
             },
             [this] { return library.pending(); }),
         sketches(std::move(store)),
+        drawing(r, pictures, fonts,
+                [this](std::vector<std::uint8_t> rgb, int width, int height, std::string sketch,
+                       std::function<void(const core::CaptureResult&)> done) {
+                  library.savePngAsync(std::move(rgb), width, height, std::move(done),
+                                       std::move(sketch));
+                }),
         services{pictures,
                  fonts,
                  audio,
@@ -211,7 +218,8 @@ struct Backend::Parts {
                  overrides.sketches ? *overrides.sketches : *sketches,
                  pictureSketches,
                  worker,
-                 overrides.library ? *overrides.library : ownLibrary},
+                 overrides.library ? *overrides.library : ownLibrary,
+                 drawing},
         runtime(services),
         draw(r, pictures, fonts) {
     runtime.content = content;
@@ -304,6 +312,7 @@ struct Backend::Parts {
   Worker worker;
   // Until the desktop's library of files is in, sketches are kept in memory.
   nullsvc::Library ownLibrary;
+  OffscreenDrawing drawing;
   core::Services services;
   core::Runtime runtime;
   Renderer draw;
