@@ -101,6 +101,7 @@ struct Board {
   Handle undoDrawButton;
   Handle undoLinesButton;
   Handle resetButton;
+  Handle exportButton;  // "Export Picture", between the table thumbnails
 
   // Toolbar.
   Handle settingsButton;

@@ -3,6 +3,7 @@
 #include "board/freehand.h"
 #include "board/notes.h"
 #include "board/shot_lines.h"
+#include "board/table_picture.h"
 #include "board/zoom_pan.h"
 #include "widgets/button.h"
 
@@ -28,12 +29,13 @@ Handle imageButton(Board& b, Handle parent, const char* picture, bool pressedPic
   return core::newImageButton(b.rt, parent, options);
 }
 
-Handle panelButton(Board& b, const char* label, double left, double top, void (*action)(Board&)) {
+Handle panelButton(Board& b, const char* label, double left, double top, void (*action)(Board&),
+                   double width = 200, double height = 40) {
   core::RoundedButtonOptions options;
   options.left = left;
   options.top = top;
-  options.width = 200;
-  options.height = 40;
+  options.width = width;
+  options.height = height;
   options.cornerRadius = 2;
   options.label = label;
   options.labelColor = options.labelColorOver = core::kWhite;
@@ -83,6 +85,10 @@ void buildPanel(Board& b) {
                          42.75, pickTableA);
   b.obj(b.table2)->name = "table2";
 
+  // Between the table thumbnails: the picture it makes shows the table chosen
+  // there, and the panel stays open, as it does for them.
+  b.exportButton =
+      panelButton(b, "Export Picture", b.cx - 62, b.cy / 5, exportBoardPicture, 129, 42.75);
   b.drawButton = panelButton(b, "Draw", b.cx - 210, b.cy - 80, onDraw);
   b.linesButton = panelButton(b, "Draw Lines", b.cx - 210, b.cy - 20, onDrawLines);
   b.undoDrawButton = panelButton(b, "Undo Draw", b.cx + 7, b.cy - 80, undoDraw);
