@@ -179,9 +179,15 @@ board::Sketch read(const std::string& doc) {
 TEST_F(TablePicture, ShowsTheTableAloneWithTheNoteBelowAndOpensAgain) {
   for (const Area& area : kAreas) {
     const std::unique_ptr<core::Runtime> rt = runtimeOn(area);
-    // The bare table of each cloth: every ball of an empty sketch is in the tray.
-    const core::DrawnPicture blue =
-        board::drawTablePicture(*rt, read(documentOf(kCases[0], area, "")));
+    // The bare table: its picture alone, drawn into a display of its own.
+    core::Display bareTable;
+    const board::Handle table =
+        bareTable.newPicture(board::Handle{}, "images/pool-table-2.png", 500, 260);
+    const double cx = area.width / 2.0, cy = area.height / 2.0;
+    bareTable.get(table)->x = cx;
+    bareTable.get(table)->y = cy;
+    const core::DrawnPicture blue = rt->services.drawing.draw(
+        bareTable, {cx - 250, cy - 130, cx + 250, cy + 130}, board::kExportWidth, core::kWhite);
     for (const Case& c : kCases) {
       SCOPED_TRACE(std::string(area.name) + ": " + c.name);
       const std::string doc = documentOf(c, area, c.note);
