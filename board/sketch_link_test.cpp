@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "board/sample_boards.h"
@@ -58,6 +60,46 @@ void expectSameSketch(const Sketch& a, const Sketch& b) {
   }
 }
 
+// The packing inside a link's fragment (its check taken off), or empty.
+std::string packingOf(const std::string& fragment) {
+  static const std::string a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string bytes;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (char c : fragment.substr(fragment.find('=') + 1)) {
+    acc = (acc << 6) | static_cast<std::uint32_t>(a.find(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((acc >> bits) & 0xff);
+    }
+  }
+  std::string out(kMaxPackedBytes, '\0');
+  z_stream z{};
+  inflateInit2(&z, -15);
+  z.next_in = reinterpret_cast<Bytef*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const bool whole = inflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return whole && out.size() > 4 ? out.substr(0, out.size() - 4) : std::string();
+}
+
+// Writes the fuzzer's seeds when SHOTBOARD_LINK_SEEDS names a folder: each
+// link's fragment, and the packing inside it.
+void writeSeeds(const char* name, const std::string& link) {
+  const char* dir = std::getenv("SHOTBOARD_LINK_SEEDS");
+  if (!dir) return;
+  std::string base = std::string(dir) + "/";
+  for (const char* c = name; *c; ++c)
+    base += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '-';
+  const std::string fragment = link.substr(link.find('#') + 1);
+  std::ofstream(base + ".link", std::ios::binary) << fragment;
+  std::ofstream(base + ".packing", std::ios::binary) << packingOf(fragment);
+}
+
 class LinkRoundTrip : public ::testing::TestWithParam<SampleBoard> {};
 
 TEST_P(LinkRoundTrip, OpensTheSameSketchToAHundredthOfAUnitAndLinksAgainTheSame) {
@@ -73,6 +115,7 @@ TEST_P(LinkRoundTrip, OpensTheSameSketchToAHundredthOfAUnitAndLinksAgainTheSame)
               link.text.size(), doc.size());
   RecordProperty("link_characters", static_cast<int>(link.text.size()));
   ASSERT_TRUE(isSketchLink(link.text));
+  writeSeeds(GetParam().name, link.text);
 
   const LinkResult opened = documentFromLink(link.text);
   ASSERT_TRUE(opened.ok) << opened.error;

@@ -1,5 +1,6 @@
-// Replays fuzzer inputs (files or folders of files) through the board driver, or
-// with --sketch through the sketch reader, without libFuzzer, so that every
+// Replays fuzzer inputs (files or folders of files) through the board driver,
+// with --sketch through the sketch reader, or with --link through the sketch
+// link's reader, without libFuzzer, so that every
 // compiler runs the corpora as regression tests.
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "board_driver.h"
+#include "link_driver.h"
 #include "replay_inputs.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +16,9 @@ int main(int argc, char** argv) {
   auto run = fuzz::runBoardInput;
   if (argc > 1 && std::string(argv[1]) == "--sketch") {
     run = fuzz::runSketchInput;
+    first = 2;
+  } else if (argc > 1 && std::string(argv[1]) == "--link") {
+    run = fuzz::runLinkInput;
     first = 2;
   }
   const std::vector<std::filesystem::path> inputs = fuzz::replayInputs(argc, argv, first);
