@@ -99,12 +99,15 @@ std::array<std::uint64_t, 2> areaOf(const std::string& document) {
   if (key == std::string::npos || key > 64) return area;
   const char* p = document.data() + key + 8;
   const char* end = document.data() + document.size();
+  // Whole numbers (written "512.0"): the digits before any point.
   for (int i = 0; i < 2 && p < end; ++i) {
-    double v = 0;
+    std::uint64_t v = 0;
     const auto r = std::from_chars(p, end, v);
-    if (r.ec != std::errc() || !(v >= 0) || v > 1e5) return {0, 0};
-    area[i] = static_cast<std::uint64_t>(std::lround(v));
-    p = r.ptr + 1;  // past the comma
+    if (r.ec != std::errc() || v > 100000) return {0, 0};
+    area[i] = v;
+    p = r.ptr;
+    while (p < end && *p != ',' && *p != ']') ++p;
+    ++p;  // past the comma
   }
   return area;
 }

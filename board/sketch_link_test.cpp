@@ -120,6 +120,7 @@ TEST_P(LinkRoundTrip, OpensTheSameSketchToAHundredthOfAUnitAndLinksAgainTheSame)
   const LinkResult opened = documentFromLink(link.text);
   ASSERT_TRUE(opened.ok) << opened.error;
   expectSameSketch(read(doc), read(opened.text));
+  EXPECT_NE(opened.text.find("\"area\":[512.0,320.0]"), std::string::npos) << "the area is lost";
 
   // Opened on a board and written again, it makes the same link.
   OpenBoard restored;
