@@ -624,6 +624,9 @@ PhotoLibrary& Backend::library() {
 AlertSheet& Backend::alertSheet() {
   return m_parts->alert;
 }
+const NoteBox& Backend::noteBox() const {
+  return m_parts->noteBox;
+}
 Worker& Backend::worker() {
   return m_parts->worker;
 }

@@ -43,6 +43,7 @@ class AlertSheet;
 class FrameCheck;
 class FrameTarget;
 class Fonts;
+class NoteBox;
 class PhotoLibrary;
 class Pictures;
 class Renderer;
@@ -130,6 +131,8 @@ class Backend {
   PhotoLibrary& library();
   // The window's own alert service: the sheet drawn in the window.
   AlertSheet& alertSheet();
+  // The note box drawn in the window.
+  const NoteBox& noteBox() const;
   // The work service: files read and checked off the event thread.
   Worker& worker();
 

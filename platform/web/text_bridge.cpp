@@ -4,10 +4,13 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "sdl2/backend.h"
+#include "sdl2/text/note_box.h"
 #include "web_js.h"
 
 namespace {
@@ -50,14 +53,35 @@ constexpr KeyName kKeys[] = {
 namespace web {
 
 void TextBridge::attach(sdl2::Backend* backend) {
+  m_backend = backend;
   g_window = SDL_GetWindowID(backend->window());
 }
 
 void TextBridge::sync() {
   const bool active = SDL_IsTextInputActive();
-  if (active == m_focused) return;
-  m_focused = active;
-  web_js::focusTextField(active);
+  if (active != m_focused) {
+    m_focused = active;
+    web_js::focusTextField(active);
+    if (!active) std::fill(std::begin(m_placed), std::end(m_placed), -1);
+  }
+  if (!m_focused || !m_backend) return;
+  // The window's coordinates are the canvas's CSS pixels; the letterbox is in
+  // drawable pixels.
+  int windowW = 0, drawableW = 0;
+  SDL_GetWindowSize(m_backend->window(), &windowW, nullptr);
+  SDL_GetRendererOutputSize(m_backend->renderer(), &drawableW, nullptr);
+  if (windowW <= 0 || drawableW <= 0) return;
+  const double perCss = static_cast<double>(drawableW) / windowW;
+  const core::Letterbox& lb = m_backend->letterbox();
+  const sdl2::NoteBox& box = m_backend->noteBox();
+  const core::Bounds b = box.bounds();
+  const SDL_Rect& caret = box.inputRect();
+  const double placed[4] = {(lb.offsetY + b.top * lb.scale) / perCss,
+                            (lb.offsetY + b.bottom * lb.scale) / perCss,
+                            static_cast<double>(caret.y), static_cast<double>(caret.y + caret.h)};
+  if (std::equal(std::begin(placed), std::end(placed), std::begin(m_placed))) return;
+  std::copy(std::begin(placed), std::end(placed), std::begin(m_placed));
+  web_js::placeNote(placed[0], placed[1], placed[2], placed[3]);
 }
 
 }  // namespace web

@@ -14,11 +14,15 @@ namespace web {
 class TextBridge {
  public:
   void attach(sdl2::Backend* backend);
-  // Gives the field the focus or takes it away when SDL's text input changed.
+  // Gives the field the focus or takes it away when SDL's text input changed;
+  // while it has the focus, tells the page where the note box and its caret
+  // are whenever they moved, so that the page keeps them above the keyboard.
   void sync();
 
  private:
+  sdl2::Backend* m_backend = nullptr;
   bool m_focused = false;
+  double m_placed[4] = {-1, -1, -1, -1};
 };
 
 }  // namespace web

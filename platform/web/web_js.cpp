@@ -37,6 +37,9 @@ EM_JS(char*, web_check_frames_asked, (), {
 EM_JS(void, web_focus_text_field, (int focused), {
   Module.shotboardPage.focusText(!!focused);
 });
+EM_JS(void, web_place_note, (double top, double bottom, double caretTop, double caretBottom), {
+  Module.shotboardPage.placeNote(top, bottom, caretTop, caretBottom);
+});
 EM_JS(void, web_offer_file, (const unsigned char* data, int size, const char* name, int token), {
   // A copy: the wasm memory may move before the browser has read it.
   Module.shotboardPage.offerFile(HEAPU8.slice(data, data + size), UTF8ToString(name), token);
@@ -101,6 +104,9 @@ void firstFrame() {
 }
 void focusTextField(bool focused) {
   web_focus_text_field(focused ? 1 : 0);
+}
+void placeNote(double top, double bottom, double caretTop, double caretBottom) {
+  web_place_note(top, bottom, caretTop, caretBottom);
 }
 void offerFile(const unsigned char* data, int size, const std::string& name, int token) {
   web_offer_file(data, size, name.c_str(), token);

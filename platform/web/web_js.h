@@ -47,6 +47,10 @@ void reportFailure(const std::string& message);
 // The text field that takes the focus while the note box is open, so that a
 // phone shows its keyboard.
 void focusTextField(bool focused);
+// Where the open note box and its caret's line are, in CSS pixels down from
+// the canvas's top as the page lays it out (its own shift left out), so that
+// the page can keep them above a phone's keyboard.
+void placeNote(double top, double bottom, double caretTop, double caretBottom);
 
 // Offers a finished PNG to the user: the share sheet where the browser has one
 // for files, else a download. The outcome comes back through

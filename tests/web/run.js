@@ -702,6 +702,147 @@ async function pinchZoom(t, content) {
   ]);
 }
 
+// A phone's keyboard over the lower half of the screen while the note is
+// typed: the visible viewport (window.visualViewport, which headless Chromium
+// does not shrink by itself) is made half the screen's height and says so with
+// its resize event. The box's top and the line being typed must then show
+// above the keyboard; when the keyboard goes, the board is back in place.
+async function keyboardOver(t, on) {
+  await t.page.evaluate((on) => {
+    const vv = window.visualViewport;
+    if (on) {
+      const h = window.innerHeight / 2;
+      Object.defineProperty(vv, 'height', { configurable: true, get: () => h });
+    } else {
+      delete vv.height;  // the prototype's own getter again
+    }
+    vv.dispatchEvent(new Event('resize'));
+  }, on);
+  await sleep(150);
+}
+
+// The rows of device pixels where `after` is darker than `before` across the
+// content's width, as [first, last], or null where nothing darkened.
+function darkenedRows(before, after) {
+  let first = null, last = null;
+  for (let y = 0; y < after.png.height; y += 2) {
+    let n = 0;
+    for (let x = 0; x < after.png.width; x += 3) n += darker(after.raw(x, y), before.raw(x, y)) ? 1 : 0;
+    if (n >= 2) { if (first === null) first = y; last = y; }
+  }
+  return first === null ? null : [first, last];
+}
+
+async function noteAboveKeyboard(t, content) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const at = places(cx, cy);
+  const board = await t.shoot('keyboard-board');
+  await t.tap(at.comment);
+  await t.expect('the comment button opens the note box', 'keyboard-note', [
+    ['the half-transparent box lightens the table', brighter(board, [cx - 180, cy - 80], 60)],
+  ]);
+  await t.typeText('Above the keys');
+  await keyboardOver(t, true);
+  const half = await t.page.evaluate(() => window.innerHeight / 2);
+  const halfPx = half * t.metrics.dpr;
+  const inView = (p) => (s) => {
+    const y = s.toPx(p)[1];
+    return [y > 0 && y < halfPx, `content y ${p[1]} at device row ${y.toFixed(0)}, the keyboard from row ${halfPx}`];
+  };
+  // The box's top is 60 units down, its first line's glyphs just below.
+  await t.expect('with the keyboard over the lower half, the note box moves into the half above it', 'keyboard-shown', [
+    ["the box's top edge above the keyboard", inView([cx, 62])],
+    ['its first line above the keyboard', inView([cx, 80])],
+    ['the box there: the table lightened under its top edge', brighter(board, [cx + 100, 70], 60)],
+    ['the typed line there', region([cx - 190, 64, cx + 190, 82], isDark, 0.02, 1, null, 'dark')],
+  ]);
+  // New lines take the caret down the box; the line typed on the last of them
+  // must show above the keyboard too.
+  for (let i = 0; i < 10; i++) await t.key('Enter', 13);
+  await sleep(300);
+  const lower = await t.shoot('keyboard-lines');
+  await t.typeText('MMMMMMMM');
+  await sleep(300);
+  const typed = await t.shoot('keyboard-caret');
+  const rows = darkenedRows(lower, typed);
+  if (!rows || rows[0] < 0 || rows[1] >= halfPx) {
+    throw new StepFailed(`the line typed after ten new lines is not above the keyboard (rows up to ${halfPx}): ` +
+      `${rows ? `its glyphs are on rows ${rows[0]} to ${rows[1]}` : 'no glyph appeared'} (${typed.file})`);
+  }
+  t.passed.push(['ten lines down, the line being typed still shows above the keyboard', path.basename(typed.file),
+    [`its glyphs on device rows ${rows[0]} to ${rows[1]}, the keyboard from row ${halfPx}`]]);
+  await keyboardOver(t, false);
+  await t.tap(at.comment);
+  await t.expect('the keyboard gone and the box closed, the board is back in place', 'keyboard-gone', [
+    ['the board as before the note box opened', gridMatches(board, content, 16, 0.9)],
+  ]);
+  const top = await t.page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().top);
+  if (top !== 0) throw new StepFailed(`the canvas stays moved by ${top} CSS px after the keyboard went`);
+}
+
+// Upright in a tab (the page cannot lock the orientation), the sign to turn
+// the phone shows over the dimmed app; "Go On Upright" puts it away, and
+// turning the phone once brings it back for the next time the phone is held
+// upright. Leaves the phone turned to landscape, the sign gone.
+async function portraitSign(t, d) {
+  const [cx, cy] = [d.content[0] / 2, d.content[1] / 2];
+  // Where the page laid the sign's panel and heading out, in device pixels.
+  const sheet = () => t.page.evaluate((dpr) => {
+    const box = (sel) => {
+      const r = document.querySelector(sel).getBoundingClientRect();
+      return r.width ? [r.left * dpr, r.top * dpr, r.right * dpr, r.bottom * dpr] : null;
+    };
+    return { panel: box('#turn .sheet'), heading: box('#turn h2') };
+  }, t.metrics.dpr);
+  const share = (s, [x0, y0, x1, y1], pred) => {
+    let hits = 0, total = 0;
+    for (let y = y0 + 4; y < y1 - 4; y += 3) for (let x = x0 + 4; x < x1 - 4; x += 3) { total++; hits += pred(s.raw(x, y)) ? 1 : 0; }
+    return hits / Math.max(total, 1);
+  };
+  // Beside the panel, the title's left edge (content x 15), which it leaves uncovered.
+  const beside = [15, cy];
+  const signOver = async (name) => {
+    await t.waitRunning();
+    await sleep(300);
+    const s = await t.shoot(name), at = await sheet();
+    if (!at.panel) throw new StepFailed(`upright, no sign is laid out (${s.file})`);
+    return { s, at };
+  };
+  const checkSign = (step, { s, at }, title) => {
+    const light = share(s, at.panel, isLight), dark = share(s, at.heading, isDark);
+    const was = brightness(title.px(beside)), now = brightness(s.px(beside));
+    const seen = `${(light * 100).toFixed(0)}% light in the panel, ${(dark * 100).toFixed(0)}% dark in its heading, ` +
+      `the title beside it ${fmt(s.px(beside))} (without the sign ${fmt(title.px(beside))})`;
+    if (!(light > 0.6 && dark > 0.05 && now < was * 0.6)) throw new StepFailed(`step '${step}' failed: ${seen} (${s.file})`);
+    t.passed.push([step, path.basename(s.file), [seen]]);
+  };
+
+  const first = await signOver('portrait-sign');
+  const stay = await t.page.evaluate(() => {
+    const r = document.getElementById('turn-stay').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await t.touch('touchStart', stay);
+  await sleep(40);
+  await t.touch('touchEnd', null);
+  await sleep(150);
+  const title = await t.expect("'Go On Upright' puts the sign away: the title letterboxed in the width", 'portrait-title', [
+    ["the 'Create New' button: dark letters on a light button",
+      region([cx - 70, cy + 42, cx + 70, cy + 58], (v) => isDark(v) || isLight(v), 0.6, 1, null, 'dark or light')],
+    ["dark letters of 'Create New'", region([cx - 70, cy + 42, cx + 70, cy + 58], isDark, 0.05, 1, null, 'dark')],
+  ], 10000);
+  if ((await sheet()).panel) throw new StepFailed('the sign is still laid out after \'Go On Upright\'');
+  checkSign("upright, a 'Turn to Landscape' sign over the dimmed app", first, title);
+  await t.setMetrics(d);
+  await sleep(300);
+  await t.setMetrics({ w: d.h, h: d.w, dpr: d.dpr });
+  checkSign('turned and held upright again, the sign is back', await signOver('portrait-again'), title);
+  await t.setMetrics(d);
+  await sleep(150);
+  if ((await sheet()).panel) throw new StepFailed('turned to landscape, the sign is still laid out');
+  t.passed.push(['turned to landscape, the sign goes (the title below is checked undimmed)', '-', []]);
+}
+
 // The centre of the dark pixels in a content box of a shot, in content units.
 function darkCentre(shot, box) {
   let sx = 0, sy = 0, n = 0;
@@ -1095,6 +1236,7 @@ async function main() {
       try {
         await t.load();
         await pinchZoom(t, DEVICES.phone.content);
+        await noteAboveKeyboard(t, DEVICES.phone.content);
         await framesChecked(t);
       } finally { report.push(['phone, two fingers and the keyboard', t]); await t.close(); }
     },
@@ -1131,10 +1273,7 @@ async function main() {
         await t.load();
         const [cx, cy] = [d.content[0] / 2, d.content[1] / 2];
         const at = places(cx, cy);
-        await t.expect("in portrait, the title screen letterboxed in the width", 'portrait-title', [
-          ["the 'Create New' button", region([cx - 70, cy + 42, cx + 70, cy + 58], isDark, 0.05, 1, null, 'dark')],
-        ], 10000);
-        await t.setMetrics(d);
+        await portraitSign(t, d);
         const base = await titleAndBoard(t, d.content);
         await t.drag(at.rack(7), [cx + 144, cy - 80], 12);
         const dragged = await t.expect('turned to landscape, a ball dragged from the tray lands on the table', 'landscape-drag', [

@@ -100,6 +100,13 @@ class NoteBox : public core::NoteBoxService {
   const std::string& composition() const { return composition_; }
   // The first wrapped line shown (as of the last render).
   std::size_t firstVisibleLine() const { return firstLine_; }
+  // The box in content units, where it stands now.
+  core::Bounds bounds() const {
+    return {cx_ - width_ / 2, cy_ - height_ / 2, cx_ + width_ / 2, cy_ + height_ / 2};
+  }
+  // The caret's line in window coordinates as last drawn (the whole box until
+  // the box is drawn with the focus), where an input method places itself.
+  const SDL_Rect& inputRect() const { return inputRect_; }
 
  private:
   struct PixelRect {
