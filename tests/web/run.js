@@ -206,6 +206,19 @@ class Session {
     for (const p of points) { this.held = await this.css(p); await this.touch('touchMove', this.held); await sleep(pause); }
   }
   async release() { await this.touch('touchEnd', null); await sleep(80); }
+  // Upright, the page asks to turn the phone: its "Go On Upright" puts the
+  // sign away, for steps that look at the app upright. Nothing when no sign shows.
+  async goOnUpright() {
+    const at = await this.page.evaluate(() => {
+      const r = document.getElementById('turn-stay').getBoundingClientRect();
+      return r.width ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null;
+    });
+    if (!at) return;
+    await this.touch('touchStart', at);
+    await sleep(40);
+    await this.touch('touchEnd', null);
+    await sleep(150);
+  }
   // Several fingers at once: `points` are the fingers down after this event,
   // in CSS pixels, with identities 1, 2, ...
   async fingers(type, points) {
@@ -818,14 +831,7 @@ async function portraitSign(t, d) {
   };
 
   const first = await signOver('portrait-sign');
-  const stay = await t.page.evaluate(() => {
-    const r = document.getElementById('turn-stay').getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  });
-  await t.touch('touchStart', stay);
-  await sleep(40);
-  await t.touch('touchEnd', null);
-  await sleep(150);
+  await t.goOnUpright();
   const title = await t.expect("'Go On Upright' puts the sign away: the title letterboxed in the width", 'portrait-title', [
     ["the 'Create New' button: dark letters on a light button",
       region([cx - 70, cy + 42, cx + 70, cy + 58], (v) => isDark(v) || isLight(v), 0.6, 1, null, 'dark or light')],
@@ -1015,12 +1021,15 @@ async function turnedScreen(t, content, first) {
   };
   await t.setMetrics(first);
   await t.load();
+  await t.goOnUpright();
   await t.expect(`${size(first)} ${way(first)}: the title from the pictures loaded`, `title-${way(first)}`, pictures, 10000);
   await t.setMetrics(turn(first));
   await sleep(300);
+  await t.goOnUpright();
   await t.expect(`turned to ${size(turn(first))}: the title from the pictures loaded`, `title-${way(turn(first))}`, pictures);
   await t.setMetrics(first);
   await sleep(300);
+  await t.goOnUpright();
   await t.expect(`back to ${size(first)}: the title`, `title-${way(first)}-again`, pictures);
   await t.tap(places(cx, cy).createNew);
   const board = await t.expect(`${size(first)}: the board from the pictures loaded`, `board-${way(first)}`, [
@@ -1030,6 +1039,7 @@ async function turnedScreen(t, content, first) {
   await shadeReaches(`${size(first)} ${way(first)}`, board);
   await t.setMetrics(turn(first));
   await sleep(300);
+  await t.goOnUpright();
   const turned = await t.expect(`turned to ${size(turn(first))}: the board`, `board-${way(turn(first))}`, [
     ['no missing-picture pattern', screenShare(isMagenta, 0, 0.0005, 'magenta')],
     ['the 8 ball, dark, at its rack place', ring(places(cx, cy).rack(7), 9, isDark)],
