@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "damage.h"
+#include "draw_items.h"
 #include "frame_target.h"
 #include "item_painter.h"
 #include "rects.h"
@@ -14,97 +15,6 @@
 namespace sdl2 {
 
 namespace {
-
-// One paint of a shape: fine when it draws nothing or has the colour seen so far
-// (the first one seen sets it); opacity may differ.
-bool samePaint(const core::Color& c, bool& have, SDL_Color& colour) {
-  const SDL_Color s = toSdl(c);
-  if (s.a == 0) return true;
-  if (!have) {
-    colour = s;
-    have = true;
-    return true;
-  }
-  return s.r == colour.r && s.g == colour.g && s.b == colour.b;
-}
-
-// Whether everything `o` draws is of one colour (`colour`, set by the first paint
-// found when `have` is false).
-bool oneColour(const core::Display& d, const core::Object& o, bool& have, SDL_Color& colour) {
-  if (!o.visible || !(o.alpha() > 0)) return true;
-  switch (o.kind) {
-    case core::Kind::Group:
-      for (const core::Handle& h : o.children()) {
-        const core::Object* c = d.get(h);
-        if (c && !oneColour(d, *c, have, colour)) return false;
-      }
-      return true;
-    case core::Kind::Circle:
-      return (!(o.radius() > 0) || samePaint(o.fill(), have, colour)) &&
-             (!(o.strokeWidth() > 0) || samePaint(o.strokeColor(), have, colour));
-    case core::Kind::Line:
-      return !(o.strokeWidth() > 0) || samePaint(o.strokeColor(), have, colour);
-    case core::Kind::Rect: {
-      const bool filled = o.width() > 0 && o.height() > 0;
-      if (filled && o.gradient()) return false;
-      return (!filled || samePaint(o.fill(), have, colour)) &&
-             (!(o.strokeWidth() > 0) || samePaint(o.strokeColor(), have, colour));
-    }
-    case core::Kind::Picture:
-      return o.path().empty() || !(o.width() > 0) || !(o.height() > 0);
-    case core::Kind::Text:
-      return o.text().empty();
-  }
-  return false;
-}
-
-// Grows `box` (device pixels, x0 y0 x1 y1) by what `o` may cover, fringes and
-// ends included.
-void coverPlaced(const core::Display& d, const core::Object& o, const core::Affine& world,
-                 double box[4]);
-
-void cover(const core::Display& d, const core::Object& o, const core::Affine& toDevice,
-           double box[4]) {
-  if (!o.visible) return;
-  coverPlaced(d, o, toDevice * o.local(), box);
-}
-
-// The same for an object whose device transform is `world`.
-void coverPlaced(const core::Display& d, const core::Object& o, const core::Affine& world,
-                 double box[4]) {
-  auto add = [&](double x, double y, double pad) {
-    for (double sx : {-pad, pad}) {
-      for (double sy : {-pad, pad}) {
-        const core::Point p = world.apply({x + sx, y + sy});
-        box[0] = std::min(box[0], p.x);
-        box[1] = std::min(box[1], p.y);
-        box[2] = std::max(box[2], p.x);
-        box[3] = std::max(box[3], p.y);
-      }
-    }
-  };
-  const double stroke = std::max(0.0, o.strokeWidth());
-  switch (o.kind) {
-    case core::Kind::Group:
-      for (const core::Handle& h : o.children()) {
-        if (const core::Object* c = d.get(h)) cover(d, *c, world, box);
-      }
-      return;
-    case core::Kind::Circle:
-      add(0, 0, std::max(0.0, o.radius()) + stroke / 2);
-      return;
-    case core::Kind::Line:
-      for (const core::Point& p : o.points()) add(p.x, p.y, stroke / 2);
-      return;
-    default:
-      // All four corners: a turned box reaches past the two of one diagonal.
-      add(-o.width() / 2, -o.height() / 2, stroke / 2);
-      add(o.width() / 2, o.height() / 2, stroke / 2);
-      add(-o.width() / 2, o.height() / 2, stroke / 2);
-      add(o.width() / 2, -o.height() / 2, stroke / 2);
-      return;
-  }
-}
 
 SDL_Texture* makeTarget(SDL_Renderer* r, int w, int h) {
   SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -171,77 +81,6 @@ void DrawCache::clear() {
   m_overValid = false;
 }
 
-namespace {
-
-// A translation as whole pixels and a fraction of a pixel in 1/4096ths (so
-// that a pan's rounding in the last bits does not count as another fraction).
-long long wholePart(double t, long long& fraction) {
-  const double limit = 1e12;
-  const long long q = std::llround(std::clamp(t, -limit, limit) * 4096);
-  const long long whole = q >= 0 ? q / 4096 : -((-q + 4095) / 4096);
-  fraction = q - whole * 4096;
-  return whole;
-}
-
-}  // namespace
-
-void DrawCache::relative(Item& item, Fingerprint& rel, core::Handle self) {
-  long long fx = 0, fy = 0;
-  item.ix = wholePart(item.world.tx, fx);
-  item.iy = wholePart(item.world.ty, fy);
-  rel.handle(self);
-  rel.word(item.first);
-  rel.num(item.world.a);
-  rel.num(item.world.b);
-  rel.num(item.world.c);
-  rel.num(item.world.d);
-  rel.word(static_cast<std::uint64_t>(fx));
-  rel.word(static_cast<std::uint64_t>(fy));
-  rel.num(item.alpha);
-  item.rel = rel.value();
-}
-
-void DrawCache::plan(const core::Object& o, const core::Affine& toDevice, double alpha) {
-  if (!o.visible) return;
-  alpha *= std::clamp(o.alpha(), 0.0, 1.0);
-  if (!(alpha > 0)) return;
-  const core::Affine world = toDevice * o.local();
-  if (o.kind != core::Kind::Group) {
-    Fingerprint h;
-    feedShape(h, o);
-    Fingerprint rel = h;
-    h.affine(world);
-    h.num(alpha);
-    Item item{&o, 0, 0, world, alpha, h.value()};
-    relative(item, rel, o.self);
-    m_items.push_back(item);
-    return;
-  }
-  // A run: consecutive settled children, fingerprinted by which objects they
-  // are (kept from frame to frame while none of them changed).
-  const core::ChildList& children = o.children();
-  const std::vector<SettledRuns::Run>& runs = m_settled.of(*m_display, o);
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < children.size();) {
-    if (k < runs.size() && runs[k].first == i) {
-      const SettledRuns::Run& run = runs[k++];
-      Fingerprint members;
-      members.word(0x72756e);
-      members.word(run.hash);
-      Fingerprint h = members;
-      h.affine(world);
-      h.num(alpha);
-      Item item{&o, run.first, run.end - run.first, world, alpha, h.value(), run.hash};
-      relative(item, members, o.self);
-      m_items.push_back(item);
-      i = run.end;
-      continue;
-    }
-    if (const core::Object* c = m_display->get(children[i])) plan(*c, world, alpha);
-    ++i;
-  }
-}
-
 void DrawCache::assignRuns() {
   m_runItems.clear();
   for (std::size_t i = 0; i < m_items.size(); ++i) {
@@ -254,11 +93,11 @@ void DrawCache::assignRuns() {
       [this](std::size_t a, std::size_t b) { return m_items[a].count > m_items[b].count; });
   m_runItems.resize(n);
   bool claimed[kMaxRuns] = {};
-  auto firstMember = [](const Item& it) { return it.object->children()[it.first]; };
+  auto firstMember = [](const DrawItem& it) { return it.object->children()[it.first]; };
   // First the textures that already hold the same run (same group, same first
   // member), then the least recently used for the rest.
   for (std::size_t i : m_runItems) {
-    Item& it = m_items[i];
+    DrawItem& it = m_items[i];
     for (std::size_t r = 0; r < kMaxRuns; ++r) {
       const Run& run = m_runs[r];
       if (!claimed[r] && run.valid && run.group == it.object->self && !run.members.empty() &&
@@ -270,7 +109,7 @@ void DrawCache::assignRuns() {
     }
   }
   for (std::size_t i : m_runItems) {
-    Item& it = m_items[i];
+    DrawItem& it = m_items[i];
     if (it.run >= 0) continue;
     std::size_t pick = kMaxRuns;
     for (std::size_t r = 0; r < kMaxRuns; ++r) {
@@ -291,23 +130,7 @@ void DrawCache::assignRuns() {
   }
 }
 
-bool DrawCache::oneColourRun(const core::Display& display, const core::Object& group,
-                             std::size_t first, std::size_t count, const core::Affine& world,
-                             SDL_Color& colour, SDL_Rect& pixels) {
-  const core::ChildList& children = group.children();
-  bool have = false;
-  double box[4] = {1e300, 1e300, -1e300, -1e300};
-  for (std::size_t k = first; k < first + count && k < children.size(); ++k) {
-    const core::Object* m = display.get(children[k]);
-    if (!m) continue;
-    if (!oneColour(display, *m, have, colour)) return false;
-    cover(display, *m, world, box);
-  }
-  pixels = pixelsOf(box);
-  return true;
-}
-
-bool DrawCache::runMatches(const Run& run, const Item& item) const {
+bool DrawCache::runMatches(const Run& run, const DrawItem& item) const {
   // The same linear part and the same fraction of a pixel in the translation:
   // the members fall on the same pixels, moved by whole ones.
   const core::Affine& a = run.world;
@@ -318,7 +141,7 @@ bool DrawCache::runMatches(const Run& run, const Item& item) const {
          run.outW == m_outW && run.outH == m_outH;
 }
 
-bool DrawCache::prepareRun(Run& run, const Item& item) {
+bool DrawCache::prepareRun(Run& run, const DrawItem& item) {
   if (run.lastUsed == m_frame && run.preparedHash == item.hash && run.valid &&
       SDL_RectEquals(&run.preparedView, &m_view)) {
     return run.prepared;
@@ -329,7 +152,7 @@ bool DrawCache::prepareRun(Run& run, const Item& item) {
   return run.prepared;
 }
 
-bool DrawCache::prepareRunNow(Run& run, const Item& item) {
+bool DrawCache::prepareRunNow(Run& run, const DrawItem& item) {
   run.lastUsed = m_frame;
   const core::Display& d = *m_display;
   const core::ChildList& children = item.object->children();
@@ -347,7 +170,7 @@ bool DrawCache::prepareRunNow(Run& run, const Item& item) {
   bool same = sameView && run.members.size() <= count;
   // Which they are is known when the fingerprint of the members is the one it
   // was: then they need no comparing one by one.
-  const bool known = same && run.members.size() == count && run.membersKey == item.members;
+  const bool known = same && run.members.size() == count && run.memberKey == item.memberKey;
   for (std::size_t k = 0; same && !known && k < run.members.size(); ++k) {
     const core::Handle h = children[item.first + k];
     same = run.members[k] == h && run.revisions[k] == d.get(h)->children().revision();
@@ -373,7 +196,7 @@ bool DrawCache::prepareRunNow(Run& run, const Item& item) {
   for (std::size_t k = from; k < count; ++k) {
     const core::Object& m = *d.get(children[item.first + k]);
     if (!mixed && !oneColour(d, m, have, colour)) mixed = true;
-    if (!mixed) cover(d, m, toRaster, box);
+    if (!mixed) addBounds(d, m, toRaster, box);
   }
   const SDL_Rect added = pixelsOf(box);
   // Anew when they reach beyond the raster, or bring the first colour to a
@@ -386,7 +209,7 @@ bool DrawCache::prepareRunNow(Run& run, const Item& item) {
     run.members.push_back(children[item.first + k]);
     run.revisions.push_back(d.get(children[item.first + k])->children().revision());
   }
-  run.membersKey = item.members;
+  run.memberKey = item.memberKey;
   if (!same) return rasterise(run, item, kept);
   if (mixed) {
     // Once mixed, always mixed: its first members stay.
@@ -410,7 +233,7 @@ bool DrawCache::prepareRunNow(Run& run, const Item& item) {
   return true;
 }
 
-bool DrawCache::rasterise(Run& run, const Item& item, const SDL_Rect& kept) {
+bool DrawCache::rasterise(Run& run, const DrawItem& item, const SDL_Rect& kept) {
   const core::Display& d = *m_display;
   const core::ChildList& children = item.object->children();
   run.valid = true;
@@ -430,9 +253,9 @@ bool DrawCache::rasterise(Run& run, const Item& item, const SDL_Rect& kept) {
     run.members.push_back(m.self);
     run.revisions.push_back(m.children().revision());
     if (!run.mixed && !oneColour(d, m, run.haveColour, run.colour)) run.mixed = true;
-    if (!run.mixed) cover(d, m, item.world, box);
+    if (!run.mixed) addBounds(d, m, item.world, box);
   }
-  run.membersKey = item.members;
+  run.memberKey = item.memberKey;
   if (run.mixed) {
     if (run.texture) SDL_DestroyTexture(run.texture);
     run.texture = nullptr;
@@ -512,7 +335,7 @@ void DrawCache::drawRun(const Run& run) {
   SDL_RenderCopy(m_sdl, run.texture, &src, &dst);
 }
 
-void DrawCache::drawMembers(const Item& item, std::size_t from, const core::Affine& world) {
+void DrawCache::drawMembers(const DrawItem& item, std::size_t from, const core::Affine& world) {
   m_r.drawRunMembers(*m_display, *item.object, item.first + from, item.first + item.count, world,
                      item.alpha);
 }
@@ -522,7 +345,7 @@ void DrawCache::skipCovered() {
   // pictures, a title): each that a later one covers whole is not drawn.
   m_covers.clear();
   for (std::size_t i = 0; i < m_items.size(); ++i) {
-    const Item& it = m_items[i];
+    const DrawItem& it = m_items[i];
     SDL_FRect rect;
     if (it.count == 0 && m_r.opaquePicture(*it.object, it.world, it.alpha, rect)) {
       m_covers.push_back({i, rect});
@@ -534,7 +357,7 @@ void DrawCache::skipCovered() {
       const SDL_FRect& under = m_covers[a].rect;
       const SDL_FRect& over = m_covers[b].rect;
       if (within(under, over) && within(softwarePlacement(under), softwarePlacement(over))) {
-        m_items[m_covers[a].item].covered = true;
+        m_items[m_covers[a].item].hidden = true;
         ++stats.covered;
         break;
       }
@@ -542,8 +365,8 @@ void DrawCache::skipCovered() {
   }
 }
 
-void DrawCache::drawItem(const Item& item) {
-  if (item.covered && !m_drawCovered) return;
+void DrawCache::drawItem(const DrawItem& item) {
+  if (item.hidden && !m_drawCovered) return;
   ++stats.drawn;
   const core::Affine world =
       core::Affine{1, 0, 0, 1, static_cast<double>(m_shiftX), static_cast<double>(m_shiftY)} *
@@ -608,29 +431,6 @@ bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::C
   return true;
 }
 
-bool DrawCache::isInside(const core::Object* o, core::Handle group) const {
-  for (int depth = 0; o && depth < 256; ++depth) {
-    if (o->self == group) return true;
-    o = m_display->get(o->parent);
-  }
-  return false;
-}
-
-SDL_Rect DrawCache::boxOf(const Item& item) const {
-  double box[4] = {1e300, 1e300, -1e300, -1e300};
-  if (item.count == 0) {
-    coverPlaced(*m_display, *item.object, item.world, box);
-  } else {
-    const core::ChildList& children = item.object->children();
-    for (std::size_t k = 0; k < item.count; ++k) {
-      if (const core::Object* m = m_display->get(children[item.first + k])) {
-        cover(*m_display, *m, item.world, box);
-      }
-    }
-  }
-  return pixelsOf(box);
-}
-
 void DrawCache::findChanges() {
   // The last frame's items in order, matched to this frame's by object (and
   // run start); a few removed or restacked ones are stepped over.
@@ -639,7 +439,7 @@ void DrawCache::findChanges() {
   m_age.assign(n, 0);
   std::size_t j = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const Item& it = m_items[i];
+    const DrawItem& it = m_items[i];
     for (std::size_t k = j; k < m_seen.size() && k < j + 4; ++k) {
       if (m_seen[k].self == it.object->self && m_seen[k].first == it.first) {
         m_changed[i] = m_seen[k].hash != it.hash;
@@ -668,7 +468,7 @@ bool DrawCache::compositeFits(std::uint64_t key, int& dx, int& dy) {
   m_compEnd = 0;
   m_gone.clear();
   m_drawnOver = 0;
-  auto matches = [&](const Item& it, const Slot& sl) {
+  auto matches = [&](const DrawItem& it, const Slot& sl) {
     return sl.self == it.object->self && sl.first == it.first;
   };
   for (std::size_t i = 0; j < c.slots.size();) {
@@ -693,7 +493,7 @@ bool DrawCache::compositeFits(std::uint64_t key, int& dx, int& dy) {
       }
       continue;
     }
-    const Item& it = m_items[i];
+    const DrawItem& it = m_items[i];
     m_slotOf[i] = static_cast<int>(j);
     m_compEnd = i + 1;
     if (sl.moving) ++m_drawnOver;
@@ -703,8 +503,8 @@ bool DrawCache::compositeFits(std::uint64_t key, int& dx, int& dy) {
       drawnOver = drawnOver || j > c.from;
       continue;
     }
-    if (sl.rel != it.rel) return false;
-    const long long ox = it.ix - sl.ix, oy = it.iy - sl.iy;
+    if (sl.unshifted != it.unshifted) return false;
+    const long long ox = it.pixelX - sl.pixelX, oy = it.pixelY - sl.pixelY;
     if (j <= c.from) {
       if (ox != 0 || oy != 0) return false;
       continue;
@@ -731,7 +531,7 @@ bool DrawCache::compositeFits(std::uint64_t key, int& dx, int& dy) {
       const int slot = m_slotOf[i];
       if (slot >= 0 && !c.slots[static_cast<std::size_t>(slot)].moving) {
         m_boxes[i] = c.slots[static_cast<std::size_t>(slot)].box;
-      } else if (!small(m_boxes[i] = boxOf(m_items[i]))) {
+      } else if (!small(m_boxes[i] = boxOf(*m_display, m_items[i]))) {
         return false;
       }
     }
@@ -760,7 +560,7 @@ void DrawCache::planComposite(Plan& p) {
   // of its group after it moved together by whole pixels since the last frame.
   std::size_t backing = n;
   for (const Cover& cv : m_covers) {
-    if (!m_items[cv.item].covered && static_cast<long long>(cv.rect.w) * cv.rect.h * 4 >= outArea) {
+    if (!m_items[cv.item].hidden && static_cast<long long>(cv.rect.w) * cv.rect.h * 4 >= outArea) {
       backing = cv.item;
       break;
     }
@@ -771,19 +571,19 @@ void DrawCache::planComposite(Plan& p) {
     // The items of its group in a row around it.
     const core::Handle group = m_items[backing].object->parent;
     moveEnd = backing + 1;
-    while (moveEnd < n && isInside(m_items[moveEnd].object, group)) ++moveEnd;
-    while (moveFrom > 0 && isInside(m_items[moveFrom - 1].object, group)) --moveFrom;
+    while (moveEnd < n && isInside(*m_display, m_items[moveEnd].object, group)) ++moveEnd;
+    while (moveFrom > 0 && isInside(*m_display, m_items[moveFrom - 1].object, group)) --moveFrom;
     pan = true;
     bool have = false;
     long long mx = 0, my = 0;
     for (std::size_t i = 0; pan && i < moveEnd; ++i) {
-      const Item& it = m_items[i];
+      const DrawItem& it = m_items[i];
       const Seen& was = m_seen[i];
-      if (was.self != it.object->self || was.first != it.first || was.rel != it.rel) {
+      if (was.self != it.object->self || was.first != it.first || was.unshifted != it.unshifted) {
         pan = false;
         break;
       }
-      const long long ox = it.ix - was.ix, oy = it.iy - was.iy;
+      const long long ox = it.pixelX - was.pixelX, oy = it.pixelY - was.pixelY;
       if (i < moveFrom) {
         pan = ox == 0 && oy == 0;
       } else if (!have) {
@@ -809,7 +609,8 @@ void DrawCache::planComposite(Plan& p) {
     std::size_t moving = 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (!m_changed[i]) continue;
-      const SDL_Rect b = intersection(m_items[i].count ? output : boxOf(m_items[i]), output);
+      const SDL_Rect b =
+          intersection(m_items[i].count ? output : boxOf(*m_display, m_items[i]), output);
       if (m_items[i].count > 0 || static_cast<long long>(b.w) * b.h * 4 >= outArea ||
           ++moving > kMaxMoving) {
         end = i;
@@ -880,8 +681,8 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
   m_drawCovered = true;
   m_r.takePartText();  // (what came before does not count)
   for (std::size_t i = 0; i < end; ++i) {
-    const Item& it = m_items[i];
-    Slot sl{it.object->self, it.first, it.rel, it.ix, it.iy, moving[i], SDL_Rect{}};
+    const DrawItem& it = m_items[i];
+    Slot sl{it.object->self, it.first, it.unshifted, it.pixelX, it.pixelY, moving[i], SDL_Rect{}};
     if (!sl.moving) drawItem(it);
     // Where it lies: a run drawn from its texture knows; anything else is
     // measured (once, here).
@@ -894,7 +695,7 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
         known = true;
       }
     }
-    if (!known) sl.box = boxOf(it);
+    if (!known) sl.box = boxOf(*m_display, it);
     for (const Cover& cv : m_covers) {
       // An opaque upright picture touches the pixels of its rectangle.
       if (cv.item == i) sl.box = touchedBy(cv.rect);
@@ -1096,8 +897,8 @@ void DrawCache::absorb(const core::Color& background) {
     intoComposite();
     drawItem(m_items[i]);
     m_held[i] = true;
-    const Item& it = m_items[i];
-    const Slot sl{it.object->self, it.first, it.rel, it.ix, it.iy, false, m_boxes[i]};
+    const DrawItem& it = m_items[i];
+    const Slot sl{it.object->self, it.first, it.unshifted, it.pixelX, it.pixelY, false, m_boxes[i]};
     if (m_slotOf[i] >= 0) {
       c.slots[static_cast<std::size_t>(m_slotOf[i]) + inserted] = sl;
       continue;
@@ -1151,9 +952,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   m_sdl = m_r.sdl();
   m_display = &display;
   SDL_GetRendererOutputSize(m_sdl, &m_outW, &m_outH);
-  m_items.clear();
-  if (const core::Object* stage = display.get(display.stage())) plan(*stage, toDevice, 1);
-  m_settled.endPass();
+  m_flattener.flatten(display, toDevice, m_items);
   stats.items = m_items.size();
   skipCovered();
   assignRuns();
@@ -1249,9 +1048,9 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   if (m_overKept && !stats.panned) {
     // Drawn over the composite in its place: the items above its end as well.
     for (std::size_t i = from; i < m_items.size() && m_overKept; ++i) {
-      const Item& it = m_items[i];
-      if (it.covered) continue;
-      const SDL_Rect box = i < m_boxNow.size() ? m_boxNow[i] : boxOf(it);
+      const DrawItem& it = m_items[i];
+      if (it.hidden) continue;
+      const SDL_Rect box = i < m_boxNow.size() ? m_boxNow[i] : boxOf(*m_display, it);
       if (box.w == kEverywhere.w) {
         m_overKept = false;
       } else {
@@ -1282,13 +1081,13 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   for (std::size_t i = 0; i < m_items.size(); ++i) m_previous[i] = m_items[i].hash;
   m_seen.resize(m_items.size());
   for (std::size_t i = 0; i < m_items.size(); ++i) {
-    const Item& it = m_items[i];
+    const DrawItem& it = m_items[i];
     m_seen[i] = Seen{it.object->self,
                      it.first,
                      it.hash,
-                     it.rel,
-                     it.ix,
-                     it.iy,
+                     it.unshifted,
+                     it.pixelX,
+                     it.pixelY,
                      i < m_age.size() && m_r.compositeOn() ? m_age[i] : 0};
   }
   if (stats.retained) {
@@ -1332,26 +1131,15 @@ void DrawCache::fillUnfilled() {
   m_unfilled = nullptr;
 }
 
-bool DrawCache::lineOf(const Item& item, core::Point& a, core::Point& b, double& pad) const {
-  const core::Object& o = *item.object;
-  if (item.count > 0 || o.kind != core::Kind::Line || o.points().size() != 2) return false;
-  a = item.world.apply(o.points()[0]);
-  b = item.world.apply(o.points()[1]);
-  if (std::abs(b.x - a.x) < 96 || std::abs(b.y - a.y) < 96) return false;  // its box is small
-  const core::Affine& w = item.world;
-  pad = std::max(0.0, o.strokeWidth()) * std::sqrt(std::abs(w.a * w.d - w.b * w.c)) + 3;
-  return std::isfinite(a.x + a.y + b.x + b.y + pad);
-}
-
 void DrawCache::addOver(const SDL_Rect& box) {
   const SDL_Rect r = intersection(box, SDL_Rect{0, 0, m_outW, m_outH});
   if (r.w > 0 && r.h > 0) m_overNext.push_back(r);
 }
 
-void DrawCache::addOver(const Item& item, const SDL_Rect& box) {
+void DrawCache::addOver(const DrawItem& item, const SDL_Rect& box) {
   core::Point a, b;
   double pad = 0;
-  if (lineOf(item, a, b, pad)) {
+  if (slantedLineOf(item, a, b, pad)) {
     piecesAlong(a, b, pad, [this](const SDL_Rect& r) { addOver(r); });
   } else {
     addOver(box);
@@ -1377,7 +1165,7 @@ bool DrawCache::findDamage(std::uint64_t key) {
   auto damage = [&](std::size_t i) {
     core::Point a, b;
     double pad = 0;
-    if (lineOf(m_items[i], a, b, pad)) {
+    if (slantedLineOf(m_items[i], a, b, pad)) {
       m_damage.addAlong(a, b, pad);
     } else {
       m_damage.add(m_boxNow[i]);
@@ -1385,7 +1173,7 @@ bool DrawCache::findDamage(std::uint64_t key) {
   };
   std::size_t j = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const Item& it = m_items[i];
+    const DrawItem& it = m_items[i];
     const bool run = it.count > 0;
     // The last frame's items in order; a few removed or restacked ones are
     // stepped over (and count as gone).
@@ -1410,7 +1198,7 @@ bool DrawCache::findDamage(std::uint64_t key) {
       m_boxNow[i] = kEverywhere;
       continue;
     }
-    m_boxNow[i] = boxOf(it);
+    m_boxNow[i] = boxOf(*m_display, it);
     if (k < lookEnd) {
       if (ok) damage(i);
     } else {
@@ -1453,7 +1241,7 @@ std::size_t DrawCache::coverUnder(const SDL_Rect& d, std::size_t end) const {
   std::size_t start = 0;
   for (const Cover& cv : m_covers) {
     // Only where it covers every pixel whole: its edge shows what lies below.
-    if (cv.item < end && !m_items[cv.item].covered && inside(d, coveredWhole(cv.rect))) {
+    if (cv.item < end && !m_items[cv.item].hidden && inside(d, coveredWhole(cv.rect))) {
       start = std::max(start, cv.item);
     }
   }
@@ -1485,7 +1273,7 @@ void DrawCache::keepDrawn(std::uint64_t key) {
   const std::size_t n = m_items.size();
   m_drawn.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const Item& it = m_items[i];
+    const DrawItem& it = m_items[i];
     SDL_Rect box = i < m_boxNow.size() ? m_boxNow[i] : kEverywhere;
     if (it.count > 0 && box.w == kEverywhere.w && it.run >= 0) {
       // A run drawn from its texture this frame covers what the texture's
@@ -1499,7 +1287,7 @@ void DrawCache::keepDrawn(std::uint64_t key) {
     }
     Drawn& d = m_drawn[i];
     d = Drawn{it.object->self, it.first, it.count > 0, it.hash, box};
-    d.along = lineOf(it, d.a, d.b, d.pad);
+    d.along = slantedLineOf(it, d.a, d.b, d.pad);
   }
   m_drawnKey = key;
   m_drawnValid = true;

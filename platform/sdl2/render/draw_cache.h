@@ -54,8 +54,7 @@
 
 #include "damage.h"
 #include "display/display.h"
-#include "scene_signature.h"
-#include "settled_runs.h"
+#include "draw_items.h"
 
 namespace sdl2 {
 
@@ -114,43 +113,19 @@ class DrawCache {
   void draw(const core::Display& display, const core::Affine& toDevice,
             const core::Color* background, Target target = Target::Filled);
 
-  // Whether the members [first, first + count) of `group` draw in one colour
-  // (then `colour`, and `pixels`: the device pixels they may touch with the
-  // group's device transform `world`).
-  static bool oneColourRun(const core::Display& display, const core::Object& group,
-                           std::size_t first, std::size_t count, const core::Affine& world,
-                           SDL_Color& colour, SDL_Rect& pixels);
-
   // Frees every texture and forgets what they held.
   void clear();
   // Forgets what the last frame drew (the target was drawn on otherwise).
   void forgetDrawn() { m_drawnValid = false; }
 
  private:
-  struct Item {
-    const core::Object* object = nullptr;  // the object, or the group holding the run
-    std::uint32_t first = 0;               // a run: its first member's index in the group
-    std::uint32_t count = 0;               // a run: its members; 0 for an object
-    core::Affine world;                    // the object's device transform; a run: its group's
-    double alpha = 1;                      // the opacity it is drawn with
-    std::uint64_t hash = 0;
-    std::uint64_t members = 0;  // a run: the fingerprint of which objects it holds
-    int run = -1;               // the run texture that draws it, or -1
-    bool covered = false;       // an opaque picture covers it whole: not drawn
-    // The fingerprint without the whole pixels of the translation, which are
-    // apart: the same `rel` and translation moved by (dx, dy) draws the same
-    // pixels moved by (dx, dy).
-    std::uint64_t rel = 0;
-    long long ix = 0;
-    long long iy = 0;
-  };
   // What the composite holds of one item.
   struct Slot {
     core::Handle self;
     std::uint32_t first = 0;
-    std::uint64_t rel = 0;
-    long long ix = 0;
-    long long iy = 0;
+    std::uint64_t unshifted = 0;
+    long long pixelX = 0;
+    long long pixelY = 0;
     bool moving = false;  // not in the texture: drawn over it where it lies each frame
     SDL_Rect box{};       // the pixels it may touch when drawn in, device pixels
   };
@@ -173,9 +148,9 @@ class DrawCache {
     core::Handle self;
     std::uint32_t first = 0;
     std::uint64_t hash = 0;
-    std::uint64_t rel = 0;
-    long long ix = 0;
-    long long iy = 0;
+    std::uint64_t unshifted = 0;
+    long long pixelX = 0;
+    long long pixelY = 0;
     int age = 0;  // frames it stayed unchanged
   };
   // Up to this many items that change from frame to frame are drawn over the
@@ -190,8 +165,8 @@ class DrawCache {
     core::Handle group;
     std::vector<core::Handle> members;  // as rasterised, with their children's revisions
     std::vector<std::uint64_t> revisions;
-    std::uint64_t membersKey = 0;  // Item::members of a run of just these members
-    core::Affine world;            // the group's device transform when rasterised
+    std::uint64_t memberKey = 0;  // DrawItem::memberKey of a run of just these members
+    core::Affine world;           // the group's device transform when rasterised
     double alpha = 0;
     int outW = 0;
     int outH = 0;
@@ -211,26 +186,22 @@ class DrawCache {
     bool prepared = false;
   };
 
-  void plan(const core::Object& o, const core::Affine& toDevice, double alpha);
-  static void relative(Item& item, Fingerprint& rel, core::Handle self);
   void assignRuns();
   void skipCovered();
-  void drawItem(const Item& item);
+  void drawItem(const DrawItem& item);
   // Brings the run's texture up to date with the item; false when the run is
   // drawn member by member.
-  bool prepareRun(Run& run, const Item& item);
-  bool prepareRunNow(Run& run, const Item& item);
-  bool runMatches(const Run& run, const Item& item) const;
+  bool prepareRun(Run& run, const DrawItem& item);
+  bool prepareRunNow(Run& run, const DrawItem& item);
+  bool runMatches(const Run& run, const DrawItem& item) const;
   // `kept`: what the run's texture held, in this frame's pixels, when it is
   // drawn anew in the same view; empty otherwise.
-  bool rasterise(Run& run, const Item& item, const SDL_Rect& kept);
+  bool rasterise(Run& run, const DrawItem& item, const SDL_Rect& kept);
   // The pixels a run's texture holds, given what its members cover.
   SDL_Rect rasterArea(const SDL_Rect& content, const SDL_Rect& kept) const;
   void drawRun(const Run& run);
-  void drawMembers(const Item& item, std::size_t from, const core::Affine& world);
+  void drawMembers(const DrawItem& item, std::size_t from, const core::Affine& world);
   bool prepareBase(std::uint64_t key, std::size_t stable, const core::Color& background);
-  // The pixels an item may touch, device pixels.
-  SDL_Rect boxOf(const Item& item) const;
   // Whether the composite stands in for the items below its end this frame;
   // (dx, dy) is how far its moving part moved since it was drawn.
   bool compositeFits(std::uint64_t key, int& dx, int& dy);
@@ -257,7 +228,6 @@ class DrawCache {
   // Draws into the composite the items drawn on top of it this frame that did
   // not change since the last.
   void absorb(const core::Color& background);
-  bool isInside(const core::Object* o, core::Handle group) const;
   // Matches this frame's items to the last frame's: where each lies (m_boxNow),
   // and the damage (m_damage). False when the frame is to be drawn whole.
   bool findDamage(std::uint64_t key);
@@ -282,13 +252,8 @@ class DrawCache {
   int m_outW = 0;
   int m_outH = 0;
   std::uint64_t m_frame = 0;
-  std::vector<Item> m_items;
-  // Runs of settled siblings, each fingerprinted by its members' handles and
-  // their children's revisions.
-  SettledRuns m_settled{[](Fingerprint& h, const core::Object& m) {
-    h.handle(m.self);
-    h.num(m.children().revision());
-  }};
+  std::vector<DrawItem> m_items;
+  Flattener m_flattener;
   std::vector<std::uint64_t> m_previous;  // item fingerprints of the last frame
   std::vector<std::size_t> m_runItems;
   struct Cover {
@@ -340,11 +305,9 @@ class DrawCache {
     core::Point a, b;
     double pad = 0;
   };
-  // Whether the item is a long slanted straight line, and where.
-  bool lineOf(const Item& item, core::Point& a, core::Point& b, double& pad) const;
   // Adds where the item drawn over the composite may have touched the target
   // (a long slanted line: squares along it) to this frame's m_overNext.
-  void addOver(const Item& item, const SDL_Rect& box);
+  void addOver(const DrawItem& item, const SDL_Rect& box);
   void addOver(const SDL_Rect& box);
   std::vector<Drawn> m_drawn;
   std::uint64_t m_drawnKey = 0;

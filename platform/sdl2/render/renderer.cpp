@@ -194,7 +194,7 @@ void Renderer::drawRunOf(const core::Display& display, const core::Object& g, st
   };
   SDL_Color colour{};
   SDL_Rect box{};
-  if (!DrawCache::oneColourRun(display, g, first, count, world, colour, box)) return oneByOne();
+  if (!oneColourRun(display, g, first, count, world, colour, box)) return oneByOne();
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(m_renderer, &w, &h);
   const SDL_Rect all{0, 0, w, h};

@@ -10,7 +10,7 @@
 // The words of the renderer and its caches:
 // - draw item: what one frame draws, in drawing order — a visible object that
 //   is not a group, placed by its device transform and opacity, or a run;
-//   each has a fingerprint of what it draws;
+//   each has a fingerprint of what it draws (draw_items.h);
 // - run: consecutive settled siblings of one group (finished strokes,
 //   committed shot lines), taken as one item; a run in one colour is drawn
 //   through a layer of its own, and from a run texture when cached;
