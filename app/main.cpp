@@ -1,6 +1,7 @@
 // The desktop app: the SDL backend driving the app's start-up.
 #include <memory>
 
+#include "board/sketch_document.h"
 #include "sdl2/desktop/host.h"
 #include "startup/startup.h"
 
@@ -10,5 +11,5 @@ int main(int argc, char** argv) {
       sdl2::parseArgs(argc, argv),
       {startup::configure, [session](core::Runtime& rt) { session->start(rt); },
        [session](core::Runtime& rt, const std::string& path) { session->open(rt, path); },
-       startup::readKept});
+       startup::readKept, board::sketchName});
 }

@@ -33,7 +33,14 @@ void autosaveNow(Board& b) {
   }
   b.unkeptReason.clear();
   b.savedDocument = written.document;
-  b.rt.services.sketches.save(std::move(written.document));
+  core::SketchLibrary& library = b.rt.services.library;
+  if (library.openId().empty()) {
+    // The board's sketch was taken out of the library (removed elsewhere): its
+    // work goes on in a sketch of its own rather than nowhere.
+    library.create(std::move(written.document));
+  } else {
+    library.save(std::move(written.document));
+  }
 }
 
 void continueSketch(Board& b, const Sketch& s) {

@@ -1,6 +1,7 @@
 // Autosave: after every change that settles (a touch ends, the note is edited
-// or its box closes, a key undoes), the board's sketch document goes to the sketch store
-// within a second, so that a closed or killed app can continue the sketch.
+// or its box closes, a key undoes), the board's sketch document goes to the
+// library's open sketch within a second, so that a closed or killed app can
+// continue the sketch.
 #pragma once
 
 #include "board/board.h"
@@ -15,8 +16,9 @@ void attachAutosave(Board& b);
 // A change settled: the document is written kAutosaveDelayMs later (several
 // changes in that time make one write).
 void sketchSettled(Board& b);
-// Writes the document now if it differs from the last one written. While a
-// touch is down nothing is written: its end settles again.
+// Writes the document now if it differs from the last one written, into the
+// library's open sketch (a new one when none is open). While a touch is down
+// nothing is written: its end settles again.
 void autosaveNow(Board& b);
 // Puts a kept sketch on the fresh board and counts it as already written.
 void continueSketch(Board& b, const Sketch& s);

@@ -187,7 +187,11 @@ struct Board {
   std::vector<Handle> drawings;
   std::size_t drawingsPruneAt = 64;
 
-  // Autosave: the pending write's timer and the last document handed to the store.
+  // The banner that says the sketch cannot be saved (save_banner.h).
+  Handle saveBanner;
+  Handle saveBannerText;
+
+  // Autosave: the pending write's timer and the last document handed to the library.
   core::TimerId autosaveTimer = 0;
   std::string savedDocument;
   // Why the board's document was last not kept (a limit it went past), so

@@ -10,6 +10,7 @@
 #include "board/keys.h"
 #include "board/notes.h"
 #include "board/panel.h"
+#include "board/save_banner.h"
 #include "board/shot_lines.h"
 #include "board/zoom_pan.h"
 
@@ -109,8 +110,9 @@ void createBoard(Board& b, Handle view) {
                    b.toolbarLayer}) {
     d.insert(view, h);
   }
-  attachAutosave(b);  // 23: the sketch outlives the app
-  attachKeys(b);      // 24: the desktop's keys
+  attachAutosave(b);   // 23: the sketch outlives the app
+  attachKeys(b);       // 24: the desktop's keys
+  buildSaveBanner(b);  // above everything: the sketch cannot be kept
 }
 
 namespace {

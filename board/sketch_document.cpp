@@ -1091,4 +1091,22 @@ void applySketch(Board& b, const Sketch& s) {
   b.rt.services.noteBox.setText(s.note);
 }
 
+std::string sketchName(const std::string& document) {
+  std::string error;
+  const std::optional<Sketch> sketch = readSketch(document, error);
+  if (!sketch) return {};
+  const std::string& note = sketch->note;
+  std::size_t begin = 0, end = note.find('\n');
+  if (end == std::string::npos) end = note.size();
+  while (begin < end && (note[begin] == ' ' || note[begin] == '\t' || note[begin] == '\r')) ++begin;
+  while (end > begin && (note[end - 1] == ' ' || note[end - 1] == '\t' || note[end - 1] == '\r'))
+    --end;
+  if (end - begin > kSketchNameBytes) {
+    end = begin + kSketchNameBytes;
+    // Back to the start of a character: never half of one.
+    while (end > begin && (static_cast<unsigned char>(note[end]) & 0xC0) == 0x80) --end;
+  }
+  return note.substr(begin, end - begin);
+}
+
 }  // namespace board

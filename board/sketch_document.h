@@ -91,6 +91,13 @@ WrittenSketch writeCheckedSketch(Board& b);
 std::optional<Sketch> readSketch(std::string_view text, std::string& error,
                                  const SketchLimits& limits = {});
 
+// The name a document gives its sketch: the first line of its note, without
+// the spaces around it and cut to kSketchNameBytes in whole characters; empty
+// when the note is or the document cannot be read. Touches nothing but its
+// argument (it runs off the event thread).
+inline constexpr std::size_t kSketchNameBytes = 60;
+std::string sketchName(const std::string& document);
+
 // Puts a checked sketch onto a board that was just built and shown (in the
 // move mode, unzoomed, with no touch down), through the board's own operations.
 // Sizes and tray visibility follow at the next frame, the note label at the

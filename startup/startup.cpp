@@ -49,10 +49,9 @@ std::any readKept(const std::string& document) {
 struct Session::State {
   std::shared_ptr<TitleScreen> title;
   std::shared_ptr<board::Board> board;
-  // The kept sketch has been answered (offered, set aside or found missing);
-  // until then what would move it aside waits here, in order.
-  bool keptAnswered = true;  // start() makes it wait for the kept sketch
-  std::vector<std::function<void()>> afterKept;
+  // The sketch changed last has been answered (offered, set aside or found
+  // missing).
+  bool keptAnswered = true;
   // The newest open asked for: only its result is applied.
   std::uint64_t openSeq = 0;
   bool opening = false;
@@ -63,9 +62,10 @@ struct Session::State {
 
 namespace {
 
-// A picture's sketch as read and checked off the event thread.
+// A picture's sketch as read and checked off the event thread, with its text.
 struct Opened {
   std::shared_ptr<const board::Sketch> sketch;
+  std::string document;
   std::string error;
 };
 
@@ -84,25 +84,14 @@ void dropOpen(core::Runtime& rt, Session::State& s) {
   endOpening(rt, s);
 }
 
-void whenKeptAnswered(Session::State& s, std::function<void()> fn) {
-  if (s.keptAnswered) {
-    fn();
-  } else {
-    s.afterKept.push_back(std::move(fn));
-  }
-}
-
-void applyOpened(core::Runtime& rt, Session::State& s, const std::string& path,
-                 const Opened& opened) {
-  if (!opened.sketch) {
-    rt.services.alerts.show("Cannot Open", fileName(path) + ": " + opened.error, {"OK"});
-    return;
-  }
-  core::SketchStore& store = rt.services.sketches;
+// Puts `sketch` on a fresh board in place of the title screen or of the board
+// and its sketch (kept first, in its own sketch of the library); `use` then
+// makes the library's open sketch the one it shows, before the board's first
+// save.
+void showOnFreshBoard(core::Runtime& rt, Session::State& s, const board::Sketch& sketch,
+                      const std::function<void()>& use) {
   if (!s.board) s.board = board::registerBoardScene(rt);
   if (rt.scenes.current() == board::kSceneName) {
-    // The sketch on the board is kept first, then moved aside as the previous
-    // one; the board gives way to a fresh one.
     board::autosaveNow(*s.board);
     core::NoteBoxService& box = rt.services.noteBox;
     box.setX(board::kParkedNoteX);
@@ -111,10 +100,20 @@ void applyOpened(core::Runtime& rt, Session::State& s, const std::string& path,
     s.board = board::registerBoardScene(rt);
   }
   if (s.title && !s.title->left) leaveTitle(rt, *s.title, false);
-  store.keepAsPrevious();
+  use();
   rt.scenes.gotoScene(board::kSceneName);
-  board::applySketch(*s.board, *opened.sketch);
-  board::sketchSettled(*s.board);  // the opened sketch is the one kept from now on
+  board::continueSketch(*s.board, sketch);
+}
+
+void applyOpened(core::Runtime& rt, Session::State& s, const std::string& path,
+                 const Opened& opened) {
+  if (!opened.sketch) {
+    rt.services.alerts.show("Cannot Open", fileName(path) + ": " + opened.error, {"OK"});
+    return;
+  }
+  // The picture's sketch joins the library as a new sketch: no other moves.
+  core::SketchLibrary& library = rt.services.library;
+  showOnFreshBoard(rt, s, *opened.sketch, [&] { library.create(opened.document); });
 }
 
 // Applies an open that is still the newest, once no touch is down: a stroke
@@ -130,6 +129,60 @@ void applyWhenNoTouch(core::Runtime& rt, std::weak_ptr<Session::State> weak,
   }
   endOpening(rt, *s);
   applyOpened(rt, *s, path, opened);
+}
+
+// Makes `id` the library's open sketch; when another window has it open, the
+// copy opened instead is named in an alert.
+void openInLibrary(core::Runtime& rt, const std::string& id) {
+  const core::OpenedSketch o = rt.services.library.open(id);
+  if (o.id.empty()) {
+    rt.services.library.create({});  // gone meanwhile: the board keeps its own
+    return;
+  }
+  if (o.copied) {
+    rt.services.alerts.show("Opened a Copy",
+                            "\u201c" + o.original +
+                                "\u201d is open in another window, so this window opened a copy "
+                                "of it: \u201c" +
+                                o.name + "\u201d.",
+                            {"OK"});
+  }
+}
+
+// How many sketches that cannot be used are set aside, one after another,
+// before "Continue" gives up for this run.
+constexpr int kLatestTries = 5;
+
+// Reads the sketch changed last and offers "Continue" with it; one that
+// cannot be used is set aside and the next one tried.
+void offerLatest(core::Runtime& rt, std::weak_ptr<Session::State> weak, int tries) {
+  const std::shared_ptr<Session::State> s = weak.lock();
+  if (!s) return;
+  std::shared_ptr<board::Board> board = s->board;
+  std::shared_ptr<TitleScreen> title = s->title;
+  rt.services.library.latest([&rt, weak, board, title, tries](const core::LibrarySketch& kept) {
+    const std::shared_ptr<Session::State> state = weak.lock();
+    if (!state) return;
+    const KeptReading* reading = std::any_cast<KeptReading>(&kept.read);
+    const std::any readHere = reading || !kept.found ? std::any() : readKept(kept.document);
+    if (!reading && kept.found) reading = std::any_cast<KeptReading>(&readHere);
+    const std::string error = !kept.found ? kept.error : reading->error;
+    if ((!kept.found || !reading->sketch) && !kept.id.empty() && !error.empty()) {
+      rt.services.library.setAsideBroken(kept.id, error);
+      if (tries > 1 && !title->left) {
+        offerLatest(rt, weak, tries - 1);
+        return;
+      }
+    } else if (kept.found) {
+      offerContinue(rt, title, [&rt, weak, board, id = kept.id, sketch = reading->sketch] {
+        if (const std::shared_ptr<Session::State> s = weak.lock()) dropOpen(rt, *s);
+        openInLibrary(rt, id);
+        rt.scenes.gotoScene(board::kSceneName);
+        board::continueSketch(*board, *sketch);
+      });
+    }
+    state->keptAnswered = true;
+  });
 }
 
 }  // namespace
@@ -153,51 +206,35 @@ void Session::start(core::Runtime& rt) {
   s.board = board::registerBoardScene(rt);
   s.title = showTitle(rt);
   s.keptAnswered = false;
-  s.afterKept.clear();
-  core::SketchStore& store = rt.services.sketches;
   std::weak_ptr<State> weak = m_state;
-  // A fresh board starts a new sketch: the kept one stays recoverable as the
-  // previous sketch. While the kept one is still being read, the board waits
-  // for it (a sketch that cannot be used is set aside instead).
-  s.title->beforeCreateNew = [&rt, &store, weak] {
-    const std::shared_ptr<State> state = weak.lock();
-    if (!state) return true;
-    dropOpen(rt, *state);
-    if (state->keptAnswered) {
-      store.keepAsPrevious();
-      return true;
-    }
-    state->afterKept.push_back([&rt, &store, weak] {
-      const std::shared_ptr<State> later = weak.lock();
-      if (!later || later->title->left) return;
-      store.keepAsPrevious();
-      createNew(rt, *later->title);
-    });
-    return false;
+  // A fresh board starts a new sketch of the library; no other moves.
+  s.title->beforeCreateNew = [&rt, weak] {
+    if (const std::shared_ptr<State> state = weak.lock()) dropOpen(rt, *state);
+    rt.services.library.create({});
+    return true;
   };
-  std::shared_ptr<board::Board> board = s.board;
-  std::shared_ptr<TitleScreen> title = s.title;
-  store.load([&rt, &store, weak, board, title](const core::StoredSketch& kept) {
+  offerLatest(rt, weak, kLatestTries);
+}
+
+void Session::openSketch(core::Runtime& rt, const std::string& id) {
+  State& s = *m_state;
+  const std::uint64_t seq = ++s.openSeq;
+  std::weak_ptr<State> weak = m_state;
+  rt.services.library.read(id, [&rt, weak, seq, id](const core::LibrarySketch& kept) {
     const std::shared_ptr<State> state = weak.lock();
-    if (!state) return;
+    if (!state || seq != state->openSeq) return;  // a later request came first
     const KeptReading* reading = std::any_cast<KeptReading>(&kept.read);
     const std::any readHere = reading || !kept.found ? std::any() : readKept(kept.document);
     if (!reading && kept.found) reading = std::any_cast<KeptReading>(&readHere);
-    if (!kept.found) {
-      if (!kept.error.empty()) store.setAsideBroken(kept.error);
-    } else if (!reading->sketch) {
-      store.setAsideBroken(reading->error);
-    } else if (state->afterKept.empty()) {
-      offerContinue(rt, title, [&rt, weak, board, sketch = reading->sketch] {
-        if (const std::shared_ptr<State> s = weak.lock()) dropOpen(rt, *s);
-        rt.scenes.gotoScene(board::kSceneName);
-        board::continueSketch(*board, *sketch);
-      });
+    const std::string error = !kept.found ? kept.error : reading->error;
+    if (!kept.found || !reading->sketch) {
+      rt.services.alerts.show("Cannot Open", kept.name.empty() ? error : kept.name + ": " + error,
+                              {"OK"});
+      return;
     }
-    state->keptAnswered = true;
-    std::vector<std::function<void()>> waiting = std::move(state->afterKept);
-    state->afterKept.clear();
-    for (std::function<void()>& fn : waiting) fn();
+    endOpening(rt, *state);
+    std::shared_ptr<const board::Sketch> sketch = reading->sketch;
+    showOnFreshBoard(rt, *state, *sketch, [&rt, id] { openInLibrary(rt, id); });
   });
 }
 
@@ -230,6 +267,7 @@ void Session::open(core::Runtime& rt, const std::string& path) {
           if (std::optional<board::Sketch> sketch =
                   board::readSketch(picture.document, opened.error)) {
             opened.sketch = std::make_shared<const board::Sketch>(std::move(*sketch));
+            opened.document = std::move(picture.document);
           }
         }
         return opened;
@@ -237,10 +275,7 @@ void Session::open(core::Runtime& rt, const std::string& path) {
       [&rt, weak, path, seq](std::any result) {
         const std::shared_ptr<State> state = weak.lock();
         if (!state || seq != state->openSeq) return;  // a later request came first
-        Opened opened = std::any_cast<Opened>(std::move(result));
-        whenKeptAnswered(*state, [&rt, weak, path, seq, opened = std::move(opened)] {
-          applyWhenNoTouch(rt, weak, path, seq, opened);
-        });
+        applyWhenNoTouch(rt, weak, path, seq, std::any_cast<Opened>(std::move(result)));
       });
 }
 

@@ -32,27 +32,37 @@ std::any readKept(const std::string& document);
 inline constexpr double kOpeningSheetMs = 200;
 
 // One run of the app on a runtime: what shows (the title screen, the board) and
-// what comes of a picture opened while it runs. Whatever reads a file (the kept
-// sketch, a picture) does so off the event thread; its result is applied on
-// the event thread at a later frame.
+// what comes of a picture opened while it runs. Whatever reads a file (a sketch
+// of the library, a picture) does so off the event thread; its result is
+// applied on the event thread at a later frame. The board always writes into
+// the library's open sketch, and each way onto the board makes it the one shown.
 class Session {
  public:
   Session();
 
   // Registers the board scene and shows the title screen at once; "Continue"
-  // joins it once the kept sketch has been read and can be used, and one that
-  // cannot is set aside. The store's reading of it is used when it has one
-  // (readKept), otherwise it is read here. Until the kept sketch has been
-  // answered, "Create New" and an opened picture wait for it, so that a sketch
-  // that cannot be used is set aside, never kept as the previous one. The
-  // runtime's content area is already set.
+  // joins it once the library's sketch changed last has been read and can be
+  // used (one that cannot is set aside, and the next one tried). The library's
+  // reading of it is used when it has one (readKept), otherwise it is read
+  // here. "Continue" opens that sketch in the library (a copy, said in an
+  // alert, when another window has it open); "Create New" starts a new sketch.
+  // The runtime's content area is already set.
   void start(core::Runtime& rt);
+
+  // Opens the library's sketch `id` on the board: read off the event thread,
+  // then, if it can be used, a fresh board shows it in place of the title
+  // screen or of the board (whose sketch is kept first) and it becomes the
+  // library's open sketch (a copy, said in an alert, when another window has
+  // it open); otherwise "Cannot Open" says why and nothing changes. The last
+  // request wins, as for open().
+  void openSketch(core::Runtime& rt, const std::string& id);
 
   // Opens the sketch that the picture at `path` carries. The file is read,
   // unpacked and checked on the work service; then, on the event thread, on
   // success a fresh board shows it (in place of the title screen or of the
-  // board and its sketch, which is kept as the previous one), otherwise the
-  // alert "Cannot Open" says why and nothing else changes. While it takes
+  // board, whose sketch is kept first), otherwise the
+  // alert "Cannot Open" says why and nothing else changes. The sketch joins
+  // the library as a new one; no other sketch moves. While it takes
   // longer than kOpeningSheetMs an "Opening…" sheet shows. The last request
   // wins: a later open, or "Create New" or "Continue" pressed meanwhile, drops
   // an open still being read.
@@ -60,7 +70,7 @@ class Session {
 
   // Whether an open is being read (or waits to be applied).
   bool opening() const;
-  // Whether the kept sketch has been answered since start().
+  // Whether the sketch changed last has been answered since start().
   bool keptAnswered() const;
 
   // The board of this session (built once the title screen is left), or null.

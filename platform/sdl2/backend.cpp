@@ -25,8 +25,8 @@
 #include "audio.h"
 #include "device.h"
 #include "input.h"
-#include "null_services.h"
 #include "sdl2/desktop/photo_library.h"
+#include "sdl2/desktop/sketch_library.h"
 #include "sdl2/desktop/sketch_store.h"
 #include "sdl2/pictures/picture_sketch.h"
 #include "sdl2/pictures/pictures.h"
@@ -173,7 +173,8 @@ std::string assetRoot() {
 struct Backend::Parts {
   Parts(std::unique_ptr<Libraries> libs, SDL_Window* w, SDL_Renderer* r, const Options& options,
         const App& app, const Overrides& overrides, std::string assets,
-        std::unique_ptr<FontFileAhead> regularFont, std::unique_ptr<SketchStore> store)
+        std::unique_ptr<FontFileAhead> regularFont, std::unique_ptr<SketchStore> store,
+        std::unique_ptr<SketchLibrary> sketchBook)
       : libraries(std::move(libs)),
         window(w),
         renderer(r),
@@ -201,6 +202,7 @@ struct Backend::Parts {
             },
             [this] { return library.pending(); }),
         sketches(std::move(store)),
+        sketchLibrary(std::move(sketchBook)),
         drawing(r, pictures, fonts,
                 [this](std::vector<std::uint8_t> rgb, int width, int height, std::string sketch,
                        std::function<void(const core::CaptureResult&)> done) {
@@ -218,7 +220,7 @@ struct Backend::Parts {
                  overrides.sketches ? *overrides.sketches : *sketches,
                  pictureSketches,
                  worker,
-                 overrides.library ? *overrides.library : ownLibrary,
+                 overrides.library ? *overrides.library : *sketchLibrary,
                  drawing},
         runtime(services),
         draw(r, pictures, fonts) {
@@ -310,8 +312,7 @@ struct Backend::Parts {
   std::unique_ptr<SketchStore> sketches;
   PictureSketchReader pictureSketches;
   Worker worker;
-  // Until the desktop's library of files is in, sketches are kept in memory.
-  nullsvc::Library ownLibrary;
+  std::unique_ptr<SketchLibrary> sketchLibrary;
   OffscreenDrawing drawing;
   core::Services services;
   core::Runtime runtime;
@@ -331,8 +332,13 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
   auto regularFont = std::make_unique<FontFileAhead>(root + kRegularFont, Fonts::kMaxFontBytes);
   // So is the kept sketch, which the app reads (parses and checks) on the
   // store's thread meanwhile: start() then finds it ready.
-  auto sketches = std::make_unique<SketchStore>(SketchStore::stateFolder(),
-                                                overrides.sketches ? nullptr : app.readKept);
+  auto sketches = std::make_unique<SketchStore>(SketchStore::stateFolder());
+  // The library reads the sketch changed last ahead, for "Continue".
+  std::unique_ptr<SketchLibrary> sketchLibrary;
+  if (!overrides.library) {
+    sketchLibrary = std::make_unique<SketchLibrary>(SketchLibrary::Options{
+        SketchLibrary::dataFolder(), SketchStore::stateFolder(), app.readKept, app.nameSketch});
+  }
   auto libraries = std::make_unique<Libraries>();
   if (!libraries->ok) return;
   std::unique_ptr<SDL_Window, WindowDeleter> window(
@@ -354,9 +360,9 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
     std::fprintf(stderr, "shotboard: cannot draw in the window: %s\n", SDL_GetError());
     return;
   }
-  m_parts = std::make_unique<Parts>(std::move(libraries), window.release(), renderer.release(),
-                                    options, app, overrides, std::move(root),
-                                    std::move(regularFont), std::move(sketches));
+  m_parts = std::make_unique<Parts>(
+      std::move(libraries), window.release(), renderer.release(), options, app, overrides,
+      std::move(root), std::move(regularFont), std::move(sketches), std::move(sketchLibrary));
   const char* driver = SDL_GetCurrentVideoDriver();
   m_headless =
       driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
@@ -372,6 +378,7 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
     m_parts->library.setOnFinished(wake);
     m_parts->worker.setOnFinished(wake);
     m_parts->sketches->setOnFinished(wake);
+    if (m_parts->sketchLibrary) m_parts->sketchLibrary->setOnFinished(wake);
   }
   if (const std::optional<FrameCheck::Reference> reference = FrameCheck::asked()) {
     m_check = std::make_unique<FrameCheck>(m_parts->renderer.get(), m_parts->pictures,
@@ -481,6 +488,7 @@ void Backend::frame(double nowMs) {
   p.library.pump();
   // What was read off the event thread reaches the app here, between its frames.
   p.sketches->pump();
+  if (p.sketchLibrary) p.sketchLibrary->pump();
   p.worker.pump();
   p.runtime.frame(nowMs);
   p.cancelTouchesUnderSheet();
@@ -545,6 +553,7 @@ double Backend::nextFrameAt() const {
   // Work that runs every frame, or that waits to be looked at: the next slot.
   if (rt.frames.count() > 0 || rt.tweens.count() > 0 || m_eventsSinceFrame || m_presentWanted ||
       p.library.hasFinished() || p.worker.hasFinished() || p.sketches->hasFinished() ||
+      (p.sketchLibrary && p.sketchLibrary->hasFinished()) ||
       p.noteBox.drawState(p.vp.box) != m_presentedNote || p.alert.revision() != m_presentedSheet) {
     return m_nextSlot;
   }

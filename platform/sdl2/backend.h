@@ -66,6 +66,8 @@ struct App {
   std::function<void(core::Runtime&)> start;
   std::function<void(core::Runtime&, const std::string& path)> open;
   core::SketchReader readKept;
+  // Names a sketch of the library from its note, off the event thread.
+  core::SketchNamer nameSketch;
 };
 
 // Services a caller puts in place of the window's own; null keeps the own one.

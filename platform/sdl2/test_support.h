@@ -48,6 +48,7 @@ inline std::filesystem::path useHeadlessHome(const std::string& prefix) {
   if (!mkdtemp(pattern.data())) return {};
   setenv("HOME", pattern.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
   return pattern;
 }
 

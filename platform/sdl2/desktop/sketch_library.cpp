@@ -355,7 +355,7 @@ SketchLibrary::~SketchLibrary() {
     queue(std::move(forget));
   }
   m_removed.clear();
-  releaseLater(std::exchange(m_openClaim, -1));
+  releaseLater(m_open, std::exchange(m_openClaim, -1));
 #if SHOTBOARD_NO_THREADS
   while (!m_ops.empty()) {
     Op op = std::move(m_ops.front());
@@ -530,12 +530,14 @@ std::string SketchLibrary::newId(int& claimHandle) {
   }
 }
 
-void SketchLibrary::releaseLater(int handle) {
+void SketchLibrary::releaseLater(const std::string& id, int handle) {
   if (handle < 0) return;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_letGo[id] = handle;
+  }
   // After the writes asked for before: a window that claims it next finds them done.
-  Op op{Op::Kind::Release, {}, {}, {}};
-  op.handle = handle;
-  queue(std::move(op));
+  queue({Op::Kind::Release, id, {}, {}});
 }
 
 std::string SketchLibrary::knownName(const std::string& id) const {
@@ -544,8 +546,23 @@ std::string SketchLibrary::knownName(const std::string& id) const {
   return it != m_names.end() ? it->second : nameOf(id, readIndex());
 }
 
+SketchClaim SketchLibrary::claimFor(const std::string& id) {
+  {
+    // A claim this window is about to let go of is taken back.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_letGo.find(id);
+    if (it != m_letGo.end()) {
+      SketchClaim kept;
+      kept.handle = it->second;
+      m_letGo.erase(it);
+      return kept;
+    }
+  }
+  return claimSketch(m_folder, id, false);
+}
+
 void SketchLibrary::openNew(const std::string& id, int claimHandle) {
-  releaseLater(std::exchange(m_openClaim, claimHandle));
+  releaseLater(m_open, std::exchange(m_openClaim, claimHandle));
   m_open = id;
 }
 
@@ -562,10 +579,10 @@ core::OpenedSketch SketchLibrary::open(const std::string& id) {
     o.name = knownName(id);
     return o;
   }
-  const SketchClaim claim = claimSketch(m_folder, id, false);
+  const SketchClaim claim = claimFor(id);
   if (!claim.elsewhere) {
-    releaseLater(std::exchange(m_openClaim, claim.handle));
-    m_open = o.id = id;
+    openNew(id, claim.handle);
+    o.id = id;
     o.name = knownName(id);
     return o;
   }
@@ -606,7 +623,7 @@ std::string SketchLibrary::duplicate(const std::string& id) {
   const std::string name = knownName(id) + " (copy)";
   m_names[copy] = name;
   queue({Op::Kind::Copy, id, copy, name});
-  releaseLater(handle);  // not opened: claimed only to make the id
+  releaseLater(copy, handle);  // not opened: claimed only to make the id
   return copy;
 }
 
@@ -624,7 +641,7 @@ void SketchLibrary::remove(const std::string& id) {
     r.claim = std::exchange(m_openClaim, -1);
     m_open.clear();
   } else {
-    r.claim = claimSketch(m_folder, id, false).handle;
+    r.claim = claimFor(id).handle;
   }
   m_removed.insert(m_removed.begin(), r);
   queue({Op::Kind::Remove, id, {}, {}});
@@ -636,7 +653,7 @@ void SketchLibrary::restore(const std::string& id) {
     const int claim = it->claim;
     m_removed.erase(it);
     queue({Op::Kind::Restore, id, {}, {}});
-    releaseLater(claim);
+    releaseLater(id, claim);
     return;
   }
 }
@@ -655,8 +672,8 @@ void SketchLibrary::keepThumbnail(const std::string& id, std::string png) {
 void SketchLibrary::setAsideBroken(const std::string& id, const std::string& reason) {
   if (!validId(id)) return;
   if (id == m_open) {
+    releaseLater(id, std::exchange(m_openClaim, -1));
     m_open.clear();
-    releaseLater(std::exchange(m_openClaim, -1));
   }
   queue({Op::Kind::Broken, id, {}, reason});
 }
@@ -827,14 +844,23 @@ void SketchLibrary::perform(Op& op) {
       if (waiting) answer([waiting = std::move(waiting), s = std::move(s)] { waiting(s); });
       break;
     }
-    case Op::Kind::Release:
-      releaseSketch(op.handle);
+    case Op::Kind::Release: {
+      int handle = -1;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_letGo.find(op.id);
+        if (it != m_letGo.end()) {
+          handle = it->second;
+          m_letGo.erase(it);
+        }
+      }
+      releaseSketch(handle);  // -1 when it was taken back meanwhile
       break;
+    }
   }
 }
 
 void SketchLibrary::start() {
-  makeFolders(m_folder);
   // Temporary files of saves that were killed: ours by name, and older than
   // this program, so no save running now in any window.
   for (const std::string& folder : {m_folder, m_stateFolder}) {
@@ -876,6 +902,13 @@ void SketchLibrary::start() {
   // of the library, once: the earlier first, so the kept one is the latest.
   if (m_stateFolder.empty()) return;
   const std::string marker = m_folder + "/.migrated";
+  if (access(marker.c_str(), F_OK) == 0) return;
+  bool any = false;
+  for (const char* name : {"sketch.previous.json", "sketch.json"}) {
+    any = any || access((m_stateFolder + "/" + name).c_str(), F_OK) == 0;
+  }
+  if (!any) return;  // nothing to take in: no folder is made for it
+  makeFolders(m_folder);
   const int lockFd =
       ::open((m_folder + "/.index.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd < 0) return;  // no folder to keep them in: tried again at the next start

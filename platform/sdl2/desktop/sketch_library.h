@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "services.h"
+#include "sketch_claims.h"
 
 namespace sdl2 {
 
@@ -154,7 +155,11 @@ class SketchLibrary : public core::SketchLibrary {
   // Makes `id` the open sketch, releasing the claim on the one before after
   // its writes.
   void openNew(const std::string& id, int claimHandle);
-  void releaseLater(int handle);
+  // Lets go of this window's claim on `id` after the operations asked for
+  // before (its writes); open() takes it back while it waits.
+  void releaseLater(const std::string& id, int handle);
+  // Claims `id` for this window, taking back a claim it was letting go of.
+  SketchClaim claimFor(const std::string& id);
   std::string knownName(const std::string& id) const;
 
   std::string m_folder;
@@ -186,6 +191,7 @@ class SketchLibrary : public core::SketchLibrary {
   std::condition_variable m_idle;
   std::deque<Op> m_ops;
   std::deque<std::function<void()>> m_answers;
+  std::map<std::string, int> m_letGo;  // claims waiting to be released, by id
   std::string m_problem;
   bool m_busy = false;
   bool m_stop = false;
