@@ -521,8 +521,8 @@ TEST(SketchDocument, AWrittenDocumentTheReaderWouldRefuseNeverReplacesTheKeptOne
   OpenBoard o;
   o.backend.noteBox.setText("kept");
   autosaveNow(o.b());
-  ASSERT_TRUE(o.backend.sketches.kept);
-  const std::string kept = *o.backend.sketches.kept;
+  ASSERT_TRUE(o.backend.library.kept());
+  const std::string kept = *o.backend.library.kept();
 
   // A note over its limit, as a board that does not hold it there could have.
   o.backend.noteBox.setMaxBytes(static_cast<std::size_t>(-1));
@@ -534,7 +534,7 @@ TEST(SketchDocument, AWrittenDocumentTheReaderWouldRefuseNeverReplacesTheKeptOne
   const std::size_t alerts = o.backend.alerts.shown.size();
   autosaveNow(o.b());
   autosaveNow(o.b());
-  EXPECT_EQ(*o.backend.sketches.kept, kept);
+  EXPECT_EQ(*o.backend.library.kept(), kept);
   ASSERT_EQ(o.backend.alerts.shown.size(), alerts + 1) << "told once";
   EXPECT_EQ(o.backend.alerts.shown.back().title, "Cannot Keep the Sketch");
   EXPECT_EQ(o.backend.alerts.shown.back().message.rfind(error, 0), 0u);
@@ -547,8 +547,8 @@ TEST(SketchDocument, AWrittenDocumentTheReaderWouldRefuseNeverReplacesTheKeptOne
   o.backend.noteBox.setText(std::string(kMaxNoteBytes, 'n'));
   EXPECT_EQ(writeCheckedSketch(o.b()).overLimit, "");
   autosaveNow(o.b());
-  EXPECT_NE(*o.backend.sketches.kept, kept);
-  EXPECT_TRUE(readSketch(*o.backend.sketches.kept, error)) << error;
+  EXPECT_NE(*o.backend.library.kept(), kept);
+  EXPECT_TRUE(readSketch(*o.backend.library.kept(), error)) << error;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ constexpr int kMaxMoves = 14;
 
 struct Process {
   nullsvc::Alerts alerts;
-  nullsvc::Sketches sketches;
+  nullsvc::Library library;
   std::unique_ptr<sdl2::Backend> backend;
   std::filesystem::path home;
 
@@ -67,7 +67,7 @@ struct Process {
     }
     sdl2::Overrides overrides;
     overrides.alerts = &alerts;
-    overrides.sketches = &sketches;
+    overrides.library = &library;
     backend =
         std::make_unique<sdl2::Backend>(sdl2::Options{}, sdl2::App{startup::configure}, overrides);
     if (!backend->ok() || !backend->frameCheck()) std::abort();

@@ -18,7 +18,7 @@ struct Session : ::testing::Test {
   nullsvc::Backend backend;
   core::Runtime rt{backend.services};
   startup::Session session;
-  nullsvc::Sketches& store() { return backend.sketches; }
+  nullsvc::Library& library() { return backend.library; }
   nullsvc::Work& work() { return backend.work; }
 
   void SetUp() override { rt.content = {320, 512, {}}; }
@@ -44,41 +44,39 @@ struct Session : ::testing::Test {
 };
 
 TEST_F(Session, TheTitleShowsAtOnceAndContinueJoinsItWhenTheKeptSketchIsRead) {
-  store().kept = board::aSketch(300, "kept");
-  store().answerLater = true;
+  library().add(board::aSketch(300, "kept"));
+  library().answerLater = true;
   session.start(rt);
   EXPECT_TRUE(find("createNewButton") && find("titlePicture"));
   EXPECT_FALSE(find("continueButton"));
   EXPECT_FALSE(session.keptAnswered());
   rt.advance(500);
   EXPECT_FALSE(find("continueButton"));
-  store().answerLoad();
+  library().answerAll();
   EXPECT_TRUE(session.keptAnswered());
   tap(find("continueButton"));
   EXPECT_EQ(backend.noteBox.text(), "kept");
 }
 
-// "Create New" pressed before the answer waits for it, so that a kept sketch
-// that cannot be used is set aside rather than kept as the previous sketch.
-TEST_F(Session, CreateNewBeforeTheAnswerWaitsForIt) {
+// "Create New" pressed before the answer opens a fresh board at once: it
+// starts a sketch of its own, so nothing kept needs to move first. An
+// unusable sketch is still set aside when its answer comes.
+TEST_F(Session, CreateNewBeforeTheAnswerOpensAtOnceAndMovesNothing) {
   struct Case {
     const char* name;
     std::string kept;
-    std::vector<std::string> log;
-    bool previousIsKept;
+    const char* setAside;  // the log's line once answered, "" for none
   } cases[] = {
-      // Set aside first: keeping it as the previous sketch then finds none.
-      {"garbage", "{\"format\": \"shotboard-sk", {"setAsideBroken: ", "keepAsPrevious"}, false},
-      {"a sketch", board::aSketch(300, "kept"), {"keepAsPrevious"}, true},
+      {"garbage", "{\"format\": \"shotboard-sk", "setAsideBroken s-0001: "},
+      {"a sketch", board::aSketch(300, "kept"), ""},
   };
   for (const Case& c : cases) {
     nullsvc::Backend be;
     core::Runtime r{be.services};
     r.content = {320, 512, {}};
     startup::Session s;
-    be.sketches.kept = c.kept;
-    be.sketches.previous = "the earlier sketch";
-    be.sketches.answerLater = true;
+    be.library.add(c.kept);
+    be.library.answerLater = true;
     s.start(r);
     core::Object* create = nullptr;
     for (core::Handle h : r.display.get(r.display.stage())->children()) {
@@ -87,15 +85,15 @@ TEST_F(Session, CreateNewBeforeTheAnswerWaitsForIt) {
     ASSERT_TRUE(create) << c.name;
     r.touch(Phase::Began, create->x, create->y);
     r.touch(Phase::Ended, create->x, create->y);
-    EXPECT_NE(r.scenes.current(), board::kSceneName) << c.name << ": opened before the answer";
-    EXPECT_TRUE(be.sketches.log.empty()) << c.name;
-    be.sketches.answerLoad();
     EXPECT_EQ(r.scenes.current(), board::kSceneName) << c.name;
-    ASSERT_EQ(be.sketches.log.size(), c.log.size()) << c.name;
-    for (std::size_t i = 0; i < c.log.size(); ++i) {
-      EXPECT_EQ(be.sketches.log[i].rfind(c.log[i], 0), 0u) << c.name << ": " << be.sketches.log[i];
+    EXPECT_EQ(be.library.log, (std::vector<std::string>{"create s-0002"})) << c.name;
+    be.library.answerAll();
+    ASSERT_EQ(be.library.log.size(), *c.setAside ? 2u : 1u) << c.name;
+    if (*c.setAside) {
+      EXPECT_EQ(be.library.log[1].rfind(c.setAside, 0), 0u) << be.library.log[1];
     }
-    EXPECT_EQ(*be.sketches.previous, c.previousIsKept ? c.kept : "the earlier sketch") << c.name;
+    EXPECT_EQ(be.library.find("s-0001")->document, c.kept) << c.name;
+    EXPECT_EQ(be.library.openId(), "s-0002") << c.name;
   }
 }
 
@@ -112,6 +110,9 @@ TEST_F(Session, AnOpenedPictureIsReadOffTheEventThreadAndAppliedAfter) {
   EXPECT_EQ(shown(), doc);
   EXPECT_FALSE(find("createNewButton"));
   EXPECT_TRUE(backend.alerts.shown.empty());
+  // It joined the library as a sketch of its own, open on the board.
+  EXPECT_EQ(library().log, (std::vector<std::string>{"create s-0001"}));
+  EXPECT_EQ(library().kept(), doc);
 }
 
 TEST_F(Session, AnOpeningSheetShowsOnlyWhenItTakesLongerThanTheirTime) {
@@ -145,7 +146,7 @@ TEST_F(Session, TheLastRequestWins) {
   work().finish();
   EXPECT_EQ(shown(), second);
   EXPECT_TRUE(backend.alerts.shown.empty()) << "the dropped opens say nothing";
-  EXPECT_EQ(store().log, (std::vector<std::string>{"keepAsPrevious"}));
+  EXPECT_EQ(library().log, (std::vector<std::string>{"create s-0001"}));
 
   // On the board too: the board shows what was last asked for.
   session.open(rt, "second.png");
@@ -160,7 +161,7 @@ TEST_F(Session, CreateNewOrContinueWhileAPictureIsReadDropsIt) {
     core::Runtime r{be.services};
     r.content = {320, 512, {}};
     startup::Session s;
-    be.sketches.kept = board::aSketch(300, "kept");
+    be.library.add(board::aSketch(300, "kept"));
     be.pictureSketches.files["a.png"] = {true, board::aSketch(320, "opened"), {}};
     s.start(r);
     s.open(r, "a.png");
@@ -180,29 +181,28 @@ TEST_F(Session, CreateNewOrContinueWhileAPictureIsReadDropsIt) {
   }
 }
 
-// A picture opened before the kept sketch was answered waits for the answer,
-// so that a kept sketch that cannot be used is set aside, not kept as the
-// previous one.
-TEST_F(Session, AnOpenBeforeTheKeptAnswerWaitsForIt) {
-  store().kept = "not a sketch";
-  store().answerLater = true;
+// A picture opened before the sketch changed last was answered is applied at
+// once: it joins the library as a new sketch, so nothing kept needs to move.
+TEST_F(Session, AnOpenBeforeTheKeptAnswerIsAppliedAndMovesNothing) {
+  library().add("not a sketch");
+  library().answerLater = true;
   const std::string doc = board::aSketch(310, "opened");
   picture("a.png", doc);
   session.start(rt);
   session.open(rt, "a.png");
   work().finish();
-  EXPECT_NE(shown(), doc);
-  EXPECT_TRUE(session.opening());
-  store().answerLoad();
   EXPECT_EQ(shown(), doc);
-  ASSERT_EQ(store().log.size(), 2u);
-  EXPECT_EQ(store().log[0].rfind("setAsideBroken: ", 0), 0u) << store().log[0];
-  EXPECT_EQ(store().log[1], "keepAsPrevious");
-  EXPECT_FALSE(store().previous) << "the broken sketch was not kept as the previous one";
+  EXPECT_FALSE(session.opening());
+  library().answerAll();
+  ASSERT_EQ(library().log.size(), 2u);
+  EXPECT_EQ(library().log[0], "create s-0002");
+  EXPECT_EQ(library().log[1].rfind("setAsideBroken s-0001: ", 0), 0u) << library().log[1];
+  EXPECT_EQ(library().kept(), doc);
+  EXPECT_FALSE(find("continueButton"));
 }
 
 // A picture read while a finger is down on the board waits for it to lift:
-// the stroke ends on the board it began on and is kept as the previous sketch.
+// the drag ends on the board it began on and is kept in that board's sketch.
 TEST_F(Session, AnOpenWaitsForTheTouchInProgress) {
   session.start(rt);
   tap(find("createNewButton"));
@@ -219,8 +219,10 @@ TEST_F(Session, AnOpenWaitsForTheTouchInProgress) {
   const std::string dragged = shown();
   rt.advance(50);
   EXPECT_EQ(shown(), doc);
-  ASSERT_TRUE(store().previous);
-  EXPECT_EQ(*store().previous, dragged) << "the drag was kept with the board it was made on";
+  ASSERT_TRUE(library().find("s-0001"));
+  EXPECT_EQ(library().find("s-0001")->document, dragged)
+      << "the drag was kept with the board it was made on";
+  EXPECT_EQ(library().kept(), doc);
 }
 
 // A session that never showed the title (nothing kept to wait for) opens

@@ -297,6 +297,13 @@ Library::Entry* Library::find(const std::string& id) {
   return nullptr;
 }
 
+std::optional<std::string> Library::kept() const {
+  for (const Entry& e : entries) {
+    if (e.id == m_open) return e.document;
+  }
+  return std::nullopt;
+}
+
 std::string Library::add(const std::string& document, const std::string& given) {
   Entry& e = make();
   e.given = given;
@@ -342,8 +349,12 @@ core::LibrarySketch Library::reading(const Entry* e, const std::string& id) cons
     s.error = "The sketch is not in the library.";
     return s;
   }
-  s.found = true;
   s.name = info(*e).name;
+  if (!e->unreadable.empty()) {
+    s.error = e->unreadable;
+    return s;
+  }
+  s.found = true;
   s.document = *e->document;
   if (reader) s.read = reader(s.document);
   return s;

@@ -167,6 +167,7 @@ class Library : public core::SketchLibrary {
     std::string thumbnail;                // the PNG kept, "" for none
     std::int64_t thumbnailAt = -1;        // `now` when it was kept
     std::string broken;                   // set aside: the reason
+    std::string unreadable;               // when set, reading it fails with this error
     bool removed = false;
     std::int64_t removedAt = 0;
   };
@@ -189,6 +190,8 @@ class Library : public core::SketchLibrary {
   // A sketch kept before the run (as at a start with a library): its id.
   std::string add(const std::string& document, const std::string& given = {});
   Entry* find(const std::string& id);
+  // The open sketch's document, when it has one.
+  std::optional<std::string> kept() const;
   // Retries a write that failed, as the library's timer does.
   void retry();
 

@@ -7,8 +7,8 @@ Each case (garbage, a later version, an oversized document, a huge stroke,
 ten million empty objects, deep nesting, whitespace before a valid document,
 a picture packed to unpack far too large..., and a sketch at the limits, which
 must open) is given to the real binary under
-Xvfb two ways: as the picture named on the command line (with a sketch kept
-from before), and as the kept sketch at start. Each must answer within the
+Xvfb two ways: as the picture named on the command line (with a sketch in the
+library from before), and as the library's sketch at start. Each must answer within the
 limit (default 1 s) after the title first shows: the sketch on the board, or
 a reason ("Cannot Open" with the reason; a kept one set aside, with no
 "Continue"). Then the app must be alive and the sketch that was current
@@ -36,7 +36,15 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import run_e2e as e2e  # noqa: E402
 from run_e2e import StepFailed, is_dark  # noqa: E402
 
-STATE = ".local/state/shotboard"
+LIBRARY = ".local/share/shotboard/sketches"
+
+
+def sketch_files(home):
+    """The library's sketches by file name (the set-aside ones are not sketches)."""
+    folder = home / LIBRARY
+    if not folder.is_dir():
+        return {}
+    return {p.name: p.read_bytes() for p in folder.glob("s-*.json") if ".broken-" not in p.name}
 
 
 def chunk(kind, data):
@@ -162,13 +170,12 @@ class OpenCases(e2e.Suite):
 
     def still_autosaved(self, app, home, person):
         """A drag on the board is written within 1.5 s: the current sketch is kept."""
-        kept = home / STATE / "sketch.json"
-        before = kept.read_bytes() if kept.exists() else b""
+        before = sketch_files(home)
         at = e2e.Places(app.cx, app.cy)
         person.drag(at.rack(3), (app.cx + 60, app.cy - 40))
         deadline = time.time() + 1.5
         while time.time() < deadline:
-            if kept.exists() and kept.read_bytes() != before:
+            if sketch_files(home) != before:
                 return
             time.sleep(0.05)
         raise StepFailed("a drag on the board was not kept within 1.5 s")
@@ -181,8 +188,8 @@ class OpenCases(e2e.Suite):
         picture.write_bytes(picture_with(document))
 
         def prepare(home):
-            (home / STATE).mkdir(parents=True)
-            (home / STATE / "sketch.json").write_text(base)
+            (home / LIBRARY).mkdir(parents=True)
+            (home / LIBRARY / "s-base.json").write_text(base)
 
         app, home, started = self.launch(display, slug, prepare, [str(picture)])
         person = e2e.Person(app)
@@ -201,7 +208,7 @@ class OpenCases(e2e.Suite):
                 person.key("Return")
                 self.watch(app, time.time(), "'Continue' back on the title",
                            lambda p: self.continue_shown(app, p) and not self.sheet_shown(app, p), 5)
-                kept = (home / STATE / "sketch.json").read_text()
+                kept = (home / LIBRARY / "s-base.json").read_text()
                 if kept != base:
                     raise StepFailed(f"{name}: the kept sketch changed under a refused picture")
                 person.tap((app.cx, app.cy + 125))  # Continue
@@ -219,8 +226,8 @@ class OpenCases(e2e.Suite):
         slug = f"kept-{abs(hash(name)) % 10**8}"
 
         def prepare(home):
-            (home / STATE).mkdir(parents=True)
-            (home / STATE / "sketch.json").write_text(document)
+            (home / LIBRARY).mkdir(parents=True)
+            (home / LIBRARY / "s-case.json").write_text(document)
 
         app, home, started = self.launch(display, slug, prepare)
         person = e2e.Person(app)
@@ -233,9 +240,9 @@ class OpenCases(e2e.Suite):
                 pic = self.shoot("kept-title", app)
                 if self.continue_shown(app, pic):
                     raise StepFailed(f"{name}: 'Continue' offered for a kept sketch set aside")
-                broken = list((home / STATE).glob("sketch.broken-*.json"))
-                if len(broken) != 1 or (home / STATE / "sketch.json").exists():
-                    raise StepFailed(f"{name}: not set aside: {sorted(os.listdir(home / STATE))}")
+                broken = list((home / LIBRARY).glob("s-case.broken-*.json"))
+                if len(broken) != 1 or (home / LIBRARY / "s-case.json").exists():
+                    raise StepFailed(f"{name}: not set aside: {sorted(os.listdir(home / LIBRARY))}")
                 person.tap((app.cx, app.cy + 50))  # Create New
             else:
                 answered, _ = self.watch(
@@ -261,11 +268,10 @@ class OpenCases(e2e.Suite):
             at = e2e.Places(app.cx, app.cy)
             person.tap(at.create_new)
             person.drag(at.rack(7), (app.cx + 100, app.cy - 60))
-            kept = home / STATE / "sketch.json"
             deadline = time.time() + 3
-            while not kept.exists() and time.time() < deadline:
+            while not sketch_files(home) and time.time() < deadline:
                 time.sleep(0.05)
-            return kept.read_text()
+            return next(iter(sketch_files(home).values())).decode()
         finally:
             app.stop()
 

@@ -40,6 +40,9 @@ from pathlib import Path
 
 # --------------------------------------------------------------------------- basics
 
+# The library of sketches under the throw-away HOME (no XDG_DATA_HOME is set).
+LIBRARY = ".local/share/shotboard/sketches"
+
 
 class StepFailed(Exception):
     pass
@@ -175,7 +178,8 @@ class App:
                         SHOTBOARD_CHECK_FRAMES=os.environ.get("SHOTBOARD_CHECK_FRAMES", "1"),
                         SHOTBOARD_CHECK_FRAMES_DIR=str(Path(log_path).with_suffix("")) + "-frames")
         self.env.pop("XDG_PICTURES_DIR", None)
-        self.env.pop("XDG_STATE_HOME", None)  # the kept sketch goes under HOME/.local/state
+        self.env.pop("XDG_STATE_HOME", None)  # the old kept sketch was under HOME/.local/state
+        self.env.pop("XDG_DATA_HOME", None)  # the library goes under HOME/.local/share
         self.log_path = log_path
         self.log = open(log_path, "wb")
         self.proc = subprocess.Popen([str(binary), "--window", f"{window[0]}x{window[1]}", *args],
@@ -928,9 +932,9 @@ class Suite:
         person.tap(at.save)
         shot, _ = self.wait_alert(app, "Save Failed", "could not be saved", "22-save-failed", board)
         shot = shot.path
-        kept_sketch = home / ".local/state/shotboard/sketch.json"  # the autosave, not a picture
+        library = home / LIBRARY  # the autosave's sketches, not pictures
         written = [str(p.relative_to(home)) for p in home.rglob("*")
-                   if p.is_file() and p not in (home / "Pictures", kept_sketch)
+                   if p.is_file() and p != home / "Pictures" and library not in p.parents
                    and ".cache" not in p.relative_to(home).parts]
         if written:
             raise StepFailed(f"expected no file after the failed save; found {written} (screenshot {shot})")
@@ -1031,9 +1035,10 @@ class Suite:
         app.proc.kill()
         app.proc.wait()
         app.log.close()
-        kept = home / ".local/state/shotboard/sketch.json"
-        if not kept.is_file():
-            raise StepFailed(f"no kept sketch at {kept} 1.1 s after the last drag")
+        sketches = list((home / LIBRARY).glob("s-*.json"))
+        if len(sketches) != 1:
+            raise StepFailed(f"no kept sketch in {home / LIBRARY} 1.1 s after the last drag: {sketches}")
+        kept = sketches[0]
         self.passed.append(("the sketch is kept 1.1 s after a drag ends, and the app killed",
                             before.path.name, [f"{kept.relative_to(home)} exists", "SIGKILL"]))
 

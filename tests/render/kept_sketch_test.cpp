@@ -1,7 +1,8 @@
-// The kept sketch on the real backend: the window's own store reads and checks
-// it on its thread while SDL starts, and the title screen offers "Continue" for
-// exactly what is on disk: the sketch it opens, none when nothing is kept, and
-// a damaged one set aside as before.
+// The library on the real backend: the window's own library reads and checks
+// the sketch changed last on its thread while SDL starts, and the title screen
+// offers "Continue" for exactly what is on disk: the sketch it opens, none when
+// nothing is kept, a damaged one set aside, and the single kept sketch of
+// before taken into the library.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -48,29 +49,38 @@ TEST(KeptSketch, TheTitleOffersWhatIsOnDiskReadWhileTheWindowOpens) {
   const std::string kept = aSketch();
   struct Case {
     const char* name;
-    std::optional<std::string> onDisk;
+    std::optional<std::string> inLibrary;   // as s-test.json
+    std::optional<std::string> keptBefore;  // as the state folder's sketch.json
     bool offered;
-    const char* leftStarts;  // the one file left in the folder, or "" for none
+    const char* leftStarts;  // the one sketch file left in the library, or "" for none
   } cases[] = {
-      {"none kept", std::nullopt, false, ""},
-      {"a sketch", kept, true, "sketch.json"},
-      {"a damaged one", std::string("{\"format\": \"shotboard-sk"), false, "sketch.broken-"},
+      {"none kept", std::nullopt, std::nullopt, false, ""},
+      {"a sketch", kept, std::nullopt, true, "s-test.json"},
+      {"a damaged one", std::string("{\"format\": \"shotboard-sk"), std::nullopt, false,
+       "s-test.broken-"},
+      {"the kept sketch of before", std::nullopt, kept, true, "s-kept-"},
   };
   for (const Case& c : cases) {
     const fs::path home = sdl2::testing::useHeadlessHome("kept-sketch");
     ASSERT_FALSE(home.empty());
-    const fs::path folder = home / ".local/state/shotboard";
+    const fs::path folder = home / ".local/share/shotboard/sketches";
+    const fs::path state = home / ".local/state/shotboard";
     setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
-    if (c.onDisk) {
+    if (c.inLibrary) {
       fs::create_directories(folder);
-      std::ofstream(folder / "sketch.json", std::ios::binary) << *c.onDisk;
+      std::ofstream(folder / "s-test.json", std::ios::binary) << *c.inLibrary;
     }
+    if (c.keptBefore) {
+      fs::create_directories(state);
+      std::ofstream(state / "sketch.json", std::ios::binary) << *c.keptBefore;
+    }
+    const std::optional<std::string> onDisk = c.inLibrary ? c.inLibrary : c.keptBefore;
     ::testing::internal::CaptureStderr();
     {
       startup::Session session;
       sdl2::App app{startup::configure, [&](core::Runtime& rt) { session.start(rt); },
                     [&](core::Runtime& rt, const std::string& p) { session.open(rt, p); },
-                    startup::readKept};
+                    startup::readKept, board::sketchName};
       sdl2::Backend backend(sdl2::Options{}, app);
       ASSERT_TRUE(backend.ok()) << c.name;
       backend.start();
@@ -94,21 +104,28 @@ TEST(KeptSketch, TheTitleOffersWhatIsOnDiskReadWhileTheWindowOpens) {
         backend.frame(backend.clockMs());
         EXPECT_EQ(rt.scenes.current(), board::kSceneName) << c.name;
         ASSERT_TRUE(session.board()) << c.name;
-        EXPECT_EQ(board::writeSketch(*session.board()), *c.onDisk) << c.name;
+        EXPECT_EQ(board::writeSketch(*session.board()), *onDisk) << c.name;
       }
-    }  // the store finishes what it was asked to do
+    }  // the library finishes what it was asked to do
     const std::string err = ::testing::internal::GetCapturedStderr();
-    const std::vector<std::string> left = files(folder);
+    std::vector<std::string> left;
+    for (const std::string& name : files(folder)) {
+      if (name[0] != '.') left.push_back(name);  // the index, claims and marks are hidden
+    }
     if (*c.leftStarts) {
       ASSERT_EQ(left.size(), 1u) << c.name;
       EXPECT_EQ(left[0].rfind(c.leftStarts, 0), 0u) << c.name << ": " << left[0];
-      EXPECT_EQ(readAll(folder / left[0]), *c.onDisk) << c.name;
+      EXPECT_EQ(readAll(folder / left[0]), *onDisk) << c.name;
     } else {
       EXPECT_TRUE(left.empty()) << c.name;
     }
+    if (c.keptBefore) {
+      EXPECT_EQ(readAll(state / "sketch.json"), *c.keptBefore) << "left where it was";
+    }
     const bool toldBroken = err.find("cannot be used") != std::string::npos;
-    EXPECT_EQ(toldBroken, std::string(c.leftStarts) == "sketch.broken-") << c.name << ": " << err;
+    EXPECT_EQ(toldBroken, std::string(c.leftStarts) == "s-test.broken-") << c.name << ": " << err;
     unsetenv("XDG_STATE_HOME");
+    unsetenv("XDG_DATA_HOME");
     std::error_code ec;
     fs::remove_all(home, ec);
   }

@@ -30,7 +30,7 @@ class Keys : public ::testing::Test {
     sdl2::App app{startup::configure, [](core::Runtime& rt) { session->start(rt); },
                   [](core::Runtime& rt, const std::string& p) { session->open(rt, p); }};
     sdl2::Overrides overrides;
-    overrides.sketches = &store;  // the real alert sheet, a kept sketch in memory
+    overrides.library = &library;  // the real alert sheet, the sketches in memory
     backend = new sdl2::Backend(sdl2::Options{}, app, overrides);
     ASSERT_TRUE(backend->ok());
     backend->start();
@@ -81,7 +81,7 @@ class Keys : public ::testing::Test {
   static inline fs::path home;
   static inline sdl2::Backend* backend = nullptr;
   static inline std::shared_ptr<startup::Session> session;
-  static inline nullsvc::Sketches store;
+  static inline nullsvc::Library library;
   static inline double now = 0;
 };
 

@@ -18,7 +18,7 @@
 #include "null_services.h"
 #include "sdl2/backend.h"
 #include "sdl2/desktop/photo_library.h"
-#include "sdl2/desktop/sketch_store.h"
+#include "sdl2/desktop/sketch_library.h"
 #include "sdl2/pictures/picture_sketch.h"
 #include "sdl2/test_support.h"
 #include "startup/startup.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 // The desktop reads any document the limits allow: the kept file whole, and
 // a picture's chunk with its keyword and header.
-static_assert(board::kMaxDocumentBytes <= sdl2::SketchStore::kMaxBytes);
+static_assert(board::kMaxDocumentBytes <= sdl2::SketchLibrary::kMaxBytes);
 static_assert(board::kMaxDocumentBytes + 1024 <= sdl2::PictureSketchReader::kMaxSketchBytes);
 
 std::string readAll(const fs::path& p) {
@@ -53,7 +53,7 @@ class OpenPicture : public ::testing::Test {
     session = std::make_shared<startup::Session>();
     sdl2::App app{startup::configure, [](core::Runtime& rt) { session->start(rt); },
                   [](core::Runtime& rt, const std::string& p) { session->open(rt, p); }};
-    backend = new sdl2::Backend(sdl2::Options{}, app, {&alerts, &store});
+    backend = new sdl2::Backend(sdl2::Options{}, app, {&alerts, nullptr, &library});
     ASSERT_TRUE(backend->ok());
     backend->start();
   }
@@ -103,7 +103,7 @@ class OpenPicture : public ::testing::Test {
   static inline sdl2::Backend* backend = nullptr;
   static inline std::shared_ptr<startup::Session> session;
   static inline nullsvc::Alerts alerts;
-  static inline nullsvc::Sketches store;
+  static inline nullsvc::Library library;
   static inline double now = 0;
 };
 
@@ -167,8 +167,9 @@ TEST_F(OpenPicture, DroppedOrNamedPicturesOpenAndBadFilesSayWhy) {
   EXPECT_EQ(shownSketch(), first);
   EXPECT_TRUE(alerts.shown.empty());
   frames(12);  // past the autosave delay
-  ASSERT_TRUE(store.kept);
-  EXPECT_EQ(*store.kept, first) << "the opened sketch is the one kept";
+  ASSERT_TRUE(library.kept());
+  EXPECT_EQ(*library.kept(), first) << "the opened sketch is the one kept";
+  const std::string firstId = library.openId();
 
   // 2. Files that give no sketch: "Cannot Open" with the reason, the board as it was.
   const std::string doc = aSketch(310);
@@ -230,16 +231,17 @@ TEST_F(OpenPicture, DroppedOrNamedPicturesOpenAndBadFilesSayWhy) {
     EXPECT_EQ(shownSketch(), before) << c.what << ": the board changed";
   }
 
-  // 3. A picture dropped on a board with work: a fresh board shows its sketch,
-  // and the work on the board is kept as the previous sketch.
+  // 3. A picture dropped on a board with work: a fresh board shows its sketch
+  // as a new sketch of the library, and the first one stays as it was.
   alerts.shown.clear();
-  store.log.clear();
   drop(picture("second", doc));
   EXPECT_TRUE(alerts.shown.empty());
   EXPECT_EQ(shownSketch(), doc);
-  EXPECT_EQ(store.previous, first);
   frames(12);
-  EXPECT_EQ(*store.kept, doc);
+  EXPECT_NE(library.openId(), firstId);
+  EXPECT_EQ(*library.kept(), doc);
+  ASSERT_TRUE(library.find(firstId));
+  EXPECT_EQ(library.find(firstId)->document, first);
 }
 
 }  // namespace

@@ -117,12 +117,12 @@ int main(int argc, char** argv) {
     soak.backend.alerts.shown.clear();
     soak.backend.capture.saved.clear();
     soak.backend.capture.sketches.clear();
-    soak.backend.sketches.log.clear();
+    soak.backend.library.log.clear();
     soak.backend.console.lines.shrink_to_fit();
     soak.backend.alerts.shown.shrink_to_fit();
     soak.backend.capture.saved.shrink_to_fit();
     soak.backend.capture.sketches.shrink_to_fit();
-    soak.backend.sketches.log.shrink_to_fit();
+    soak.backend.library.log.shrink_to_fit();
     std::size_t objects = soak.rt.display.liveObjects();
     std::size_t heap = mallinfo2().uordblks;
     ++rounds;
