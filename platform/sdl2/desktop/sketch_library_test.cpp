@@ -181,7 +181,7 @@ TEST_F(LibraryTest, CreateNameRenameDuplicateRemoveAndRestore) {
        {"B", "A"},
        {"B", "A"}},
       {"saving an older sketch puts it first",
-       [this](SketchLibrary& l) {
+       [](SketchLibrary& l) {
          const std::string a = l.create("note:A");
          tick();
          l.create("note:B");
