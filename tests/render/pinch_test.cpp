@@ -32,7 +32,7 @@ class DesktopPinch : public ::testing::Test {
     sdl2::App app{startup::configure, [s](core::Runtime& rt) { s->start(rt); },
                   [s](core::Runtime& rt, const std::string& p) { s->open(rt, p); }};
     sdl2::Overrides overrides;
-    overrides.sketches = &store;
+    overrides.library = &library;
     backend = std::make_unique<sdl2::Backend>(sdl2::Options{}, app, overrides);
     ASSERT_TRUE(backend->ok());
     backend->start();
@@ -84,7 +84,7 @@ class DesktopPinch : public ::testing::Test {
 
   fs::path home;
   std::shared_ptr<startup::Session> session;
-  nullsvc::Sketches store;
+  nullsvc::Library library;
   std::unique_ptr<sdl2::Backend> backend;
   double now = 0;
 };
