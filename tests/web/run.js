@@ -1083,36 +1083,41 @@ async function laterPictures(t, content) {
 // What the stored state folder holds, and writes to it, through the page's
 // file system (the IndexedDB copy is written back before the tab closes).
 const STATE_DIR = '/home/web_user/.local/state/shotboard';
-async function stateFiles(t) {
+// The library of sketches, one file each.
+const LIBRARY_DIR = '/home/web_user/.local/share/shotboard/sketches';
+async function stateFiles(t, folder = STATE_DIR) {
   return t.page.evaluate((dir) => {
     const out = {};
     for (const name of FS.readdir(dir)) {
       if (name !== '.' && name !== '..') out[name] = FS.readFile(dir + '/' + name, { encoding: 'utf8' });
     }
     return out;
-  }, STATE_DIR);
+  }, folder);
 }
-async function putState(t, files) {
+async function putState(t, files, folder = STATE_DIR) {
   await t.page.evaluate((dir, files) => new Promise((resolve, reject) => {
-    for (const name of FS.readdir(dir)) if (name !== '.' && name !== '..') FS.unlink(dir + '/' + name);
+    FS.mkdirTree(dir);
+    for (const name of FS.readdir(dir)) {
+      if (name !== '.' && name !== '..' && FS.isFile(FS.stat(dir + '/' + name).mode)) FS.unlink(dir + '/' + name);
+    }
     for (const [name, make] of Object.entries(files)) {
       // A recipe, so that a large document is made in the page, not sent to it.
       const text = typeof make === 'string' ? make : make.head + make.repeat.text.repeat(make.repeat.times) + make.tail;
       FS.writeFile(dir + '/' + name, text);
     }
     FS.syncfs(false, (err) => (err ? reject(err) : resolve()));
-  }), STATE_DIR, files);
+  }), folder, files);
 }
 
-// A stored sketch the app refuses: the title shows without 'Continue', the
-// document is set aside as on the desktop, 'Create New' leaves the previous
-// sketch as it was, and nothing throws past the app. Gives the time from the
+// A sketch of the library the app refuses: the title shows without
+// 'Continue', the document is set aside as on the desktop, 'Create New' leaves
+// the set-aside file as it was, and nothing throws past the app. Gives the time from the
 // page's start to the line that says the document was set aside, and to the
 // first frame shown.
 async function refusedStoredSketch(t, content, fresh, what, doc) {
   const [cx, cy] = [content[0] / 2, content[1] / 2];
   const below = [cx - 60, cy + 117, cx + 60, cy + 133];
-  await putState(t, { 'sketch.json': doc, 'sketch.previous.json': 'the previous sketch' });
+  await putState(t, { 's-case.json': doc }, LIBRARY_DIR);
   t.consoleLines.length = 0;
   // When the page prints each warning, on its own clock.
   await t.reopen((page) => page.evaluateOnNewDocument(() => {
@@ -1133,24 +1138,24 @@ async function refusedStoredSketch(t, content, fresh, what, doc) {
   await t.expect(`${what} in the storage: the title shows without 'Continue'`, 'refused-title', [
     ['below Create New as on a title with nothing kept', region(below, (v, b) => near(v, b, 24), 0.97, 1, fresh, 'as before')],
   ], 4000);
-  const files = await stateFiles(t);
-  const broken = Object.keys(files).filter((n) => /^sketch\.broken-\d{8}-\d{6}(-\d+)?\.json$/.test(n));
+  const files = await stateFiles(t, LIBRARY_DIR);
+  const broken = Object.keys(files).filter((n) => /^s-case\.broken-\d{8}-\d{6}(-\d+)?\.json$/.test(n));
   const errors = t.consoleLines.filter((l) => l.startsWith('pageerror'));
   const line = t.consoleLines.find((l) => l.includes('cannot be used'));
   if (errors.length) throw new StepFailed(`${what}: ${errors.join('; ')}`);
-  if (files['sketch.json'] !== undefined || broken.length !== 1 || files[broken[0]].length !== (typeof doc === 'string' ? doc.length : doc.head.length + doc.repeat.text.length * doc.repeat.times + doc.tail.length)) {
-    throw new StepFailed(`${what}: expected the document set aside as sketch.broken-…json and no sketch.json; the folder holds ${Object.keys(files).join(', ')}`);
+  if (files['s-case.json'] !== undefined || broken.length !== 1 || files[broken[0]].length !== (typeof doc === 'string' ? doc.length : doc.head.length + doc.repeat.text.length * doc.repeat.times + doc.tail.length)) {
+    throw new StepFailed(`${what}: expected the document set aside as s-case.broken-…json and no s-case.json; the folder holds ${Object.keys(files).join(', ')}`);
   }
   t.passed.push([`${what}: set aside as ${broken[0]}, no pageerror`, '-', [line]]);
   await t.tap([cx, cy + 50]);
   await t.expect(`${what}: 'Create New' opens a fresh board`, 'refused-board', [
     ['the 8 ball, dark, at its rack place', ring(places(cx, cy).rack(7), 9, isDark)],
   ]);
-  const after = await stateFiles(t);
-  if (after['sketch.previous.json'] !== 'the previous sketch') {
-    throw new StepFailed(`${what}: 'Create New' replaced the previous sketch (it holds ${String(after['sketch.previous.json']).slice(0, 60)})`);
+  const after = await stateFiles(t, LIBRARY_DIR);
+  if (after[broken[0]] !== files[broken[0]]) {
+    throw new StepFailed(`${what}: 'Create New' changed the set-aside sketch ${broken[0]}`);
   }
-  t.passed.push([`${what}: 'Create New' left the previous sketch as it was`, '-', []]);
+  t.passed.push([`${what}: 'Create New' left the set-aside sketch as it was`, '-', []]);
   return answered;
 }
 
