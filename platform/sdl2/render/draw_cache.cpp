@@ -16,6 +16,24 @@ namespace sdl2 {
 
 namespace {
 
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+// The first of the entries [from, from + kLookahead) of the last frame's
+// `record` that is the same thing as `item`, or kNotFound: a few removed or
+// restacked ones are stepped over (and count as gone).
+template <typename Entry>
+std::size_t findAhead(const std::vector<Entry>& record, std::size_t from, const DrawItem& item) {
+  const std::size_t end = std::min(record.size(), from + DrawCache::kLookahead);
+  for (std::size_t k = from; k < end; ++k) {
+    if (sameThing(record[k].self, record[k].first, item)) return k;
+  }
+  return kNotFound;
+}
+
+}  // namespace
+
+namespace {
+
 SDL_Texture* makeTarget(SDL_Renderer* r, int w, int h) {
   SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -71,11 +89,10 @@ void DrawCache::clear() {
   m_base = nullptr;
   if (m_comp.texture) SDL_DestroyTexture(m_comp.texture);
   m_comp = Composite{};
-  m_seen.clear();
+  m_last.clear();
   m_compRest = 0;
   m_baseW = m_baseH = 0;
   m_baseItems.clear();
-  m_previous.clear();
   m_drawn.clear();
   m_drawnValid = false;
   m_overValid = false;
@@ -146,13 +163,13 @@ bool DrawCache::prepareRun(Run& run, const DrawItem& item) {
       SDL_RectEquals(&run.preparedView, &m_view)) {
     return run.prepared;
   }
-  run.prepared = prepareRunNow(run, item);
+  run.prepared = bringRunUpToDate(run, item);
   run.preparedHash = item.hash;
   run.preparedView = m_view;
   return run.prepared;
 }
 
-bool DrawCache::prepareRunNow(Run& run, const DrawItem& item) {
+bool DrawCache::bringRunUpToDate(Run& run, const DrawItem& item) {
   run.lastUsed = m_frame;
   const core::Display& d = *m_display;
   const core::ChildList& children = item.object->children();
@@ -340,24 +357,24 @@ void DrawCache::drawMembers(const DrawItem& item, std::size_t from, const core::
                      item.alpha);
 }
 
-void DrawCache::skipCovered() {
+void DrawCache::hideCoveredPictures() {
   // The opaque upright pictures, in drawing order (a handful: the table
   // pictures, a title): each that a later one covers whole is not drawn.
-  m_covers.clear();
+  m_opaques.clear();
   for (std::size_t i = 0; i < m_items.size(); ++i) {
     const DrawItem& it = m_items[i];
     SDL_FRect rect;
     if (it.count == 0 && m_r.opaquePicture(*it.object, it.world, it.alpha, rect)) {
-      m_covers.push_back({i, rect});
+      m_opaques.push_back({i, rect});
     }
   }
   if (!m_r.cutsOn()) return;
-  for (std::size_t a = 0; a < m_covers.size(); ++a) {
-    for (std::size_t b = a + 1; b < m_covers.size(); ++b) {
-      const SDL_FRect& under = m_covers[a].rect;
-      const SDL_FRect& over = m_covers[b].rect;
+  for (std::size_t a = 0; a < m_opaques.size(); ++a) {
+    for (std::size_t b = a + 1; b < m_opaques.size(); ++b) {
+      const SDL_FRect& under = m_opaques[a].rect;
+      const SDL_FRect& over = m_opaques[b].rect;
       if (within(under, over) && within(softwarePlacement(under), softwarePlacement(over))) {
-        m_items[m_covers[a].item].hidden = true;
+        m_items[m_opaques[a].item].hidden = true;
         ++stats.covered;
         break;
       }
@@ -366,7 +383,7 @@ void DrawCache::skipCovered() {
 }
 
 void DrawCache::drawItem(const DrawItem& item) {
-  if (item.hidden && !m_drawCovered) return;
+  if (item.hidden && !m_drawHidden) return;
   ++stats.drawn;
   const core::Affine world =
       core::Affine{1, 0, 0, 1, static_cast<double>(m_shiftX), static_cast<double>(m_shiftY)} *
@@ -440,14 +457,11 @@ void DrawCache::findChanges() {
   std::size_t j = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const DrawItem& it = m_items[i];
-    for (std::size_t k = j; k < m_seen.size() && k < j + 4; ++k) {
-      if (m_seen[k].self == it.object->self && m_seen[k].first == it.first) {
-        m_changed[i] = m_seen[k].hash != it.hash;
-        if (!m_changed[i]) m_age[i] = std::min(m_seen[k].age + 1, 1000);
-        j = k + 1;
-        break;
-      }
-    }
+    const std::size_t k = findAhead(m_last, j, it);
+    if (k == kNotFound) continue;
+    m_changed[i] = m_last[k].hash != it.hash;
+    if (!m_changed[i]) m_age[i] = std::min(m_last[k].age + 1, kMaxAge);
+    j = k + 1;
   }
 }
 
@@ -478,7 +492,7 @@ bool DrawCache::compositeFits(std::uint64_t key, int& dx, int& dy) {
       // holds before that item are gone: either way drawn anew over the
       // composite where they lie or lay.
       bool held = false;
-      for (std::size_t k = j + 1; i < n && k < c.slots.size() && k < j + 8 && !held; ++k) {
+      for (std::size_t k = j + 1; i < n && k < c.slots.size() && k < j + kLookahead && !held; ++k) {
         held = matches(m_items[i], c.slots[k]);
       }
       if (i < n && !held) {
@@ -524,14 +538,14 @@ bool DrawCache::compositeFits(std::uint64_t key, int& dx, int& dy) {
     const long long outArea = static_cast<long long>(m_outW) * m_outH;
     auto small = [&](const SDL_Rect& box) {
       const SDL_Rect b = intersection(box, output);
-      return static_cast<long long>(b.w) * b.h * 4 < outArea;
+      return areaOf(b) * kSmallPart < outArea;
     };
-    m_boxes.assign(m_compEnd, SDL_Rect{});
+    m_compositeBoxes.assign(m_compEnd, SDL_Rect{});
     for (std::size_t i = 0; i < m_compEnd; ++i) {
       const int slot = m_slotOf[i];
       if (slot >= 0 && !c.slots[static_cast<std::size_t>(slot)].moving) {
-        m_boxes[i] = c.slots[static_cast<std::size_t>(slot)].box;
-      } else if (!small(m_boxes[i] = boxOf(*m_display, m_items[i]))) {
+        m_compositeBoxes[i] = c.slots[static_cast<std::size_t>(slot)].box;
+      } else if (!small(m_compositeBoxes[i] = boxOf(*m_display, m_items[i]))) {
         return false;
       }
     }
@@ -559,15 +573,16 @@ void DrawCache::planComposite(Plan& p) {
   // A pan: an opaque picture as large as a quarter of the output and the items
   // of its group after it moved together by whole pixels since the last frame.
   std::size_t backing = n;
-  for (const Cover& cv : m_covers) {
-    if (!m_items[cv.item].hidden && static_cast<long long>(cv.rect.w) * cv.rect.h * 4 >= outArea) {
+  for (const Opaque& cv : m_opaques) {
+    if (!m_items[cv.item].hidden &&
+        static_cast<long long>(cv.rect.w) * cv.rect.h * kSmallPart >= outArea) {
       backing = cv.item;
       break;
     }
   }
   std::size_t moveEnd = backing, moveFrom = backing;
   bool pan = false;
-  if (backing < n && m_seen.size() == n) {
+  if (backing < n && m_last.size() == n) {
     // The items of its group in a row around it.
     const core::Handle group = m_items[backing].object->parent;
     moveEnd = backing + 1;
@@ -578,7 +593,7 @@ void DrawCache::planComposite(Plan& p) {
     long long mx = 0, my = 0;
     for (std::size_t i = 0; pan && i < moveEnd; ++i) {
       const DrawItem& it = m_items[i];
-      const Seen& was = m_seen[i];
+      const LastItem& was = m_last[i];
       if (was.self != it.object->self || was.first != it.first || was.unshifted != it.unshifted) {
         pan = false;
         break;
@@ -611,8 +626,7 @@ void DrawCache::planComposite(Plan& p) {
       if (!m_changed[i]) continue;
       const SDL_Rect b =
           intersection(m_items[i].count ? output : boxOf(*m_display, m_items[i]), output);
-      if (m_items[i].count > 0 || static_cast<long long>(b.w) * b.h * 4 >= outArea ||
-          ++moving > kMaxMoving) {
+      if (m_items[i].count > 0 || areaOf(b) * kSmallPart >= outArea || ++moving > kMaxMoving) {
         end = i;
         break;
       }
@@ -631,7 +645,7 @@ bool DrawCache::rebuildComposite(std::uint64_t key, const Plan& p, const core::C
   }
   if (p.end == 0) return false;
   if (!buildComposite(key, p.end, p.from, p.backing, m_moving, background)) {
-    m_compRest = 30;
+    m_compRest = kRefusedRestFrames;
     return false;
   }
   return true;
@@ -650,7 +664,7 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
     // the output each way.
     // Only the pixels it covers whole: those of its edge show what lies
     // beneath as well, which a pan moves apart from it.
-    for (const Cover& cv : m_covers) {
+    for (const Opaque& cv : m_opaques) {
       if (cv.item == backing) c.backRect = coveredWhole(cv.rect);
     }
     const SDL_Rect reach = panReach(m_outW, m_outH);
@@ -678,7 +692,7 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
   m_view = area;
   m_shiftX = -area.x;
   m_shiftY = -area.y;
-  m_drawCovered = true;
+  m_drawHidden = true;
   m_r.takePartText();  // (what came before does not count)
   for (std::size_t i = 0; i < end; ++i) {
     const DrawItem& it = m_items[i];
@@ -696,7 +710,7 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
       }
     }
     if (!known) sl.box = boxOf(*m_display, it);
-    for (const Cover& cv : m_covers) {
+    for (const Opaque& cv : m_opaques) {
       // An opaque upright picture touches the pixels of its rectangle.
       if (cv.item == i) sl.box = touchedBy(cv.rect);
     }
@@ -704,7 +718,7 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
     if (i >= from && !inside(sl.box, c.backRect)) c.beyond.push_back(c.slots.size());
     c.slots.push_back(sl);
   }
-  m_drawCovered = false;
+  m_drawHidden = false;
   m_view = output;
   m_shiftX = m_shiftY = 0;
   into.back();
@@ -801,38 +815,38 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
   };
   auto heldAbove = [&](std::size_t i, const SDL_Rect& box) {
     for (std::size_t j = i + 1; j < end; ++j) {
-      if (!over(j) && SDL_HasIntersection(&m_boxes[j], &box)) return true;
+      if (!over(j) && SDL_HasIntersection(&m_compositeBoxes[j], &box)) return true;
     }
     return false;
   };
-  m_dirty.clear();
+  m_areasAnew.clear();
   m_onTop.clear();
   core::Handle group;
   for (std::size_t i = 0; i < end; ++i) {
     if (!over(i)) continue;
-    const SDL_Rect b = intersection(m_boxes[i], output);
+    const SDL_Rect b = intersection(m_compositeBoxes[i], output);
     if (b.w <= 0 || b.h <= 0) continue;
-    if (!heldAbove(i, m_boxes[i])) {
+    if (!heldAbove(i, m_compositeBoxes[i])) {
       m_onTop.push_back(i);
       continue;
     }
     const core::Handle parent = m_items[i].object->parent;
-    if (!m_dirty.empty() && parent == group) {
-      SDL_UnionRect(&m_dirty.back(), &b, &m_dirty.back());
+    if (!m_areasAnew.empty() && parent == group) {
+      SDL_UnionRect(&m_areasAnew.back(), &b, &m_areasAnew.back());
     } else {
-      m_dirty.push_back(b);
+      m_areasAnew.push_back(b);
     }
     group = parent;
   }
-  for (std::size_t g : m_gone) m_dirty.push_back(intersection(c.slots[g].box, output));
+  for (std::size_t g : m_gone) m_areasAnew.push_back(intersection(c.slots[g].box, output));
   // One on top that an area drawn anew reaches is drawn with it instead.
   for (bool grew = true; grew;) {
     grew = false;
     for (std::size_t k = 0; k < m_onTop.size(); ++k) {
-      const SDL_Rect b = intersection(m_boxes[m_onTop[k]], output);
-      for (const SDL_Rect& d : m_dirty) {
+      const SDL_Rect b = intersection(m_compositeBoxes[m_onTop[k]], output);
+      for (const SDL_Rect& d : m_areasAnew) {
         if (SDL_HasIntersection(&b, &d)) {
-          m_dirty.push_back(b);
+          m_areasAnew.push_back(b);
           m_onTop.erase(m_onTop.begin() + static_cast<std::ptrdiff_t>(k));
           grew = true;
           break;
@@ -843,16 +857,16 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
   }
   // What this frame draws over it, for the next frame.
   m_overKept = true;
-  for (const SDL_Rect& d : m_dirty) addOver(d);
-  for (std::size_t i : m_onTop) addOver(m_items[i], m_boxes[i]);
+  for (const SDL_Rect& d : m_areasAnew) addOver(d);
+  for (std::size_t i : m_onTop) addOver(m_items[i], m_compositeBoxes[i]);
   const SDL_Color bg = toSdl(background);
-  for (const SDL_Rect& d : m_dirty) {
+  for (const SDL_Rect& d : m_areasAnew) {
     if (d.w <= 0 || d.h <= 0) continue;
     ++stats.dirty;
     m_r.clip().set(&d);
     // From the opaque picture under it, as an area drawn anew over the last
     // frame is.
-    const std::size_t start = coverUnder(d, end);
+    const std::size_t start = opaqueUnder(d, end);
     if (start == 0) {
       SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_NONE);
       SDL_SetRenderDrawColor(m_sdl, bg.r, bg.g, bg.b, 255);
@@ -860,18 +874,18 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
       SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
     }
     for (std::size_t i = start; i < end; ++i) {
-      if (SDL_HasIntersection(&m_boxes[i], &d)) drawItem(m_items[i]);
+      if (SDL_HasIntersection(&m_compositeBoxes[i], &d)) drawItem(m_items[i]);
     }
     m_r.clip().set(nullptr);
   }
-  m_lastDirty = stats.dirty;
+  m_lastAreasAnew = stats.dirty;
   for (std::size_t i : m_onTop) drawItem(m_items[i]);
-  absorb(background);
+  takeIntoComposite(background);
 }
 
-void DrawCache::absorb(const core::Color& background) {
+void DrawCache::takeIntoComposite(const core::Color& background) {
   Composite& c = m_comp;
-  const std::size_t end = m_boxes.size();
+  const std::size_t end = m_compositeBoxes.size();
   // What it holds now, before it changes.
   m_held.assign(end, false);
   for (std::size_t i = 0; i < end; ++i) {
@@ -893,12 +907,13 @@ void DrawCache::absorb(const core::Color& background) {
   // drawn in their place: nothing it holds above them overlaps them.
   std::size_t inserted = 0;
   for (std::size_t i : m_onTop) {
-    if (m_age[i] < 2) continue;  // not the ones just made, which may be gone again at once
+    if (m_age[i] < kSettledAge) continue;
     intoComposite();
     drawItem(m_items[i]);
     m_held[i] = true;
     const DrawItem& it = m_items[i];
-    const Slot sl{it.object->self, it.first, it.unshifted, it.pixelX, it.pixelY, false, m_boxes[i]};
+    const Slot sl{it.object->self, it.first, it.unshifted,       it.pixelX,
+                  it.pixelY,       false,    m_compositeBoxes[i]};
     if (m_slotOf[i] >= 0) {
       c.slots[static_cast<std::size_t>(m_slotOf[i]) + inserted] = sl;
       continue;
@@ -927,7 +942,7 @@ void DrawCache::absorb(const core::Color& background) {
       SDL_RenderFillRect(m_sdl, &clip);
       SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
       for (std::size_t i = 0; i < end; ++i) {
-        if (m_held[i] && SDL_HasIntersection(&m_boxes[i], &was.box)) drawItem(m_items[i]);
+        if (m_held[i] && SDL_HasIntersection(&m_compositeBoxes[i], &was.box)) drawItem(m_items[i]);
       }
       m_r.clip().set(nullptr);
     }
@@ -954,19 +969,19 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   SDL_GetRendererOutputSize(m_sdl, &m_outW, &m_outH);
   m_flattener.flatten(display, toDevice, m_items);
   stats.items = m_items.size();
-  skipCovered();
+  hideCoveredPictures();
   assignRuns();
 
   std::size_t stable = 0;
-  while (stable < m_items.size() && stable < m_previous.size() &&
-         m_items[stable].hash == m_previous[stable]) {
+  while (stable < m_items.size() && stable < m_last.size() &&
+         m_items[stable].hash == m_last[stable].hash) {
     ++stable;
   }
   m_view = SDL_Rect{0, 0, m_outW, m_outH};
   m_shiftX = m_shiftY = 0;
   std::size_t from = 0;
-  const std::size_t lastDirty = m_lastDirty;
-  m_lastDirty = 0;
+  const std::size_t lastAreasAnew = m_lastAreasAnew;
+  m_lastAreasAnew = 0;
   Fingerprint key;
   bool damageOnly = false;
   m_unfilled = nullptr;
@@ -996,9 +1011,9 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     // A frame drawn whole among frames drawn over the last one (a stroke
     // finished, an undo) is drawn as it is: the composite and the base pay
     // only in the frames after them, and those are drawn over this one.
-    const bool alone = m_lastRetained;
-    if (m_r.compositeOn() && alone) findChanges();  // (the ages the next frames go by)
-    if (m_r.compositeOn() && !alone) {
+    const bool afterOverLast = m_lastRetained;
+    if (m_r.compositeOn() && afterOverLast) findChanges();  // (the ages the next frames go by)
+    if (m_r.compositeOn() && !afterOverLast) {
       findChanges();
       int dx = 0, dy = 0;
       bool fits = compositeFits(key.value(), dx, dy);
@@ -1015,9 +1030,10 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
       // began, or changes moved up.
       // (Drawn over it: what is new, changed or gone since; a few dozen of
       // them, as a stroke being drawn makes, cost less than drawing it anew.)
-      const bool better = plan.end > m_compEnd || (plan.pan && m_comp.from >= m_comp.end) ||
-                          m_drawnOver > 4 * kMaxMoving || lastDirty > 8;
-      if (!fits || settledDown || better) {
+      const bool worthRebuilding = plan.end > m_compEnd ||
+                                   (plan.pan && m_comp.from >= m_comp.end) ||
+                                   m_drawnOver > kMaxDrawnOver || lastAreasAnew > kMaxAreasAnew;
+      if (!fits || settledDown || worthRebuilding) {
         if (rebuildComposite(key.value(), plan, *background)) {
           fits = compositeFits(key.value(), dx, dy);
           // The last frame was drawn from the composite as it was: the new one
@@ -1037,7 +1053,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
       }
     }
     if (!composed) {
-      if (!alone && prepareBase(key.value(), stable, *background)) {
+      if (!afterOverLast && prepareBase(key.value(), stable, *background)) {
         from = stats.fromBase;
       } else {
         fillUnfilled();
@@ -1050,7 +1066,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     for (std::size_t i = from; i < m_items.size() && m_overKept; ++i) {
       const DrawItem& it = m_items[i];
       if (it.hidden) continue;
-      const SDL_Rect box = i < m_boxNow.size() ? m_boxNow[i] : boxOf(*m_display, it);
+      const SDL_Rect box = i < m_itemBoxes.size() ? m_itemBoxes[i] : boxOf(*m_display, it);
       if (box.w == kEverywhere.w) {
         m_overKept = false;
       } else {
@@ -1077,18 +1093,16 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     forgetDrawn();
   }
 
-  m_previous.resize(m_items.size());
-  for (std::size_t i = 0; i < m_items.size(); ++i) m_previous[i] = m_items[i].hash;
-  m_seen.resize(m_items.size());
+  m_last.resize(m_items.size());
   for (std::size_t i = 0; i < m_items.size(); ++i) {
     const DrawItem& it = m_items[i];
-    m_seen[i] = Seen{it.object->self,
-                     it.first,
-                     it.hash,
-                     it.unshifted,
-                     it.pixelX,
-                     it.pixelY,
-                     i < m_age.size() && m_r.compositeOn() ? m_age[i] : 0};
+    m_last[i] = LastItem{it.object->self,
+                         it.first,
+                         it.hash,
+                         it.unshifted,
+                         it.pixelX,
+                         it.pixelY,
+                         i < m_age.size() && m_r.compositeOn() ? m_age[i] : 0};
   }
   if (stats.retained) {
     m_way = Way::OverLast;
@@ -1148,7 +1162,7 @@ void DrawCache::addOver(const DrawItem& item, const SDL_Rect& box) {
 
 bool DrawCache::findDamage(std::uint64_t key) {
   const std::size_t n = m_items.size();
-  m_boxNow.resize(n);
+  m_itemBoxes.resize(n);
   m_damage.reset(m_outW, m_outH);
   m_onTopNow.clear();
   bool ok = m_drawnValid && key == m_drawnKey;
@@ -1168,7 +1182,7 @@ bool DrawCache::findDamage(std::uint64_t key) {
     if (slantedLineOf(m_items[i], a, b, pad)) {
       m_damage.addAlong(a, b, pad);
     } else {
-      m_damage.add(m_boxNow[i]);
+      m_damage.add(m_itemBoxes[i]);
     }
   };
   std::size_t j = 0;
@@ -1177,17 +1191,13 @@ bool DrawCache::findDamage(std::uint64_t key) {
     const bool run = it.count > 0;
     // The last frame's items in order; a few removed or restacked ones are
     // stepped over (and count as gone).
-    std::size_t k = j;
-    const std::size_t lookEnd = std::min(m_drawn.size(), j + 8);
-    while (k < lookEnd && !(m_drawn[k].self == it.object->self && m_drawn[k].first == it.first &&
-                            m_drawn[k].run == run)) {
-      ++k;
-    }
-    if (k < lookEnd) {
+    const std::size_t k = findAhead(m_drawn, j, it);
+    const bool found = k != kNotFound;
+    if (found) {
       for (std::size_t g = j; g < k; ++g) gone(m_drawn[g]);
       j = k + 1;
       if (m_drawn[k].hash == it.hash) {
-        m_boxNow[i] = m_drawn[k].box;
+        m_itemBoxes[i] = m_drawn[k].box;
         continue;
       }
       gone(m_drawn[k]);  // where it lay
@@ -1195,11 +1205,11 @@ bool DrawCache::findDamage(std::uint64_t key) {
     // New or changed: where it lies now.
     if (run) {
       ok = false;
-      m_boxNow[i] = kEverywhere;
+      m_itemBoxes[i] = kEverywhere;
       continue;
     }
-    m_boxNow[i] = boxOf(*m_display, it);
-    if (k < lookEnd) {
+    m_itemBoxes[i] = boxOf(*m_display, it);
+    if (found) {
       if (ok) damage(i);
     } else {
       m_onTopNow.push_back(i);
@@ -1210,7 +1220,7 @@ bool DrawCache::findDamage(std::uint64_t key) {
   // A new item that nothing drawn after it reaches, and no area drawn anew,
   // is drawn over the last frame as it is (a stroke's newest segment): in
   // its place it would show the same. The others are drawn with their area.
-  if (m_onTopNow.size() > 64) {
+  if (m_onTopNow.size() > kMaxOnTop) {
     for (std::size_t i : m_onTopNow) damage(i);
     m_onTopNow.clear();
   }
@@ -1218,14 +1228,14 @@ bool DrawCache::findDamage(std::uint64_t key) {
     moved = false;
     for (std::size_t k = 0; k < m_onTopNow.size() && !moved; ++k) {
       const std::size_t i = m_onTopNow[k];
-      const SDL_Rect& b = m_boxNow[i];
+      const SDL_Rect& b = m_itemBoxes[i];
       bool reached = m_damage.meets(b);
       for (std::size_t l = i + 1, next = k + 1; l < n && !reached; ++l) {
         if (next < m_onTopNow.size() && m_onTopNow[next] == l) {
           ++next;  // drawn after it on top as well
           continue;
         }
-        reached = SDL_HasIntersection(&m_boxNow[l], &b);
+        reached = SDL_HasIntersection(&m_itemBoxes[l], &b);
       }
       if (reached) {
         damage(i);
@@ -1237,9 +1247,9 @@ bool DrawCache::findDamage(std::uint64_t key) {
   return m_damage.worthDrawing();
 }
 
-std::size_t DrawCache::coverUnder(const SDL_Rect& d, std::size_t end) const {
+std::size_t DrawCache::opaqueUnder(const SDL_Rect& d, std::size_t end) const {
   std::size_t start = 0;
-  for (const Cover& cv : m_covers) {
+  for (const Opaque& cv : m_opaques) {
     // Only where it covers every pixel whole: its edge shows what lies below.
     if (cv.item < end && !m_items[cv.item].hidden && inside(d, coveredWhole(cv.rect))) {
       start = std::max(start, cv.item);
@@ -1252,10 +1262,10 @@ void DrawCache::drawAreaAnew(const SDL_Rect& d, const core::Color& background) {
   m_r.clip().set(&d);
   // From the last opaque upright picture that covers the area whole (the
   // table): what lies below it does not show there.
-  const std::size_t start = coverUnder(d, m_items.size());
+  const std::size_t start = opaqueUnder(d, m_items.size());
   if (start == 0) m_r.fill(background);
   for (std::size_t i = start; i < m_items.size(); ++i) {
-    if (SDL_HasIntersection(&m_boxNow[i], &d)) drawItem(m_items[i]);
+    if (SDL_HasIntersection(&m_itemBoxes[i], &d)) drawItem(m_items[i]);
   }
   m_r.clip().set(nullptr);
 }
@@ -1274,7 +1284,7 @@ void DrawCache::keepDrawn(std::uint64_t key) {
   m_drawn.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const DrawItem& it = m_items[i];
-    SDL_Rect box = i < m_boxNow.size() ? m_boxNow[i] : kEverywhere;
+    SDL_Rect box = i < m_itemBoxes.size() ? m_itemBoxes[i] : kEverywhere;
     if (it.count > 0 && box.w == kEverywhere.w && it.run >= 0) {
       // A run drawn from its texture this frame covers what the texture's
       // members cover, moved as far as the run moved since.

@@ -64,6 +64,10 @@ class DrawCache {
  public:
   static constexpr std::size_t kMaxRuns = 4;
   static constexpr std::uint64_t kForgetFrames = 120;
+  // This frame's items are matched to the last frame's in order, each among
+  // the next this many not yet matched: more removed or restacked at once and
+  // the ones after them count as new.
+  static constexpr std::size_t kLookahead = 8;
 
   struct Stats {
     std::size_t items = 0;           // draw items of the frame
@@ -144,7 +148,7 @@ class DrawCache {
     std::uint64_t lastUsed = 0;       // the frame that last drew from it
   };
   // The previous frame's items, to see what changed and a pan.
-  struct Seen {
+  struct LastItem {
     core::Handle self;
     std::uint32_t first = 0;
     std::uint64_t hash = 0;
@@ -156,6 +160,23 @@ class DrawCache {
   // Up to this many items that change from frame to frame are drawn over the
   // composite where they lie; a frame with more draws them above it.
   static constexpr std::size_t kMaxMoving = 16;
+  // Drawn over the composite in its place: more items than this (new,
+  // changed or gone since it was drawn), or more areas drawn anew than
+  // kMaxAreasAnew in the last frame, and it is drawn anew instead.
+  static constexpr std::size_t kMaxDrawnOver = 4 * kMaxMoving;
+  static constexpr std::size_t kMaxAreasAnew = 8;
+  // A composite refused (a text too tall for the output) is not tried again
+  // for this many frames.
+  static constexpr int kRefusedRestFrames = 30;
+  // An item drawn over the composite goes into it once it stayed unchanged
+  // this many frames (not one just made, which may be gone again at once).
+  static constexpr int kSettledAge = 2;
+  static constexpr int kMaxAge = 1000;  // ages are counted up to this
+  // An item drawn over the composite or the pan's backing picture must be
+  // smaller than the output's area divided by this.
+  static constexpr long long kSmallPart = 4;
+  // More new items on top than this, and they are damage like the rest.
+  static constexpr std::size_t kMaxOnTop = 64;
   struct Run {
     SDL_Texture* texture = nullptr;
     int texW = 0;
@@ -187,12 +208,12 @@ class DrawCache {
   };
 
   void assignRuns();
-  void skipCovered();
+  void hideCoveredPictures();
   void drawItem(const DrawItem& item);
   // Brings the run's texture up to date with the item; false when the run is
   // drawn member by member.
   bool prepareRun(Run& run, const DrawItem& item);
-  bool prepareRunNow(Run& run, const DrawItem& item);
+  bool bringRunUpToDate(Run& run, const DrawItem& item);
   bool runMatches(const Run& run, const DrawItem& item) const;
   // `kept`: what the run's texture held, in this frame's pixels, when it is
   // drawn anew in the same view; empty otherwise.
@@ -227,15 +248,15 @@ class DrawCache {
   void findChanges();
   // Draws into the composite the items drawn on top of it this frame that did
   // not change since the last.
-  void absorb(const core::Color& background);
-  // Matches this frame's items to the last frame's: where each lies (m_boxNow),
+  void takeIntoComposite(const core::Color& background);
+  // Matches this frame's items to the last frame's: where each lies (m_itemBoxes),
   // and the damage (m_damage). False when the frame is to be drawn whole.
   bool findDamage(std::uint64_t key);
   // Draws the damage over the last frame.
   void drawDamage(const core::Color& background);
   // The last of the items below `end` that is an opaque upright picture
   // covering the area whole (what lies below it does not show there), or 0.
-  std::size_t coverUnder(const SDL_Rect& area, std::size_t end) const;
+  std::size_t opaqueUnder(const SDL_Rect& area, std::size_t end) const;
   // Draws the area from the background up, clipped to it.
   void drawAreaAnew(const SDL_Rect& area, const core::Color& background);
   // Keeps this frame's items and their boxes for the next frame's damage.
@@ -254,29 +275,29 @@ class DrawCache {
   std::uint64_t m_frame = 0;
   std::vector<DrawItem> m_items;
   Flattener m_flattener;
-  std::vector<std::uint64_t> m_previous;  // item fingerprints of the last frame
   std::vector<std::size_t> m_runItems;
-  struct Cover {
+  struct Opaque {
     std::size_t item;
     SDL_FRect rect;
   };
-  std::vector<Cover> m_covers;  // scratch of skipCovered()
+  std::vector<Opaque> m_opaques;  // this frame: the opaque upright pictures, in drawing order
   Composite m_comp;
-  std::vector<Seen> m_seen;          // the last frame's items
-  std::vector<bool> m_changed;       // of this frame's items, which changed since the last
-  std::vector<int> m_age;            // of this frame's items, for how many frames they stayed
-  std::vector<int> m_slotOf;         // of this frame's items, its slot in the composite or -1
-  std::vector<bool> m_moving;        // scratch of rebuildComposite()
-  std::vector<SDL_Rect> m_dirty;     // scratch of drawComposite()
-  std::vector<std::size_t> m_gone;   // this frame: slots of the composite whose items are gone
-  std::vector<SDL_Rect> m_boxes;     // this frame: where each item below the composite's end lies
+  std::vector<LastItem> m_last;       // the last frame's items
+  std::vector<bool> m_changed;        // of this frame's items, which changed since the last
+  std::vector<int> m_age;             // of this frame's items, for how many frames they stayed
+  std::vector<int> m_slotOf;          // of this frame's items, its slot in the composite or -1
+  std::vector<bool> m_moving;         // scratch of rebuildComposite()
+  std::vector<SDL_Rect> m_areasAnew;  // scratch of drawComposite()
+  std::vector<std::size_t> m_gone;    // this frame: slots of the composite whose items are gone
+  std::vector<SDL_Rect>
+      m_compositeBoxes;              // this frame: where each item below the composite's end lies
   std::vector<std::size_t> m_onTop;  // scratch of drawComposite()
-  std::vector<bool> m_held;          // scratch of absorb()
-  std::vector<Slot> m_goneSlots;     // scratch of absorb()
-  std::size_t m_lastDirty = 0;       // areas drawn anew over the composite in the last frame
+  std::vector<bool> m_held;          // scratch of takeIntoComposite()
+  std::vector<Slot> m_goneSlots;     // scratch of takeIntoComposite()
+  std::size_t m_lastAreasAnew = 0;   // areas drawn anew over the composite in the last frame
   std::size_t m_drawnOver = 0;       // this frame: items drawn anew over the composite
   std::size_t m_compEnd = 0;         // this frame: the items below it the composite stands in for
-  bool m_drawCovered = false;        // while drawing the composite: covered items are drawn too
+  bool m_drawHidden = false;         // while drawing the composite: covered items are drawn too
   int m_compRest = 0;                // frames to wait before trying a refused composite again
   // While drawing into a cache: the view that must be drawn (device pixels)
   // and the whole pixels added to every position.
@@ -312,8 +333,8 @@ class DrawCache {
   std::vector<Drawn> m_drawn;
   std::uint64_t m_drawnKey = 0;
   bool m_drawnValid = false;
-  std::vector<SDL_Rect> m_boxNow;  // this frame: where each item lies
-  Damage m_damage;                 // this frame: the areas to draw anew
+  std::vector<SDL_Rect> m_itemBoxes;  // this frame: where each item lies
+  Damage m_damage;                    // this frame: the areas to draw anew
   std::vector<std::size_t>
       m_onTopNow;  // this frame: new items drawn over the last frame as they are
   const core::Color* m_unfilled = nullptr;  // this frame: the background, while not yet covered
