@@ -45,6 +45,7 @@ void Runtime::reset() {
   tweens.cancelAll();
   m_touchObservers.clear();
   m_shortcutListeners.clear();
+  m_wheelListeners.clear();
   display.collect();
 }
 
@@ -54,6 +55,14 @@ void Runtime::shortcut(Shortcut s) {
 
 void Runtime::addShortcutListener(std::function<void(Shortcut)> fn) {
   m_shortcutListeners.push_back(std::move(fn));
+}
+
+void Runtime::wheel(double x, double y, double dy) {
+  for (std::size_t i = 0; i < m_wheelListeners.size(); ++i) m_wheelListeners[i](x, y, dy);
+}
+
+void Runtime::addWheelListener(std::function<void(double, double, double)> fn) {
+  m_wheelListeners.push_back(std::move(fn));
 }
 
 void Runtime::observeTouches(std::function<void(Phase)> fn) {

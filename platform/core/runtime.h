@@ -64,10 +64,17 @@ class Runtime {
   void shortcut(Shortcut s);
   void addShortcutListener(std::function<void(Shortcut)> fn);
 
+  // A turn of the mouse wheel (or a touchpad's two-finger scroll) with the
+  // pointer at (x, y), content coordinates: `dy` content units of scrolling,
+  // positive to bring what lies further down into view. To every wheel
+  // listener in the order added; touches are not involved.
+  void wheel(double x, double y, double dy);
+  void addWheelListener(std::function<void(double x, double y, double dy)> fn);
+
   // Back to how the runtime was made, keeping its services, content area and
   // clock: every object on the stage, scene, timer, per-frame callback, tween,
-  // touch and gesture listener, focus, finger down, touch observer and
-  // shortcut listener is dropped. Not from inside a
+  // touch and gesture listener, focus, finger down, touch observer,
+  // shortcut and wheel listener is dropped. Not from inside a
   // touch, timer, per-frame callback or frame.
   void reset();
 
@@ -95,6 +102,7 @@ class Runtime {
  private:
   std::vector<std::function<void(Phase)>> m_touchObservers;
   std::vector<std::function<void(Shortcut)>> m_shortcutListeners;
+  std::vector<std::function<void(double, double, double)>> m_wheelListeners;
   double m_now = 0;
   std::uint64_t m_frames = 0;
   std::optional<Bounds> m_screen;

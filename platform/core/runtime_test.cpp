@@ -12,7 +12,7 @@ TEST(RuntimeReset, DropsEverythingButServicesContentAndClock) {
   nullsvc::Backend be;
   core::Runtime rt{be.services};
   rt.content = {320, 512, {}};
-  int fired = 0, framesRun = 0, touches = 0, observed = 0, created = 0;
+  int fired = 0, framesRun = 0, touches = 0, observed = 0, created = 0, wheels = 0;
   core::SceneHandlers scene;
   scene.create = [&](core::Handle view) {
     ++created;
@@ -28,7 +28,10 @@ TEST(RuntimeReset, DropsEverythingButServicesContentAndClock) {
   rt.frames.add([&] { ++framesRun; });
   rt.tweenTo(dot, 500, {.alpha = 0});
   rt.observeTouches([&](core::Phase) { ++observed; });
+  rt.addWheelListener([&](double, double, double) { ++wheels; });
   rt.touch(core::Phase::Began, 100, 100);  // a touch left down
+  rt.wheel(100, 100, 40);
+  ASSERT_EQ(wheels, 1);
 
   rt.advance(50);
   const double before = rt.now();
@@ -43,6 +46,8 @@ TEST(RuntimeReset, DropsEverythingButServicesContentAndClock) {
   rt.advance(100);
   rt.touch(core::Phase::Began, 100, 100);
   rt.touch(core::Phase::Ended, 100, 100);
+  rt.wheel(100, 100, 40);
+  EXPECT_EQ(wheels, 1);
   EXPECT_EQ(fired, firedBefore);
   EXPECT_EQ(framesRun, framesBefore);
   EXPECT_EQ(touches, touchesBefore);

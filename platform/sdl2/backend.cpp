@@ -454,6 +454,8 @@ bool Backend::handleEvents() {
       // A sheet shows: its keys are its own, so no shortcut acts under it.
     } else if (std::optional<core::Shortcut> s = shortcutOf(e, p.noteBox.hasFocus())) {
       p.runtime.shortcut(*s);
+    } else if (std::optional<Wheel> w = wheelOf(e, p.vp)) {
+      p.runtime.wheel(w->x, w->y, w->dy);
     } else {
       p.touches.clear();
       p.input.translate(e, p.vp, p.touches);

@@ -46,6 +46,16 @@ core::Point normalizedToContent(const Viewport& vp, double x, double y) {
   return {(px - vp.box.offsetX) / vp.box.scale, (py - vp.box.offsetY) / vp.box.scale};
 }
 
+std::optional<Wheel> wheelOf(const SDL_Event& e, const Viewport& vp) {
+  if (e.type != SDL_MOUSEWHEEL || e.wheel.which == SDL_TOUCH_MOUSEID) return std::nullopt;
+  double notches = e.wheel.preciseY;
+  if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  if (notches == 0) return std::nullopt;
+  const core::Point p = windowToContent(vp, e.wheel.mouseX, e.wheel.mouseY);
+  // The wheel turned away from the user scrolls back up the view.
+  return Wheel{p.x, p.y, -notches * kWheelStep};
+}
+
 void InputTranslator::cancelAll(std::vector<Touch>& out) {
   if (m_mouseDown) out.push_back({core::Phase::Cancelled, m_mouseLast.x, m_mouseLast.y, 0});
   m_mouseDown = false;

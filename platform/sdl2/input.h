@@ -5,11 +5,11 @@
 // touch events made from the mouse — are dropped, so each contact arrives once.
 // Losing the window's focus or closing it cancels every touch that is down.
 //
-// Limits: only the left mouse button makes touches; the wheel and other buttons
-// are ignored. Mouse events SDL makes from touches are still offered to the note
-// box (it answers the pointer) but never become touches; a finger on the note
-// box reaches the board too unless the box consumes finger events. Positions are not clamped to the
-// content area (the bands beside it are valid places).
+// Limits: only the left mouse button makes touches; the other buttons are
+// ignored, and the wheel is read apart from touches (wheelOf). Mouse events SDL makes from touches
+// are still offered to the note box (it answers the pointer) but never become touches; a finger on
+// the note box reaches the board too unless the box consumes finger events. Positions are not
+// clamped to the content area (the bands beside it are valid places).
 #pragma once
 
 #include <SDL.h>
@@ -60,6 +60,16 @@ struct Touch {
 // while the note box has the keyboard, where they are the editor's. Repeats of
 // a held key make none.
 std::optional<core::Shortcut> shortcutOf(const SDL_Event& e, bool noteBoxHasKeyboard);
+
+// A turn of the wheel: where the pointer was, in content coordinates, and the
+// scrolling it asks for in content units (kWheelStep a notch, positive to
+// bring what lies further down into view, whatever way the system flips it).
+// Nullopt for any other event.
+struct Wheel {
+  double x = 0, y = 0, dy = 0;
+};
+inline constexpr double kWheelStep = 40;
+std::optional<Wheel> wheelOf(const SDL_Event& e, const Viewport& vp);
 
 class InputTranslator {
  public:

@@ -207,5 +207,42 @@ TEST_F(InputTest, NoteBoxIsOfferedEventsFirstButNotTheRestOfABoardTouch) {
   EXPECT_EQ(offered, (std::vector<Uint32>{SDL_MOUSEBUTTONDOWN}));
 }
 
+// The wheel scrolls where the pointer is: notches become content units, a
+// flipped wheel scrolls the same way as the user's gesture, and the wheel SDL
+// makes from touches is none.
+TEST_F(InputTest, WheelGivesScrollingAtThePointer) {
+  struct Case {
+    float preciseY;
+    Uint32 direction;
+    Uint32 which;
+    std::optional<double> dy;
+  };
+  const Case cases[] = {
+      {1, SDL_MOUSEWHEEL_NORMAL, 0, -kWheelStep},
+      {-2, SDL_MOUSEWHEEL_NORMAL, 0, 2 * kWheelStep},
+      {0.5f, SDL_MOUSEWHEEL_FLIPPED, 0, kWheelStep / 2},
+      {0, SDL_MOUSEWHEEL_NORMAL, 0, std::nullopt},
+      {1, SDL_MOUSEWHEEL_NORMAL, SDL_TOUCH_MOUSEID, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.which = c.which;
+    e.wheel.preciseY = c.preciseY;
+    e.wheel.y = static_cast<Sint32>(c.preciseY);
+    e.wheel.direction = c.direction;
+    e.wheel.mouseX = 200;
+    e.wheel.mouseY = 100;
+    const std::optional<Wheel> w = wheelOf(e, vp);
+    ASSERT_EQ(w.has_value(), c.dy.has_value()) << c.preciseY;
+    if (!w) continue;
+    EXPECT_DOUBLE_EQ(w->dy, *c.dy);
+    EXPECT_DOUBLE_EQ(w->x, 100);  // the 1024 x 640 window shows 512 x 320 at twice size
+    EXPECT_DOUBLE_EQ(w->y, 50);
+  }
+  SDL_Event click = button(SDL_MOUSEBUTTONDOWN, 10, 10);
+  EXPECT_FALSE(wheelOf(click, vp));
+}
+
 }  // namespace
 }  // namespace sdl2
