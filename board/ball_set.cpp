@@ -76,6 +76,15 @@ constexpr GhostCue kGhostCues[4] = {
 constexpr core::Color kLabelColor{1, 0, 0.5, 1};
 constexpr double kLabelFontSize = 12;
 
+}  // namespace
+
+const char* ballPicture(int slot) {
+  if (slot < 0 || slot >= kCueIndex + 5) return kCueSrc;
+  return slot >= kCueIndex ? kCueSrc : kObjectBalls[slot % kFirstGhost].src;
+}
+
+namespace {
+
 // One ball: loaded at the small size on top of tableLayer, placed in the rack,
 // with its drag record filled in at `slot` of Board::balls.
 Handle makeBall(Board& b, int slot, const char* name, const char* type, const char* src,

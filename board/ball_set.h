@@ -28,6 +28,9 @@ struct BallIdentity {
 };
 using BallCatalogue = std::array<BallIdentity, 35>;
 const BallCatalogue& ballCatalogue();
+// The picture of the ball in `slot` of Board::balls (0..34; a ghost shows its
+// solid ball's picture at kGhostAlpha).
+const char* ballPicture(int slot);
 
 // The table-layer y at and below which a ball is in the tray: cy + 120, y 280 on
 // the 320-high areas and 300 on the 480 × 360 one; the same at both zoom levels.

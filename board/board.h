@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,10 @@ struct Board {
   Handle settingsButton;
   Handle commentButton;
   Handle saveButton;
+  Handle sketchesButton;
+  // What the sketches button does: given by whoever shows the board (nothing
+  // until then).
+  std::function<void()> showSketches;
 
   // Ball set: the 35 balls in catalogue order — solid balls 1 to 15 (index 0..14),
   // ghosts 1 to 15 (15..29), then cueballs, cueballs2 .. cueballs5 (30..34).

@@ -1,6 +1,7 @@
 #include "board/keys.h"
 
 #include "board/autosave.h"
+#include "board/board_scene.h"
 #include "board/freehand.h"
 #include "board/notes.h"
 #include "board/panel.h"
@@ -32,6 +33,8 @@ bool undoNewest(Board& b) {
 void onShortcut(Board& b, core::Shortcut s) {
   // A key in the middle of a drag or a stroke would change what the finger holds.
   if (b.rt.router.activeTouch()) return;
+  // The board's keys are its own: on another screen they do nothing here.
+  if (b.rt.scenes.current() != kSceneName) return;
   core::NoteBoxService& box = b.rt.services.noteBox;
   switch (s) {
     case core::Shortcut::SaveScreen:

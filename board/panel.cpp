@@ -107,6 +107,11 @@ void buildToolbar(Board& b) {
   b.saveButton = imageButton(b, b.toolbarLayer, "images/save48.png", true, b.cx + 185, b.cy - 155,
                              36, 36, saveScreen);
   b.obj(b.saveButton)->name = "saveButton";
+  b.sketchesButton = imageButton(b, b.toolbarLayer, "images/sketches48.png", true, b.cx - 170,
+                                 b.cy - 155, 36, 36, [](Board& board) {
+                                   if (board.showSketches) board.showSketches();
+                                 });
+  b.obj(b.sketchesButton)->name = "sketchesButton";
 }
 
 void showSettings(Board& b) {
@@ -137,6 +142,7 @@ void refreshControls(Board& b) {
   if (b.state.panelShown) {
     setVisible(b, b.noteLabel, false);
     setVisible(b, b.commentButton, false);
+    setVisible(b, b.sketchesButton, false);
     noteBox.setX(kParkedNoteX);  // the keyboard focus stays where it is
     setVisible(b, b.magnifierButton, false);
     setVisible(b, b.saveButton, false);
@@ -153,6 +159,7 @@ void refreshControls(Board& b) {
     noteBox.setX(kParkedNoteX);
     setVisible(b, b.noteLabel, false);
     setVisible(b, b.commentButton, false);
+    setVisible(b, b.sketchesButton, false);
     setVisible(b, b.settingsButton, false);
     setVisible(b, b.zoomHint, true);
     b.state.freehandEnabled = false;
@@ -168,6 +175,7 @@ void refreshControls(Board& b) {
   // Note rule.
   if (!b.state.panelShown && b.state.zoomLevel == 1) {
     setVisible(b, b.commentButton, true);
+    setVisible(b, b.sketchesButton, true);
     rebuildNoteLabel(b);
   }
 }

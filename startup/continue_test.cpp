@@ -54,18 +54,26 @@ TEST_F(Start, NoKeptSketchNoContinue) {
   EXPECT_TRUE(library().log.empty());
 }
 
-TEST_F(Start, AKeptSketchOffersContinueUnderCreateNewInTheSameStyle) {
+TEST_F(Start, AKeptSketchOffersContinueAndSketchesUnderCreateNewInTheSameStyle) {
   startWith(aSketch());
   core::Object* create = find("createNewButton");
   core::Object* cont = find("continueButton");
-  ASSERT_TRUE(create && cont);
-  EXPECT_EQ(cont->x, create->x);
+  core::Object* sketches = find("sketchesButton");
+  ASSERT_TRUE(create && cont && sketches);
+  // One row under "Create New", "Continue" on the left, the two apart.
   EXPECT_EQ(cont->y, create->y + 75);
-  EXPECT_GT(rt.display.indexInParent(cont->self),
-            rt.display.indexInParent(find("titlePicture")->self));
-  // Its plate lies wholly below "Create New" and inside the content area.
-  EXPECT_GE(cont->y - startup::kPlateHeight / 2, create->y + 30);
-  EXPECT_LE(cont->y + startup::kPlateHeight / 2, 320);
+  EXPECT_EQ(sketches->y, cont->y);
+  EXPECT_LT(cont->x, sketches->x);
+  EXPECT_LE(cont->x + startup::kPlateWidth / 2, sketches->x - startup::kSketchesPlateWidth / 2);
+  for (core::Object* plate : {cont, sketches}) {
+    EXPECT_GT(rt.display.indexInParent(plate->self),
+              rt.display.indexInParent(find("titlePicture")->self));
+    // Each plate lies wholly below "Create New" and inside the content area.
+    EXPECT_GE(plate->y - startup::kPlateHeight / 2, create->y + 30);
+    EXPECT_LE(plate->y + startup::kPlateHeight / 2, 320);
+  }
+  EXPECT_GE(cont->x - startup::kPlateWidth / 2, 0);
+  EXPECT_LE(sketches->x + startup::kSketchesPlateWidth / 2, 512);
   // The same label as "Create New", in the same size and colour.
   auto label = [&](core::Object* button) -> core::Object* {
     for (core::Handle h : button->children()) {
@@ -73,10 +81,13 @@ TEST_F(Start, AKeptSketchOffersContinueUnderCreateNewInTheSameStyle) {
     }
     return nullptr;
   };
-  ASSERT_TRUE(label(cont) && label(create));
+  ASSERT_TRUE(label(cont) && label(create) && label(sketches));
   EXPECT_EQ(label(cont)->text(), "Continue");
-  EXPECT_EQ(label(cont)->fontSize(), label(create)->fontSize());
-  EXPECT_EQ(label(cont)->textColor(), label(create)->textColor());
+  EXPECT_EQ(label(sketches)->text(), "Sketches");
+  for (core::Object* plate : {cont, sketches}) {
+    EXPECT_EQ(label(plate)->fontSize(), label(create)->fontSize());
+    EXPECT_EQ(label(plate)->textColor(), label(create)->textColor());
+  }
 }
 
 TEST_F(Start, ContinueOpensTheBoardWithTheSketchAndWritesNothingUntilAChange) {

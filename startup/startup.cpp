@@ -8,6 +8,7 @@
 #include "board/board_scene.h"
 #include "board/notes.h"
 #include "board/sketch_document.h"
+#include "startup/sketches_screen.h"
 #include "startup/title_screen.h"
 
 namespace startup {
@@ -47,8 +48,12 @@ std::any readKept(const std::string& document) {
 // What a session keeps between its events. Work delivered later holds it
 // weakly: a result that arrives after the session went is dropped.
 struct Session::State {
+  std::weak_ptr<State> self;
   std::shared_ptr<TitleScreen> title;
   std::shared_ptr<board::Board> board;
+  std::shared_ptr<SketchesScreen> sketches;
+  // The card menu's picture and link actions, kept across the screens' resets.
+  std::function<void(const std::string&)> exportPicture, shareLink;
   // The sketch changed last has been answered (offered, set aside or found
   // missing).
   bool keptAnswered = true;
@@ -84,21 +89,29 @@ void dropOpen(core::Runtime& rt, Session::State& s) {
   endOpening(rt, s);
 }
 
+void registerScreens(core::Runtime& rt, Session::State& s);
+
+// Leaves what shows for a fresh runtime with the board and the sketches screen
+// registered anew: the board's sketch is kept first (when it shows), the note
+// box parked and the title left.
+void freshScreens(core::Runtime& rt, Session::State& s) {
+  if (s.board && rt.scenes.current() == board::kSceneName) board::autosaveNow(*s.board);
+  core::NoteBoxService& box = rt.services.noteBox;
+  box.setX(board::kParkedNoteX);
+  box.setFocus(false);
+  if (s.title && !s.title->left) leaveTitle(rt, *s.title, false);
+  rt.reset();
+  registerScreens(rt, s);
+}
+
 // Puts `sketch` on a fresh board in place of the title screen or of the board
 // and its sketch (kept first, in its own sketch of the library); `use` then
 // makes the library's open sketch the one it shows, before the board's first
 // save.
 void showOnFreshBoard(core::Runtime& rt, Session::State& s, const board::Sketch& sketch,
                       const std::function<void()>& use) {
-  if (!s.board) s.board = board::registerBoardScene(rt);
-  if (rt.scenes.current() == board::kSceneName) {
-    board::autosaveNow(*s.board);
-    core::NoteBoxService& box = rt.services.noteBox;
-    box.setX(board::kParkedNoteX);
-    box.setFocus(false);
-    rt.reset();
-    s.board = board::registerBoardScene(rt);
-  }
+  if (!s.board) registerScreens(rt, s);
+  if (!rt.scenes.current().empty()) freshScreens(rt, s);
   if (s.title && !s.title->left) leaveTitle(rt, *s.title, false);
   use();
   rt.scenes.gotoScene(board::kSceneName);
@@ -149,6 +162,89 @@ void openInLibrary(core::Runtime& rt, const std::string& id) {
   }
 }
 
+// Reads the library's sketch `id` and puts it on a fresh board as the
+// library's open sketch; one that cannot be read gets "Cannot Open". With
+// `emptyIfUnsaved`, an open sketch that has no document yet (a new one before
+// its first save) comes back as the empty board it was.
+void openFromLibrary(core::Runtime& rt, Session::State& s, const std::string& id,
+                     bool emptyIfUnsaved) {
+  const std::uint64_t seq = ++s.openSeq;
+  std::weak_ptr<Session::State> weak = s.self;
+  rt.services.library.read(
+      id, [&rt, weak, seq, id, emptyIfUnsaved](const core::LibrarySketch& kept) {
+        const std::shared_ptr<Session::State> state = weak.lock();
+        if (!state || seq != state->openSeq) return;  // a later request came first
+        if (!kept.found && emptyIfUnsaved && id == rt.services.library.openId()) {
+          freshScreens(rt, *state);
+          rt.scenes.gotoScene(board::kSceneName);
+          return;
+        }
+        const KeptReading* reading = std::any_cast<KeptReading>(&kept.read);
+        const std::any readHere = reading || !kept.found ? std::any() : readKept(kept.document);
+        if (!reading && kept.found) reading = std::any_cast<KeptReading>(&readHere);
+        const std::string error = !kept.found ? kept.error : reading->error;
+        if (!kept.found || !reading->sketch) {
+          rt.services.alerts.show("Cannot Open",
+                                  kept.name.empty() ? error : kept.name + ": " + error, {"OK"});
+          return;
+        }
+        endOpening(rt, *state);
+        std::shared_ptr<const board::Sketch> sketch = reading->sketch;
+        showOnFreshBoard(rt, *state, *sketch, [&rt, id] { openInLibrary(rt, id); });
+      });
+}
+
+// The sketches screen in place of what shows, once no touch is down.
+void showSketchesNow(core::Runtime& rt, Session::State& s) {
+  if (rt.router.activeTouch()) {
+    std::weak_ptr<Session::State> weak = s.self;
+    rt.after(core::Runtime::kFrameMs, [&rt, weak] {
+      if (const std::shared_ptr<Session::State> state = weak.lock()) showSketchesNow(rt, *state);
+    });
+    return;
+  }
+  dropOpen(rt, s);
+  freshScreens(rt, s);
+  rt.scenes.gotoScene(kSketchesScene);
+}
+
+// Registers the board and the sketches screen, as at the start and after every
+// reset of the runtime.
+void registerScreens(core::Runtime& rt, Session::State& s) {
+  std::weak_ptr<Session::State> weak = s.self;
+  // What a screen asks for runs at the next frame, never inside its touch: it
+  // may reset the runtime.
+  auto later = [&rt, weak](std::function<void(Session::State&)> fn) {
+    rt.after(0, [weak, fn = std::move(fn)] {
+      if (const std::shared_ptr<Session::State> state = weak.lock()) fn(*state);
+    });
+  };
+  s.board = board::registerBoardScene(rt);
+  s.board->showSketches = [&rt, later] {
+    later([&rt](Session::State& state) { showSketchesNow(rt, state); });
+  };
+  SketchesHooks hooks;
+  hooks.open = [&rt, later](const std::string& id) {
+    later([&rt, id](Session::State& state) { openFromLibrary(rt, state, id, false); });
+  };
+  hooks.back = [&rt, later] {
+    later([&rt](Session::State& state) {
+      openFromLibrary(rt, state, rt.services.library.openId(), true);
+    });
+  };
+  hooks.createNew = [&rt, later] {
+    later([&rt](Session::State& state) {
+      dropOpen(rt, state);
+      freshScreens(rt, state);
+      rt.services.library.create({});
+      rt.scenes.gotoScene(board::kSceneName);
+    });
+  };
+  hooks.exportPicture = s.exportPicture;
+  hooks.shareLink = s.shareLink;
+  s.sketches = registerSketchesScene(rt, std::move(hooks));
+}
+
 // How many sketches that cannot be used are set aside, one after another,
 // before "Continue" gives up for this run.
 constexpr int kLatestTries = 5;
@@ -180,6 +276,11 @@ void offerLatest(core::Runtime& rt, std::weak_ptr<Session::State> weak, int trie
         rt.scenes.gotoScene(board::kSceneName);
         board::continueSketch(*board, *sketch);
       });
+      offerSketches(rt, title, [&rt, weak] {
+        rt.after(0, [&rt, weak] {
+          if (const std::shared_ptr<Session::State> s = weak.lock()) showSketchesNow(rt, *s);
+        });
+      });
     }
     state->keptAnswered = true;
   });
@@ -187,7 +288,30 @@ void offerLatest(core::Runtime& rt, std::weak_ptr<Session::State> weak, int trie
 
 }  // namespace
 
-Session::Session() : m_state(std::make_shared<State>()) {}
+Session::Session() : m_state(std::make_shared<State>()) {
+  m_state->self = m_state;
+}
+
+void Session::showSketches(core::Runtime& rt) {
+  std::weak_ptr<State> weak = m_state;
+  rt.after(0, [&rt, weak] {
+    if (const std::shared_ptr<State> s = weak.lock()) showSketchesNow(rt, *s);
+  });
+}
+
+void Session::setSketchActions(std::function<void(const std::string&)> exportPicture,
+                               std::function<void(const std::string&)> shareLink) {
+  m_state->exportPicture = std::move(exportPicture);
+  m_state->shareLink = std::move(shareLink);
+  if (m_state->sketches) {
+    m_state->sketches->hooks.exportPicture = m_state->exportPicture;
+    m_state->sketches->hooks.shareLink = m_state->shareLink;
+  }
+}
+
+SketchesScreen* Session::sketchesScreen() const {
+  return m_state->sketches.get();
+}
 
 bool Session::opening() const {
   return m_state->opening;
@@ -203,7 +327,7 @@ board::Board* Session::board() const {
 
 void Session::start(core::Runtime& rt) {
   State& s = *m_state;
-  s.board = board::registerBoardScene(rt);
+  registerScreens(rt, s);
   s.title = showTitle(rt);
   s.keptAnswered = false;
   std::weak_ptr<State> weak = m_state;
@@ -217,25 +341,7 @@ void Session::start(core::Runtime& rt) {
 }
 
 void Session::openSketch(core::Runtime& rt, const std::string& id) {
-  State& s = *m_state;
-  const std::uint64_t seq = ++s.openSeq;
-  std::weak_ptr<State> weak = m_state;
-  rt.services.library.read(id, [&rt, weak, seq, id](const core::LibrarySketch& kept) {
-    const std::shared_ptr<State> state = weak.lock();
-    if (!state || seq != state->openSeq) return;  // a later request came first
-    const KeptReading* reading = std::any_cast<KeptReading>(&kept.read);
-    const std::any readHere = reading || !kept.found ? std::any() : readKept(kept.document);
-    if (!reading && kept.found) reading = std::any_cast<KeptReading>(&readHere);
-    const std::string error = !kept.found ? kept.error : reading->error;
-    if (!kept.found || !reading->sketch) {
-      rt.services.alerts.show("Cannot Open", kept.name.empty() ? error : kept.name + ": " + error,
-                              {"OK"});
-      return;
-    }
-    endOpening(rt, *state);
-    std::shared_ptr<const board::Sketch> sketch = reading->sketch;
-    showOnFreshBoard(rt, *state, *sketch, [&rt, id] { openInLibrary(rt, id); });
-  });
+  openFromLibrary(rt, *m_state, id, false);
 }
 
 void Session::open(core::Runtime& rt, const std::string& path) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@ struct Board;
 namespace startup {
 
 struct TitleScreen;
+struct SketchesScreen;
 
 // The content area for this device (landscape: width is the long side), naming
 // the title picture as the first screen's picture.
@@ -75,6 +77,16 @@ class Session {
 
   // The board of this session (built once the title screen is left), or null.
   board::Board* board() const;
+
+  // Shows the sketches screen in place of the title screen or the board,
+  // whose sketch is kept first. At the next frame: it may be asked from a touch.
+  void showSketches(core::Runtime& rt);
+  // What the sketch cards' "Export Picture" and "Share Link" do with a
+  // sketch's id; an empty one leaves its entry out of the card's menu.
+  void setSketchActions(std::function<void(const std::string& id)> exportPicture,
+                        std::function<void(const std::string& id)> shareLink);
+  // The sketches screen of this session (registered with the board), or null.
+  SketchesScreen* sketchesScreen() const;
 
   // What the session keeps between its events (startup.cpp's own).
   struct State;

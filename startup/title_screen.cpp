@@ -62,34 +62,59 @@ std::shared_ptr<TitleScreen> showTitle(core::Runtime& rt) {
   return title;
 }
 
-void offerContinue(core::Runtime& rt, const std::shared_ptr<TitleScreen>& title,
-                   std::function<void()> action) {
-  if (title->left || title->continueButton) return;
-  const double cx = rt.content.width() / 2.0, cy = rt.content.height() / 2.0;
-  title->onContinue = std::move(action);
-  // "Create New" lies on the light plate that the title picture draws for it;
-  // "Continue" brings a plate of its own like it, beneath: the same label on
-  // the same look.
+namespace {
+
+// "Create New" lies on the light plate that the title picture draws for it;
+// "Continue" and "Sketches" bring plates of their own like it, beneath: the
+// same letters on the same look.
+core::Handle titlePlate(core::Runtime& rt, const std::string& label, double left, double width,
+                        core::ButtonAction act) {
+  const double cy = rt.content.height() / 2.0;
   core::RoundedButtonOptions options;
-  options.width = kPlateWidth;
+  options.width = width;
   options.height = kPlateHeight;
-  options.left = cx - kPlateWidth / 2;
+  options.left = left;
   options.top = cy + kContinueBelow - kPlateHeight / 2;
   options.cornerRadius = 10;
-  options.label = "Continue";
+  options.label = label;
   options.labelColor = options.labelColorOver = core::kBlack;
   options.fontSize = 36;
   options.fillColor = {0.97f, 0.98f, 0.98f, 1};
   options.fillColorOver = {0.82f, 0.83f, 0.85f, 1};
   options.strokeColor = options.strokeColorOver = {0.78f, 0.79f, 0.8f, 1};
   options.strokeWidth = 1;
-  options.onEvent = [&rt, title](core::TouchEvent& e) {
-    if (e.phase != core::Phase::Ended || title->left) return;
-    leaveTitle(rt, *title);
-    if (title->onContinue) title->onContinue();
-  };
-  title->continueButton = core::newRoundedButton(rt, core::Handle{}, options);
+  options.onEvent = std::move(act);
+  return core::newRoundedButton(rt, core::Handle{}, options);
+}
+
+}  // namespace
+
+void offerContinue(core::Runtime& rt, const std::shared_ptr<TitleScreen>& title,
+                   std::function<void()> action) {
+  if (title->left || title->continueButton) return;
+  const double cx = rt.content.width() / 2.0;
+  title->onContinue = std::move(action);
+  title->continueButton = titlePlate(rt, "Continue", cx + kContinueLeft, kPlateWidth,
+                                     [&rt, title](core::TouchEvent& e) {
+                                       if (e.phase != core::Phase::Ended || title->left) return;
+                                       leaveTitle(rt, *title);
+                                       if (title->onContinue) title->onContinue();
+                                     });
   rt.display.get(title->continueButton)->name = "continueButton";
+}
+
+void offerSketches(core::Runtime& rt, const std::shared_ptr<TitleScreen>& title,
+                   std::function<void()> action) {
+  if (title->left || title->sketchesButton) return;
+  const double cx = rt.content.width() / 2.0;
+  title->onSketches = std::move(action);
+  title->sketchesButton = titlePlate(rt, "Sketches", cx + kSketchesLeft, kSketchesPlateWidth,
+                                     [&rt, title](core::TouchEvent& e) {
+                                       if (e.phase != core::Phase::Ended || title->left) return;
+                                       leaveTitle(rt, *title, false);
+                                       if (title->onSketches) title->onSketches();
+                                     });
+  rt.display.get(title->sketchesButton)->name = "sketchesButton";
 }
 
 void onCreateNew(core::Runtime& rt, TitleScreen& title, const core::TouchEvent& e) {
@@ -112,6 +137,8 @@ void leaveTitle(core::Runtime& rt, TitleScreen& title, bool pressed) {
   title.createNewButton = {};
   rt.display.remove(title.continueButton);
   title.continueButton = {};
+  rt.display.remove(title.sketchesButton);
+  title.sketchesButton = {};
   rt.display.remove(title.titlePicture);
   title.titlePicture = {};
   rt.frames.remove(title.fitBackdrop);

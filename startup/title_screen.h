@@ -12,11 +12,15 @@
 
 namespace startup {
 
-// The plate of "Continue", as large as the one the title picture draws under
-// "Create New", and its centre below that button's (content units).
-inline constexpr double kPlateWidth = 250;
+// The plates of "Continue" and, beside it on the right, "Sketches", as high as
+// the one the title picture draws under "Create New", their row's centre below
+// that button's (content units). The row is as wide as the 480-wide area allows.
+inline constexpr double kPlateWidth = 220;
 inline constexpr double kPlateHeight = 64;
 inline constexpr double kContinueBelow = 125;  // from cy; "Create New" is at cy + 50
+inline constexpr double kContinueLeft = -215;  // from cx
+inline constexpr double kSketchesPlateWidth = 200;
+inline constexpr double kSketchesLeft = 15;  // from cx
 
 // The title picture, which start-up configuration names as a first picture,
 // and the box it is drawn in on a content area of the size given.
@@ -36,6 +40,7 @@ struct TitleScreen {
   core::Handle titlePicture;
   core::Handle createNewButton;
   core::Handle continueButton;  // only while a kept sketch can be continued
+  core::Handle sketchesButton;  // beside it, to the sketches screen
   core::SoundId poolballSound = 0;
   core::TimerId soundTimer = 0;
   bool left = false;
@@ -44,6 +49,8 @@ struct TitleScreen {
   std::function<bool()> beforeCreateNew;
   // Opens the board with the kept sketch; set with the "Continue" button.
   std::function<void()> onContinue;
+  // Shows the sketches screen; set with the "Sketches" button.
+  std::function<void()> onSketches;
 };
 
 // Shows the title screen; the record lives as long as its button and timer.
@@ -52,6 +59,11 @@ std::shared_ptr<TitleScreen> showTitle(core::Runtime& rt);
 // Adds "Continue" under "Create New", in the same style; releasing it leaves
 // the title screen and runs `action`. Nothing once the title screen is left.
 void offerContinue(core::Runtime& rt, const std::shared_ptr<TitleScreen>& title,
+                   std::function<void()> action);
+
+// Adds "Sketches" beside "Continue", in the same style; releasing it leaves
+// the title screen and runs `action`. Nothing once the title screen is left.
+void offerSketches(core::Runtime& rt, const std::shared_ptr<TitleScreen>& title,
                    std::function<void()> action);
 
 // The button's every-phase callback: only the end of a touch acts.
