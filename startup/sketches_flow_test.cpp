@@ -150,16 +150,16 @@ TEST_F(Flow, ASketchOpenElsewhereOpensAsACopyAndSaysSo) {
 }
 
 TEST_F(Flow, ASketchThatCannotBeReadSaysWhyAndTheScreenStays) {
-  const std::string id = library.add("{\"format\": 1}", "Broken");
+  library.add("{\"format\": 1}", "Broken");
+  library.add(board::aSketch(250, "good"), "Good");
   start();
   tap(onStage("sketchesButton"));
-  tapCard(1);
+  tapCard(2);
   settle();
   EXPECT_EQ(rt.scenes.current(), startup::kSketchesScene);
   ASSERT_FALSE(backend.alerts.shown.empty());
   EXPECT_EQ(backend.alerts.shown.back().title, "Cannot Open");
   EXPECT_NE(backend.alerts.shown.back().message.find("Broken: "), std::string::npos);
-  (void)id;
 }
 
 }  // namespace
