@@ -405,7 +405,8 @@ class Suite:
                                    ("geometry", self.shot_geometry),
                                    ("failed-save", self.failed_save),
                                    ("continue", self.continue_and_reopen),
-                                   ("other-area", self.other_area)]:
+                                   ("other-area", self.other_area),
+                                   ("sketches", self.sketches_screen)]:
                 if not self.only or name in self.only:
                     scenario(display)
         finally:
@@ -1100,6 +1101,169 @@ class Suite:
                     timeout=10)
         app.stop()
 
+    # ---- the sketches screen
+
+    def ocr_line(self, app, pic, box, name):
+        """The words in a content box of a screenshot, one line, read by OCR."""
+        x0, y0 = app.root_px(box[0], box[1])
+        x1, y1 = app.root_px(box[2], box[3])
+        crop = self.out / f"{pic.path.stem}-{name}.png"
+        run(["convert", str(pic.path), "-crop", f"{int(x1 - x0)}x{int(y1 - y0)}+{int(x0)}+{int(y0)}",
+             "+repage", "-colorspace", "Gray", "-resize", "300%", str(crop)], app.env)
+        out = run(["tesseract", str(crop), "stdout", "--psm", "7"],
+                  dict(app.env, OMP_THREAD_LIMIT="1"), timeout=30)
+        return " ".join(out.decode(errors="replace").split())
+
+    def card_named(self, app, grid, i, name):
+        """Card i shows `name` under its thumbnail (read by OCR, case and spaces aside)."""
+        def fn(pic):
+            text = self.ocr_line(app, pic, grid.name_box(i), f"card{i}")
+            squash = lambda t: "".join(t.lower().split())
+            return squash(name) in squash(text), f"{text!r} under card {i}"
+        return fn
+
+    def thumbnail_cloth(self, app, grid, i):
+        """Card i's thumbnail shows the table: mostly blue cloth."""
+        return self.region(app, grid.thumb(i), is_cloth, 0.6, what="cloth")
+
+    def sheet_row(self, app, panel, n, k):
+        """The middle of row k (0 first) of an action sheet of n rows, 36 units each,
+        at the panel's foot."""
+        return (app.cx, panel[1] - (n - k - 0.5) * 36)
+
+    def open_sheet(self, app, person, at, shot, words, before):
+        """Taps `at` and waits for an action sheet whose text holds every one of
+        `words`; returns (panel, the sheet's text)."""
+        person.tap(at)
+        deadline = time.time() + 5
+        seen = "no panel"
+        while True:
+            pic = self.shoot(shot, app)
+            panel = self.find_sheet(app, pic)
+            if panel:
+                text = self.sheet_text(app, pic, panel)
+                if all(w.lower() in text.lower() for w in words):
+                    self.passed.append((f"an action sheet with {', '.join(words)}", pic.path.name,
+                                        [f"panel {panel[0]:.0f}..{panel[1]:.0f}", f"text {text!r}"]))
+                    return panel, text
+                seen = f"panel {panel}, text {text!r}"
+            if time.time() >= deadline:
+                raise StepFailed(f"expected an action sheet with {words}; saw {seen} ({pic.path})")
+            time.sleep(0.15)
+
+    def sketches_screen(self, display):
+        """Three sketches made on the board are found on the sketches screen, the last
+        changed first; one is renamed, one duplicated, the copy deleted and brought
+        back from the same screen, and a tap on a card opens its sketch."""
+        app, home = self.start_app(display, "sketches")
+        person = Person(app)
+        cx, cy = app.cx, app.cy
+        at = Places(cx, cy)
+        grid = SketchGrid(app.cw, app.ch)
+        self.expect("the title", "60-title", app, [
+            ("dark letters on 'Create New'",
+             self.region(app, (cx - 70, cy + 42, cx + 70, cy + 58), is_dark, 0.05, what="dark")),
+        ], timeout=10)
+        person.tap(at.create_new)
+        drills = [("Break drill", 7, (cx + 60, cy - 40)), ("Safety", 1, (cx - 120, cy - 60)),
+                  ("Position play", 3, (cx + 20, cy + 50))]
+        for k, (note, ball, place) in enumerate(drills):
+            if k:
+                person.tap(grid.card(0))  # "New Sketch"
+            self.expect(f"an empty board for '{note}'", f"61-board-{k}", app, [
+                ("cloth where the ball goes", self.pixel_is(app, place, is_cloth)),
+            ])
+            person.drag(at.rack(ball), place)
+            person.tap(at.comment)
+            person.type_text(note)
+            person.tap(at.comment)
+            self.expect(f"'{note}' across the table and the ball on it", f"62-drawn-{k}", app, [
+                ("the ball off the cloth", self.ring(app, place, 4, lambda v: not is_cloth(v))),
+            ])
+            person.tap(at.sketches)
+            self.expect(f"the sketches screen with the new sketch first ('{note}')", f"63-screen-{k}",
+                        app, [
+                            ("its thumbnail shows the table", self.thumbnail_cloth(app, grid, 1)),
+                            (f"'{note}' under it", self.card_named(app, grid, 1, note)),
+                        ], timeout=6)
+        names = ["Position play", "Safety", "Break drill"]
+        listed = self.expect("three sketches, the last changed first", "64-three", app, [
+            (f"card {i + 1}: '{n}'", self.card_named(app, grid, i + 1, n)) for i, n in enumerate(names)
+        ] + [(f"card {i + 1}'s thumbnail", self.thumbnail_cloth(app, grid, i + 1)) for i in range(3)])
+        shutil.copy(listed.path, self.out / "sketches-screen.png")
+
+        # Rename "Safety" through the card's menu.
+        panel, text = self.open_sheet(app, person, grid.menu(2), "65-menu", ["Rename", "Duplicate",
+                                                                          "Delete", "Cancel"], listed)
+        rows = 5 if "export" in text.lower() else 4
+        person.tap(self.sheet_row(app, panel, rows, 0))
+        time.sleep(0.4)
+        person.key("ctrl+a")
+        person.type_text("Safety on the nine")
+        self.shoot("66-renaming", app)
+        person.key("Return")
+        self.expect("the card renamed", "67-renamed", app, [
+            ("card 2: 'Safety on the nine'", self.card_named(app, grid, 2, "Safety on the nine")),
+            ("card 1 still 'Position play'", self.card_named(app, grid, 1, "Position play")),
+        ], timeout=5)
+
+        # Duplicate "Break drill": the copy comes first.
+        panel, text = self.open_sheet(app, person, grid.menu(3), "68-menu", ["Duplicate"], listed)
+        rows = 5 if "export" in text.lower() else 4
+        person.tap(self.sheet_row(app, panel, rows, 1))
+        self.expect("a copy of 'Break drill' first", "69-duplicated", app, [
+            ("card 1: 'Break drill (copy)'", self.card_named(app, grid, 1, "Break drill (copy)")),
+            ("card 4: 'Break drill'", self.card_named(app, grid, 4, "Break drill")),
+            ("the copy's thumbnail", self.thumbnail_cloth(app, grid, 1)),
+        ], timeout=5)
+
+        # Delete the copy (it asks first), then bring it back from "Deleted".
+        panel, text = self.open_sheet(app, person, grid.menu(1), "70-menu", ["Delete"], listed)
+        rows = 5 if "export" in text.lower() else 4
+        person.tap(self.sheet_row(app, panel, rows, rows - 2))
+        panel, _ = self.wait_confirm(app, "71-confirm")
+        person.tap(self.sheet_row(app, panel, 2, 0))
+        gone = self.expect("the copy gone, 'Deleted (1)' in the header", "72-deleted", app, [
+            ("card 1: 'Position play'", self.card_named(app, grid, 1, "Position play")),
+            ("'Deleted (1)'", lambda pic: (lambda t: ("deleted" in t.lower(), repr(t)))(
+                self.ocr_line(app, pic, (app.cw - 124, 8, app.cw - 10, 36), "deleted"))),
+        ], timeout=5)
+        person.tap(grid.header_right(110))
+        self.expect("the deleted copy among the deleted", "73-recently-deleted", app, [
+            ("'Recently Deleted'", lambda pic: (lambda t: ("recently" in t.lower(), repr(t)))(
+                self.ocr_line(app, pic, (cx - 110, 8, cx + 110, 36), "title"))),
+            ("card 0: 'Break drill (copy)'", self.card_named(app, grid, 0, "Break drill (copy)")),
+        ], timeout=5)
+        person.tap(grid.card(0))
+        self.expect("brought back, the copy is on the list again", "74-restored", app, [
+            ("card 1: 'Break drill (copy)'", self.card_named(app, grid, 1, "Break drill (copy)")),
+            ("no 'Deleted' in the header", self.region(app, (app.cw - 110, 10, app.cw - 20, 34),
+                                                       is_dark, 0, 0.002, what="dark")),
+        ], timeout=5)
+
+        # A tap on "Safety on the nine" (third now, after the copy) opens it on the board.
+        person.tap(grid.card(3))
+        self.expect("'Safety on the nine' opens on the board", "75-opened", app, [
+            ("its ball where it was put", self.ring(app, drills[1][2], 4, lambda v: not is_cloth(v))),
+            ("no ball where the others were", self.pixel_is(app, drills[0][2], is_cloth)),
+        ], timeout=5)
+        app.stop()
+
+    def wait_confirm(self, app, shot):
+        """The delete's own sheet: two rows under a question."""
+        deadline = time.time() + 5
+        while True:
+            pic = self.shoot(shot, app)
+            panel = self.find_sheet(app, pic)
+            if panel:
+                text = self.sheet_text(app, pic, panel)
+                if "brought back" in text.lower():
+                    self.passed.append(("deleting asks first", pic.path.name, [f"text {text!r}"]))
+                    return panel, text
+            if time.time() >= deadline:
+                raise StepFailed(f"expected the sheet that asks before deleting ({pic.path})")
+            time.sleep(0.15)
+
     def other_area(self, display):
         """A sketch saved in a window whose content area has another width (570 or
         512 units wide) opens from its picture with every ball at the same place
@@ -1464,6 +1628,52 @@ def best_match(patch, template, centre=None, reach=2):
     return best, where
 
 
+class SketchGrid:
+    """The sketches screen's grid in content units, as the app lays it out: a
+    44-unit header, cards of the table's shape in columns under it (12 units from
+    the sides, 10 apart), the name and the date under each thumbnail, the menu's
+    dots at the card's lower right. Unscrolled."""
+
+    def __init__(self, cw, ch):
+        self.cw, self.ch = cw, ch
+        self.header = 44
+        self.columns = max(2, int((cw - 24 + 10) / 150))
+        self.card_w = (cw - 24 - (self.columns - 1) * 10) / self.columns
+        self.thumb_w = self.card_w - 8
+        self.thumb_h = self.thumb_w * 260 / 500
+        self.card_h = 4 + self.thumb_h + 41
+        self.top = self.header + 10
+
+    def box(self, i):
+        col, row = i % self.columns, i // self.columns
+        x, y = 12 + col * (self.card_w + 10), self.top + row * (self.card_h + 10)
+        return (x, y, x + self.card_w, y + self.card_h)
+
+    def thumb(self, i):
+        x0, y0, x1, _ = self.box(i)
+        return (x0 + 4, y0 + 4, x1 - 4, y0 + 4 + self.thumb_h)
+
+    def card(self, i):
+        """Where a tap opens the card: the middle of its thumbnail."""
+        x0, y0, x1, y1 = self.thumb(i)
+        return ((x0 + x1) / 2, (y0 + y1) / 2)
+
+    def name_box(self, i):
+        x0, _, x1, _ = self.box(i)
+        y = self.box(i)[1] + 4 + self.thumb_h
+        return (x0 + 4, y + 3, x1 - 2, y + 22)
+
+    def menu(self, i):
+        _, _, x1, y1 = self.box(i)
+        return (x1 - 18, y1 - 13)
+
+    def header_right(self, width):
+        return (self.cw - 12 - width / 2, self.header / 2)
+
+    def header_left(self, width):
+        return (12 + width / 2, self.header / 2)
+
+
 class Places:
     """The board's controls in content units, from the content centre: buttons are
     laid out by their left and top edges and size, and tapped at their middle."""
@@ -1480,7 +1690,9 @@ class Places:
         self.magnifier = middle(cx - 230, cy - 160, 48, 48)
         self.draw = middle(cx - 210, cy - 80, 200, 40)
         self.lines = middle(cx - 210, cy - 20, 200, 40)
-        self.continue_ = (cx, cy + 125)
+        self.continue_ = (cx - 105, cy + 125)
+        self.sketches_title = (cx + 115, cy + 125)  # "Sketches" beside "Continue"
+        self.sketches = middle(cx - 170, cy - 155, 36, 36)  # the board's toolbar button
         self.reset = middle(cx + 7, cy + 40, 200, 40)
         self.move = middle(cx - 210, cy + 40, 200, 40)
         self.table_green = middle(cx + 75, cy / 5, 75, 42.75)  # table2: "images/pool-table.png"
@@ -1527,7 +1739,7 @@ def main():
     ap.add_argument("--window", type=parse_size, default=(1024, 640))
     ap.add_argument("--out", type=Path)
     ap.add_argument("--only", action="append", default=[],
-                    help="run only this scenario (typical, geometry, failed-save, continue, other-area); repeatable")
+                    help="run only this scenario (typical, geometry, failed-save, continue, other-area, sketches); repeatable")
     args = ap.parse_args()
     binary = args.binary.resolve()
     if not os.access(binary, os.X_OK):
