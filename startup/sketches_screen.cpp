@@ -623,9 +623,11 @@ std::string cardDate(std::int64_t ms) {
   const std::time_t t = static_cast<std::time_t>(ms / 1000);
   std::tm local{};
   if (!localtime_r(&t, &local)) return "";
-  char text[40];
-  if (std::strftime(text, sizeof text, "%-d %b %Y, %H:%M", &local) == 0) return "";
-  return text;
+  // The day without a leading zero, in plain strftime (not every C library
+  // knows a flag for it).
+  char rest[32];
+  if (std::strftime(rest, sizeof rest, " %b %Y, %H:%M", &local) == 0) return "";
+  return std::to_string(local.tm_mday) + rest;
 }
 
 std::shared_ptr<SketchesScreen> registerSketchesScene(core::Runtime& rt, SketchesHooks hooks) {

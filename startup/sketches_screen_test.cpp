@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <set>
 
 #include "board/board_fixture.h"
@@ -149,6 +150,18 @@ TEST_F(Screen, ShowsANewSketchCardThenTheSketchesLastChangedFirst) {
   tap(100, 20);
   EXPECT_EQ(opened.size(), 1u);
   EXPECT_EQ(created, 1);
+}
+
+TEST(SketchesDate, DayMonthYearAndTimeWithoutALeadingZero) {
+  std::tm t{};
+  t.tm_year = 127;
+  t.tm_mon = 0;
+  t.tm_mday = 3;
+  t.tm_hour = 14;
+  t.tm_min = 5;
+  t.tm_isdst = -1;
+  const std::int64_t ms = static_cast<std::int64_t>(std::mktime(&t)) * 1000 + 999;
+  EXPECT_EQ(cardDate(ms), "3 Jan 2027, 14:05");
 }
 
 TEST_F(Screen, ALongNameIsCutToItsCard) {

@@ -435,6 +435,7 @@ function places(cx, cy) {
     draw: middle(cx - 210, cy - 80, 200, 40),
     lines: middle(cx - 210, cy - 20, 200, 40),
     reset: middle(cx + 7, cy + 40, 200, 40),
+    sketches: middle(cx - 170, cy - 155, 36, 36),
     rack: (k) => [cx - 230 + 24 * k, cy + 130],
   };
 }
@@ -1193,6 +1194,171 @@ async function measureLoad(browser, url, device, throttled) {
 
 // ---------------------------------------------------------------- main
 
+// ---------------------------------------------------------------- the sketches screen
+
+// The sketches screen's grid in content units, as the app lays it out: a
+// 44-unit header, cards of the table's shape in columns under it (12 units
+// from the sides, 10 apart), the name and the date under each thumbnail, the
+// menu's dots at the card's lower right. Unscrolled.
+function sketchGrid([cw]) {
+  const columns = Math.max(2, Math.floor((cw - 24 + 10) / 150));
+  const cardW = (cw - 24 - (columns - 1) * 10) / columns;
+  const thumbW = cardW - 8, thumbH = thumbW * 260 / 500, cardH = 4 + thumbH + 41;
+  const box = (i) => {
+    const x = 12 + (i % columns) * (cardW + 10), y = 54 + Math.floor(i / columns) * (cardH + 10);
+    return [x, y, x + cardW, y + cardH];
+  };
+  const thumb = (i) => { const [x0, y0, x1] = box(i); return [x0 + 4, y0 + 4, x1 - 4, y0 + 4 + thumbH]; };
+  return {
+    cw, box, thumb,
+    card: (i) => { const [x0, y0, x1, y1] = thumb(i); return [(x0 + x1) / 2, (y0 + y1) / 2]; },
+    nameBox: (i) => { const [x0, y0, x1] = box(i); return [x0 + 4, y0 + 4 + thumbH + 3, x1 - 2, y0 + 4 + thumbH + 22]; },
+    menu: (i) => { const [, , x1, y1] = box(i); return [x1 - 18, y1 - 13]; },
+    headerRight: (w) => [cw - 12 - w / 2, 22],
+  };
+}
+
+// The words in a content box of a screenshot, one line, read by tesseract.
+function ocrLine(s, box, name) {
+  const [x0, y0] = s.toPx([box[0], box[1]]), [x1, y1] = s.toPx([box[2], box[3]]);
+  const crop = new PNG({ width: Math.round(x1 - x0), height: Math.round(y1 - y0) });
+  for (let y = 0; y < crop.height; y++) {
+    for (let x = 0; x < crop.width; x++) {
+      const v = s.raw(x0 + x, y0 + y), i = (y * crop.width + x) * 4;
+      crop.data[i] = v[0]; crop.data[i + 1] = v[1]; crop.data[i + 2] = v[2]; crop.data[i + 3] = 255;
+    }
+  }
+  const file = s.file.replace(/\.png$/, `-${name}.png`);
+  fs.writeFileSync(file, PNG.sync.write(crop));
+  try {
+    return execFileSync('tesseract', [file, 'stdout', '--psm', '7'],
+      { env: { ...process.env, OMP_THREAD_LIMIT: '1' }, timeout: 30000, stdio: ['ignore', 'pipe', 'ignore'] })
+      .toString().split(/\s+/).join(' ').trim();
+  } catch (e) {
+    return '';
+  }
+}
+
+const squash = (text) => text.toLowerCase().replace(/\s+/g, '');
+const cardNamed = (grid, i, name) => (s) => {
+  const text = ocrLine(s, grid.nameBox(i), `card${i}`);
+  return [squash(text).includes(squash(name)), `'${text}' under card ${i}`];
+};
+const thumbnailCloth = (grid, i) => region(grid.thumb(i), isCloth, 0.6, 1, null, 'cloth');
+// The middle of row k (0 first) of an action sheet of n rows, 36 units each, at the panel's foot.
+const sheetRow = (cx, panel, n, k) => [cx, panel[1] - (n - k - 0.5) * 36];
+
+// Taps `at` (when given) and waits for an action sheet holding every one of `words`.
+async function actionSheet(t, content, at, name, words) {
+  const cx = content[0] / 2;
+  if (at) await t.tap(at);
+  const deadline = Date.now() + 6000;
+  let seen = 'no panel';
+  for (;;) {
+    const s = await t.shoot(name);
+    const panel = findSheet(s, content, cx);
+    if (panel) {
+      const text = sheetText(s, panel, cx);
+      if (words.every((w) => text.toLowerCase().includes(w.toLowerCase()))) {
+        t.passed.push([`an action sheet with ${words.join(', ')}`, path.basename(s.file), [`text ${text}`]]);
+        return [panel, text];
+      }
+      seen = `panel ${panel}, text '${text}'`;
+    }
+    if (Date.now() >= deadline) throw new StepFailed(`expected an action sheet with ${words}; saw ${seen} (${s.file})`);
+    await sleep(200);
+  }
+}
+
+// Three sketches made on the board are found on the sketches screen, the last
+// changed first; one is renamed (the phone's keyboard through the text
+// bridge), one duplicated, the copy deleted after asking and brought back from
+// Deleted, and a card opens its sketch.
+async function sketchesScreen(t, content) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const at = places(cx, cy);
+  const grid = sketchGrid(content);
+  await titleAndBoard(t, content);
+  const drills = [['Break drill', 7, [cx + 60, cy - 40]], ['Safety', 1, [cx - 120, cy - 60]],
+    ['Position play', 3, [cx + 20, cy + 50]]];
+  for (let k = 0; k < drills.length; k++) {
+    const [note, ball, place] = drills[k];
+    if (k) {
+      await t.tap(grid.card(0));  // "New Sketch"
+      await t.expect(`an empty board for '${note}'`, `sketch-board-${k}`, [
+        ['cloth where the ball goes', pixelIs(place, isCloth)],
+        ['the ball in the tray', region(boxAround(at.rack(ball), 5), (v) => !isCloth(v), 0.6, 1, null, 'ball')],
+      ], 6000);
+    }
+    await t.drag(at.rack(ball), place, 10);
+    await t.tap(at.comment);
+    await t.typeText(note);
+    await t.tap(at.comment);
+    await t.expect(`'${note}' drawn`, `sketch-drawn-${k}`, [
+      ['the ball off the cloth', ring(place, 4, (v) => !isCloth(v))],
+    ]);
+    await sleep(300);
+    await t.tap(at.sketches);
+    await t.expect(`the sketches screen with the new sketch first ('${note}')`, `sketch-screen-${k}`, [
+      ['its thumbnail shows the table', thumbnailCloth(grid, 1)],
+      [`'${note}' under it`, cardNamed(grid, 1, note)],
+    ], 8000);
+  }
+  const names = ['Position play', 'Safety', 'Break drill'];
+  const listed = await t.expect('three sketches, the last changed first', 'sketches-three', [
+    ...names.map((n, i) => [`card ${i + 1}: '${n}'`, cardNamed(grid, i + 1, n)]),
+    ...names.map((n, i) => [`card ${i + 1}'s thumbnail`, thumbnailCloth(grid, i + 1)]),
+  ]);
+  fs.copyFileSync(listed.file, path.join(t.out, 'sketches-screen.png'));
+
+  // Rename "Safety": its menu, Rename, the keyboard through the text bridge.
+  let [panel, text] = await actionSheet(t, content, grid.menu(2), 'sketches-menu', ['Rename', 'Duplicate', 'Delete']);
+  let rows = 4 + (text.toLowerCase().includes('export') ? 1 : 0) + (text.toLowerCase().includes('share') ? 1 : 0);
+  await t.tap(sheetRow(cx, panel, rows, 0));
+  await sleep(400);
+  for (let i = 0; i < 'Safety'.length; i++) await t.key('Backspace', 8);
+  await t.typeText('Safety on the nine');
+  await t.shoot('sketches-renaming');
+  await t.key('Enter', 13);
+  await t.expect('the card renamed', 'sketches-renamed', [
+    ["card 2: 'Safety on the nine'", cardNamed(grid, 2, 'Safety on the nine')],
+  ], 6000);
+
+  // Duplicate "Break drill": the copy comes first.
+  [panel, text] = await actionSheet(t, content, grid.menu(3), 'sketches-menu-2', ['Duplicate']);
+  await t.tap(sheetRow(cx, panel, rows, 1));
+  await t.expect("a copy of 'Break drill' first", 'sketches-duplicated', [
+    ["card 1: 'Break drill (copy)'", cardNamed(grid, 1, 'Break drill (copy)')],
+    ["card 4: 'Break drill'", cardNamed(grid, 4, 'Break drill')],
+  ], 6000);
+
+  // Delete the copy, which asks first; bring it back from "Deleted".
+  [panel] = await actionSheet(t, content, grid.menu(1), 'sketches-menu-3', ['Delete']);
+  await t.tap(sheetRow(cx, panel, rows, rows - 2));
+  [panel] = await actionSheet(t, content, null, 'sketches-confirm', ['brought back']);
+  await t.tap(sheetRow(cx, panel, 2, 0));
+  await t.expect("the copy gone, 'Deleted (1)' in the header", 'sketches-deleted', [
+    ["card 1: 'Position play'", cardNamed(grid, 1, 'Position play')],
+    ["'Deleted (1)'", (s) => { const w = ocrLine(s, [content[0] - 124, 8, content[0] - 10, 36], 'deleted'); return [w.toLowerCase().includes('deleted'), `'${w}'`]; }],
+  ], 6000);
+  await t.tap(grid.headerRight(110));
+  await t.expect('the copy among the deleted', 'sketches-recently-deleted', [
+    ["card 0: 'Break drill (copy)'", cardNamed(grid, 0, 'Break drill (copy)')],
+  ], 6000);
+  await t.tap(grid.card(0));
+  await t.expect('brought back, the copy is on the list again', 'sketches-restored', [
+    ["card 1: 'Break drill (copy)'", cardNamed(grid, 1, 'Break drill (copy)')],
+    ["card 3: 'Safety on the nine'", cardNamed(grid, 3, 'Safety on the nine')],
+  ], 6000);
+
+  // A tap on "Safety on the nine" opens it on the board.
+  await t.tap(grid.card(3));
+  await t.expect("'Safety on the nine' opens on the board", 'sketches-opened', [
+    ['its ball where it was put', ring(drills[1][2], 4, (v) => !isCloth(v))],
+    ['no ball where the others were', pixelIs(drills[0][2], isCloth)],
+  ], 6000);
+}
+
 async function main() {
   const args = process.argv.slice(2);
   const app = path.resolve(args[0] || 'build-web/app');
@@ -1310,6 +1476,17 @@ async function main() {
           ['the board as before the tab was closed', gridMatches(dragged, d.content, 16, 0.98)],
         ]);
       } finally { report.push(['portrait turned to landscape', t]); await t.close(); }
+    },
+    // The sketches screen on the phone, with the frame check on.
+    sketches: async () => {
+      const check = process.env.SHOTBOARD_CHECK_FRAMES || '1';
+      const t = await Session.open(browser, DEVICES.phone, path.join(out, 'sketches'),
+        `${server.url}?SHOTBOARD_CHECK_FRAMES=${encodeURIComponent(check)}`);
+      try {
+        await t.load();
+        await sketchesScreen(t, DEVICES.phone.content);
+        await framesChecked(t);
+      } finally { report.push(['phone, the sketches screen', t]); await t.close(); }
     },
     // Two common phone screens, one held upright first, the other turned first.
     screens: async () => {
