@@ -729,6 +729,61 @@ bool DrawCache::buildComposite(std::uint64_t key, std::size_t end, std::size_t f
   return c.valid;
 }
 
+void DrawCache::drawCompositeMoved(int dx, int dy, std::size_t end, const core::Color& background,
+                                   std::uint64_t baseKey, std::size_t stable) {
+  Composite& c = m_comp;
+  const SDL_Rect output{0, 0, m_outW, m_outH};
+  // A pan: below the moving part as without the composite, then the part of
+  // the opaque picture that shows, moved.
+  std::size_t moving = 0;
+  while (moving < end && m_slotOf[moving] != static_cast<int>(c.from)) ++moving;
+  const SDL_Rect part = intersection(c.backRect, shifted(output, -dx, -dy));
+  // (Zoomed in, the picture covers the output whole: nothing below it shows.)
+  if (!inside(output, shifted(part, dx, dy))) {
+    std::size_t from = 0;
+    if (prepareBase(baseKey, std::min(stable, moving), background)) {
+      from = stats.fromBase;
+    } else {
+      fillUnfilled();
+    }
+    for (std::size_t i = from; i < moving; ++i) drawItem(m_items[i]);
+  } else {
+    m_unfilled = nullptr;  // the copy below covers it, opaquely
+  }
+  const SDL_Rect src = shifted(part, -c.area.x, -c.area.y);
+  const SDL_Rect dst = shifted(part, dx, dy);
+  SDL_RenderCopy(m_sdl, c.texture, &src, &dst);
+  SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+  // Beside the picture, what of the moving items reaches past it, in order,
+  // clipped to each side of it.
+  const SDL_Rect back = shifted(c.backRect, dx, dy);
+  const int right = back.x + back.w, bottom = back.y + back.h;
+  const SDL_Rect sides[4] = {{0, 0, m_outW, back.y},
+                             {0, bottom, m_outW, m_outH - bottom},
+                             {0, back.y, back.x, back.h},
+                             {right, back.y, m_outW - right, back.h}};
+  for (const SDL_Rect& side : sides) {
+    const SDL_Rect clip = intersection(side, output);
+    if (clip.w <= 0 || clip.h <= 0) continue;
+    bool clipped = false;
+    for (std::size_t i = 0; i < end; ++i) {
+      const int slot = m_slotOf[i];
+      if (slot < 0 ||
+          !std::binary_search(c.beyond.begin(), c.beyond.end(), static_cast<std::size_t>(slot))) {
+        continue;
+      }
+      const SDL_Rect box = shifted(c.slots[static_cast<std::size_t>(slot)].box, dx, dy);
+      if (!SDL_HasIntersection(&box, &clip)) continue;
+      if (!clipped) m_r.clip().set(&clip);
+      clipped = true;
+      drawItem(m_items[i]);
+    }
+    if (clipped) m_r.clip().set(nullptr);
+  }
+  stats.panned = true;
+  stats.composited = end;
+}
+
 void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color& background,
                               std::uint64_t baseKey, std::size_t stable) {
   Composite& c = m_comp;
@@ -738,55 +793,7 @@ void DrawCache::drawComposite(int dx, int dy, std::size_t end, const core::Color
   SDL_SetTextureAlphaMod(c.texture, 255);
   SDL_SetTextureColorMod(c.texture, 255, 255, 255);
   if (dx != 0 || dy != 0) {
-    // A pan: below the moving part as without the composite, then the part of
-    // the opaque picture that shows, moved.
-    std::size_t moving = 0;
-    while (moving < end && m_slotOf[moving] != static_cast<int>(c.from)) ++moving;
-    const SDL_Rect part = intersection(c.backRect, shifted(output, -dx, -dy));
-    // (Zoomed in, the picture covers the output whole: nothing below it shows.)
-    if (!inside(output, shifted(part, dx, dy))) {
-      std::size_t from = 0;
-      if (prepareBase(baseKey, std::min(stable, moving), background)) {
-        from = stats.fromBase;
-      } else {
-        fillUnfilled();
-      }
-      for (std::size_t i = from; i < moving; ++i) drawItem(m_items[i]);
-    } else {
-      m_unfilled = nullptr;  // the copy below covers it, opaquely
-    }
-    const SDL_Rect src = shifted(part, -c.area.x, -c.area.y);
-    const SDL_Rect dst = shifted(part, dx, dy);
-    SDL_RenderCopy(m_sdl, c.texture, &src, &dst);
-    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
-    // Beside the picture, what of the moving items reaches past it, in order,
-    // clipped to each side of it.
-    const SDL_Rect back = shifted(c.backRect, dx, dy);
-    const int right = back.x + back.w, bottom = back.y + back.h;
-    const SDL_Rect sides[4] = {{0, 0, m_outW, back.y},
-                               {0, bottom, m_outW, m_outH - bottom},
-                               {0, back.y, back.x, back.h},
-                               {right, back.y, m_outW - right, back.h}};
-    for (const SDL_Rect& side : sides) {
-      const SDL_Rect clip = intersection(side, output);
-      if (clip.w <= 0 || clip.h <= 0) continue;
-      bool clipped = false;
-      for (std::size_t i = 0; i < end; ++i) {
-        const int slot = m_slotOf[i];
-        if (slot < 0 ||
-            !std::binary_search(c.beyond.begin(), c.beyond.end(), static_cast<std::size_t>(slot))) {
-          continue;
-        }
-        const SDL_Rect box = shifted(c.slots[static_cast<std::size_t>(slot)].box, dx, dy);
-        if (!SDL_HasIntersection(&box, &clip)) continue;
-        if (!clipped) m_r.clip().set(&clip);
-        clipped = true;
-        drawItem(m_items[i]);
-      }
-      if (clipped) m_r.clip().set(nullptr);
-    }
-    stats.panned = true;
-    stats.composited = end;
+    drawCompositeMoved(dx, dy, end, background, baseKey, stable);
     return;
   }
   if (m_restore) {
@@ -962,6 +969,19 @@ void DrawCache::takeIntoComposite(const core::Color& background) {
 
 void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
                      const core::Color* background, Target target) {
+  // The steps, in order, and what each leaves for the next:
+  // 1. the frame's items (m_items), those an opaque picture hides whole
+  //    (DrawItem::hidden, m_opaques) and the runs drawn from textures
+  //    (DrawItem::run); how many items at the bottom stayed (`stable`);
+  // 2. with a background: the match to the last frame on the target, where
+  //    each item lies (m_itemBoxes) and the damage (m_damage); when the target
+  //    holds that frame and the damage is small, only the damage is drawn;
+  // 3. otherwise the bottom of the frame from the composite (m_slotOf,
+  //    m_compEnd, m_compositeBoxes, drawn anew when it no longer fits or
+  //    would hold more) or from the base, or the target filled;
+  // 4. the items above that, drawn as they are;
+  // 5. for the next frame: what was drawn over the composite (m_over), what
+  //    the target holds (m_drawn), the last frame's items (m_last), the way.
   ++m_frame;
   stats = {};
   m_sdl = m_r.sdl();
@@ -1012,45 +1032,10 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     // finished, an undo) is drawn as it is: the composite and the base pay
     // only in the frames after them, and those are drawn over this one.
     const bool afterOverLast = m_lastRetained;
-    if (m_r.compositeOn() && afterOverLast) findChanges();  // (the ages the next frames go by)
+    if (m_r.compositeOn()) findChanges();  // (after one over the last: the ages the next go by)
     if (m_r.compositeOn() && !afterOverLast) {
-      findChanges();
-      int dx = 0, dy = 0;
-      bool fits = compositeFits(key.value(), dx, dy);
-      // Once nothing changes, what lies above its end goes in.
-      Plan plan;
-      planComposite(plan);
-      // (What it does not hold below its end goes in on its own once it stays
-      // unchanged, when nothing it holds lies over it; drawing it all anew for
-      // that would cost a whole frame.)
-      const bool settledDown =
-          fits && dx == 0 && dy == 0 && m_compEnd < m_items.size() &&
-          std::find(m_changed.begin(), m_changed.end(), true) == m_changed.end();
-      // Drawn anew when it no longer fits, or when it would hold more: a pan
-      // began, or changes moved up.
-      // (Drawn over it: what is new, changed or gone since; a few dozen of
-      // them, as a stroke being drawn makes, cost less than drawing it anew.)
-      const bool worthRebuilding = plan.end > m_compEnd ||
-                                   (plan.pan && m_comp.from >= m_comp.end) ||
-                                   m_drawnOver > kMaxDrawnOver || lastAreasAnew > kMaxAreasAnew;
-      if (!fits || settledDown || worthRebuilding) {
-        if (rebuildComposite(key.value(), plan, *background)) {
-          fits = compositeFits(key.value(), dx, dy);
-          // The last frame was drawn from the composite as it was: the new one
-          // differs from it beyond what was drawn over it then.
-          m_restore = false;
-        } else if (!m_comp.valid) {
-          // Drawn anew and refused (a text too tall for the output): its
-          // texture holds what it would have held, items it did not hold
-          // before among them, which drawn over it again would show twice.
-          fits = false;
-        }
-      }
-      if (fits) {
-        drawComposite(dx, dy, m_compEnd, *background, key.value(), stable);
-        from = m_compEnd;
-        composed = true;
-      }
+      composed = drawFromComposite(key.value(), *background, stable, lastAreasAnew);
+      if (composed) from = m_compEnd;
     }
     if (!composed) {
       if (!afterOverLast && prepareBase(key.value(), stable, *background)) {
@@ -1061,38 +1046,78 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     }
   }
   for (std::size_t i = from; i < m_items.size(); ++i) drawItem(m_items[i]);
-  if (m_overKept && !stats.panned) {
-    // Drawn over the composite in its place: the items above its end as well.
-    for (std::size_t i = from; i < m_items.size() && m_overKept; ++i) {
-      const DrawItem& it = m_items[i];
-      if (it.hidden) continue;
-      const SDL_Rect box = i < m_itemBoxes.size() ? m_itemBoxes[i] : boxOf(*m_display, it);
-      if (box.w == kEverywhere.w) {
-        m_overKept = false;
-      } else {
-        addOver(it, box);
-      }
-    }
-    long long area = 0;
-    for (const SDL_Rect& r : m_overNext) area += static_cast<long long>(r.w) * r.h;
-    // Copying more than half the output in pieces costs about what one whole
-    // copy does.
-    if (m_overKept && area * 2 <= static_cast<long long>(m_outW) * m_outH) {
-      m_over.swap(m_overNext);
-      m_overValid = true;
-    }
-  }
+  if (m_overKept && !stats.panned) keepDrawnOver(from);
   m_unfilled = nullptr;
   m_lastRetained = damageOnly;
   forgetUnused();
-  stats.compositeHeld = m_comp.texture != nullptr;
-  stats.baseHeld = m_base != nullptr;
   if (background) {
     keepDrawn(key.value());
   } else {
     forgetDrawn();
   }
+  keepLast();
+  sumUp();
+}
 
+bool DrawCache::drawFromComposite(std::uint64_t key, const core::Color& background,
+                                  std::size_t stable, std::size_t lastAreasAnew) {
+  int dx = 0, dy = 0;
+  bool fits = compositeFits(key, dx, dy);
+  // Once nothing changes, what lies above its end goes in.
+  Plan plan;
+  planComposite(plan);
+  // (What it does not hold below its end goes in on its own once it stays
+  // unchanged, when nothing it holds lies over it; drawing it all anew for
+  // that would cost a whole frame.)
+  const bool settledDown = fits && dx == 0 && dy == 0 && m_compEnd < m_items.size() &&
+                           std::find(m_changed.begin(), m_changed.end(), true) == m_changed.end();
+  // Drawn anew when it no longer fits, or when it would hold more: a pan
+  // began, or changes moved up.
+  // (Drawn over it: what is new, changed or gone since; a few dozen of
+  // them, as a stroke being drawn makes, cost less than drawing it anew.)
+  const bool worthRebuilding = plan.end > m_compEnd || (plan.pan && m_comp.from >= m_comp.end) ||
+                               m_drawnOver > kMaxDrawnOver || lastAreasAnew > kMaxAreasAnew;
+  if (!fits || settledDown || worthRebuilding) {
+    if (rebuildComposite(key, plan, background)) {
+      fits = compositeFits(key, dx, dy);
+      // The last frame was drawn from the composite as it was: the new one
+      // differs from it beyond what was drawn over it then.
+      m_restore = false;
+    } else if (!m_comp.valid) {
+      // Drawn anew and refused (a text too tall for the output): its
+      // texture holds what it would have held, items it did not hold
+      // before among them, which drawn over it again would show twice.
+      fits = false;
+    }
+  }
+  if (!fits) return false;
+  drawComposite(dx, dy, m_compEnd, background, key, stable);
+  return true;
+}
+
+void DrawCache::keepDrawnOver(std::size_t from) {
+  // Drawn over the composite in its place: the items above its end as well.
+  for (std::size_t i = from; i < m_items.size() && m_overKept; ++i) {
+    const DrawItem& it = m_items[i];
+    if (it.hidden) continue;
+    const SDL_Rect box = i < m_itemBoxes.size() ? m_itemBoxes[i] : boxOf(*m_display, it);
+    if (box.w == kEverywhere.w) {
+      m_overKept = false;
+    } else {
+      addOver(it, box);
+    }
+  }
+  long long area = 0;
+  for (const SDL_Rect& r : m_overNext) area += areaOf(r);
+  // Copying more than half the output in pieces costs about what one whole
+  // copy does.
+  if (m_overKept && area * 2 <= static_cast<long long>(m_outW) * m_outH) {
+    m_over.swap(m_overNext);
+    m_overValid = true;
+  }
+}
+
+void DrawCache::keepLast() {
   m_last.resize(m_items.size());
   for (std::size_t i = 0; i < m_items.size(); ++i) {
     const DrawItem& it = m_items[i];
@@ -1104,6 +1129,11 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
                          it.pixelY,
                          i < m_age.size() && m_r.compositeOn() ? m_age[i] : 0};
   }
+}
+
+void DrawCache::sumUp() {
+  stats.compositeHeld = m_comp.texture != nullptr;
+  stats.baseHeld = m_base != nullptr;
   if (stats.retained) {
     m_way = Way::OverLast;
   } else if (stats.panned) {

@@ -244,6 +244,10 @@ class DrawCache {
   // Draws the frame's items below `end` (the composite's end this frame) from it.
   void drawComposite(int dx, int dy, std::size_t end, const core::Color& background,
                      std::uint64_t baseKey, std::size_t stable);
+  // The same moved by (dx, dy), a pan: below the moving part as without the
+  // composite, then the part of the opaque picture that shows, moved.
+  void drawCompositeMoved(int dx, int dy, std::size_t end, const core::Color& background,
+                          std::uint64_t baseKey, std::size_t stable);
   // Which of this frame's items are new or changed since the last frame.
   void findChanges();
   // Draws into the composite the items drawn on top of it this frame that did
@@ -261,6 +265,18 @@ class DrawCache {
   void drawAreaAnew(const SDL_Rect& area, const core::Color& background);
   // Keeps this frame's items and their boxes for the next frame's damage.
   void keepDrawn(std::uint64_t key);
+  // Draws the items below the composite's end from it (drawn anew first when
+  // it no longer fits or would hold more); false when the frame is drawn
+  // without it.
+  bool drawFromComposite(std::uint64_t key, const core::Color& background, std::size_t stable,
+                         std::size_t lastAreasAnew);
+  // Keeps where this frame, drawn from the composite in its place, differs
+  // from it (m_over), for the next: the items from `from` on are added.
+  void keepDrawnOver(std::size_t from);
+  // Keeps this frame's items as the last frame's (m_last).
+  void keepLast();
+  // The way the frame was drawn and the run textures' figures, into stats.
+  void sumUp();
   // Fills the target with the background when nothing covered it yet.
   void fillUnfilled();
   // Frees the composite and the base when no frame drew from them for a while.
