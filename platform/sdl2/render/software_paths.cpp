@@ -130,6 +130,74 @@ void SoftwarePaths::gradientRows(Vec top, Vec bottom,
   SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
 }
 
+namespace {
+
+// Moves the mesh's vertices into the raster of `area` (on whole pixels) and
+// gives the squares of the raster its triangles reach.
+std::vector<SDL_Rect> tilesReached(Mesh& mesh, const SDL_Rect& area) {
+  std::vector<SDL_Rect> tiles;
+  // The squares of 16 pixels that its triangles reach. A thin slanted
+  // triangle's bounding box is mostly empty: each square of it is tested
+  // against the triangle itself, so that the copies blend little more than
+  // the line's own pixels.
+  constexpr int kTile = 16;
+  const int cols = (area.w + kTile - 1) / kTile, rows = (area.h + kTile - 1) / kTile;
+  std::vector<bool> touched(static_cast<std::size_t>(cols) * rows, false);
+  for (SDL_Vertex& v : mesh.vertices) {
+    v.position.x = wholePixel(v.position.x) - static_cast<float>(area.x);
+    v.position.y = wholePixel(v.position.y) - static_cast<float>(area.y);
+  }
+  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    SDL_FPoint p[3];
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int k = 0; k < 3; ++k) {
+      p[k] = mesh.vertices[static_cast<std::size_t>(mesh.indices[i + k])].position;
+      x0 = std::min(x0, p[k].x);
+      y0 = std::min(y0, p[k].y);
+      x1 = std::max(x1, p[k].x);
+      y1 = std::max(y1, p[k].y);
+    }
+    const int c0 = std::clamp(static_cast<int>(x0) / kTile, 0, cols - 1);
+    const int c1 = std::clamp(static_cast<int>(x1) / kTile, 0, cols - 1);
+    const int r0 = std::clamp(static_cast<int>(y0) / kTile, 0, rows - 1);
+    const int r1 = std::clamp(static_cast<int>(y1) / kTile, 0, rows - 1);
+    for (int r = r0; r <= r1; ++r) {
+      for (int c = c0; c <= c1; ++c) {
+        // The square, a pixel larger on each side (the rasteriser's own
+        // rounding), against each edge of the triangle: outside when all
+        // its corners lie beyond one edge.
+        const float bx0 = static_cast<float>(c * kTile) - 1,
+                    by0 = static_cast<float>(r * kTile) - 1;
+        const float bx1 = bx0 + kTile + 2, by1 = by0 + kTile + 2;
+        const float turn =
+            (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+        bool apart = false;
+        for (int e = 0; e < 3 && !apart && turn != 0; ++e) {
+          const SDL_FPoint& u = p[e];
+          const SDL_FPoint& v = p[(e + 1) % 3];
+          // Positive on the triangle's side of the edge.
+          auto side = [&](float x, float y) {
+            return ((v.x - u.x) * (y - u.y) - (v.y - u.y) * (x - u.x)) * turn;
+          };
+          apart =
+              side(bx0, by0) < 0 && side(bx1, by0) < 0 && side(bx0, by1) < 0 && side(bx1, by1) < 0;
+        }
+        if (!apart) touched[static_cast<std::size_t>(r) * cols + c] = true;
+      }
+    }
+  }
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (!touched[static_cast<std::size_t>(r) * cols + c]) continue;
+      tiles.push_back({c * kTile, r * kTile, std::min(kTile, area.w - c * kTile),
+                       std::min(kTile, area.h - r * kTile)});
+    }
+  }
+  return tiles;
+}
+
+}  // namespace
+
 bool SoftwarePaths::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) {
   // On the software renderer each triangle of a slanted line costs its whole
   // bounding box, in scratch memory and in blending, every frame: a line
@@ -177,65 +245,8 @@ bool SoftwarePaths::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) 
       return false;
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    // The squares of 16 pixels that its triangles reach. A thin slanted
-    // triangle's bounding box is mostly empty: each square of it is tested
-    // against the triangle itself, so that the copies blend little more than
-    // the line's own pixels.
-    constexpr int kTile = 16;
-    const int cols = (area.w + kTile - 1) / kTile, rows = (area.h + kTile - 1) / kTile;
-    std::vector<bool> touched(static_cast<std::size_t>(cols) * rows, false);
-    for (SDL_Vertex& v : m_mesh.vertices) {
-      v.position.x = wholePixel(v.position.x) - static_cast<float>(area.x);
-      v.position.y = wholePixel(v.position.y) - static_cast<float>(area.y);
-    }
-    for (std::size_t i = 0; i + 2 < m_mesh.indices.size(); i += 3) {
-      SDL_FPoint p[3];
-      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-      for (int k = 0; k < 3; ++k) {
-        p[k] = m_mesh.vertices[static_cast<std::size_t>(m_mesh.indices[i + k])].position;
-        x0 = std::min(x0, p[k].x);
-        y0 = std::min(y0, p[k].y);
-        x1 = std::max(x1, p[k].x);
-        y1 = std::max(y1, p[k].y);
-      }
-      const int c0 = std::clamp(static_cast<int>(x0) / kTile, 0, cols - 1);
-      const int c1 = std::clamp(static_cast<int>(x1) / kTile, 0, cols - 1);
-      const int r0 = std::clamp(static_cast<int>(y0) / kTile, 0, rows - 1);
-      const int r1 = std::clamp(static_cast<int>(y1) / kTile, 0, rows - 1);
-      for (int r = r0; r <= r1; ++r) {
-        for (int c = c0; c <= c1; ++c) {
-          // The square, a pixel larger on each side (the rasteriser's own
-          // rounding), against each edge of the triangle: outside when all
-          // its corners lie beyond one edge.
-          const float bx0 = static_cast<float>(c * kTile) - 1,
-                      by0 = static_cast<float>(r * kTile) - 1;
-          const float bx1 = bx0 + kTile + 2, by1 = by0 + kTile + 2;
-          const float turn =
-              (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
-          bool apart = false;
-          for (int e = 0; e < 3 && !apart && turn != 0; ++e) {
-            const SDL_FPoint& u = p[e];
-            const SDL_FPoint& v = p[(e + 1) % 3];
-            // Positive on the triangle's side of the edge.
-            auto side = [&](float x, float y) {
-              return ((v.x - u.x) * (y - u.y) - (v.y - u.y) * (x - u.x)) * turn;
-            };
-            apart = side(bx0, by0) < 0 && side(bx1, by0) < 0 && side(bx0, by1) < 0 &&
-                    side(bx1, by1) < 0;
-          }
-          if (!apart) touched[static_cast<std::size_t>(r) * cols + c] = true;
-        }
-      }
-    }
-    for (int r = 0; r < rows; ++r) {
-      for (int c = 0; c < cols; ++c) {
-        if (!touched[static_cast<std::size_t>(r) * cols + c]) continue;
-        pick->tiles.push_back({c * kTile, r * kTile, std::min(kTile, area.w - c * kTile),
-                               std::min(kTile, area.h - r * kTile)});
-      }
-    }
-    SDL_Texture* target = SDL_GetRenderTarget(m_sdl);
-    SDL_SetRenderTarget(m_sdl, t);
+    pick->tiles = tilesReached(m_mesh, area);
+    TargetSwitch into(m_sdl, m_clip, t);
     SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_sdl, colour.r, colour.g, colour.b, 0);
     SDL_RenderClear(m_sdl);
@@ -246,7 +257,7 @@ bool SoftwarePaths::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) 
     // triangles of one straight line do not overlap.
     m_flush();  // (the positions are whole pixels already)
     SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
-    m_clip.returnTo(target);
+    into.back();
     pick->texture = t;
     pick->vx = lx;
     pick->vy = ly;
