@@ -135,6 +135,28 @@ TEST_F(Flow, NewSketchStartsAnEmptyBoardAndANewSketchInTheLibrary) {
   EXPECT_EQ(*library.entries[0].document, board::aSketch(250, "old")) << "the old one untouched";
 }
 
+TEST_F(Flow, ExportPictureSavesTheTableOfTheCardsSketch) {
+  const std::string doc = board::aSketch(250, "handout");
+  library.add(doc, "Handout");
+  start();
+  tap(onStage("sketchesButton"));
+  startup::SketchesScreen* s = session.sketchesScreen();
+  ASSERT_TRUE(s);
+  startup::openCardMenu(*s, 1);
+  ASSERT_TRUE(s->sheet);
+  std::vector<std::string> rows;
+  for (core::Handle h : s->sheet->rows) rows.push_back(rt.display.get(h)->name.str());
+  ASSERT_EQ(rows.size(), 5u) << "Export Picture among them; no Share Link without a page";
+  EXPECT_EQ(rows[2], "sheetRow:Export Picture");
+  tap(rt.display.get(s->sheet->rows[2]));
+  settle();
+  ASSERT_EQ(backend.drawing.sketches.size(), 1u);
+  EXPECT_EQ(backend.drawing.sketches[0], doc) << "the picture carries the sketch";
+  ASSERT_FALSE(backend.alerts.shown.empty());
+  EXPECT_EQ(backend.alerts.shown.back().title, "Success");
+  EXPECT_EQ(rt.scenes.current(), startup::kSketchesScene);
+}
+
 TEST_F(Flow, ASketchOpenElsewhereOpensAsACopyAndSaysSo) {
   const std::string id = library.add(board::aSketch(250, "shared"), "Shared");
   library.openElsewhere.push_back(id);

@@ -8,6 +8,7 @@
 #include "board/board_scene.h"
 #include "board/notes.h"
 #include "board/sketch_document.h"
+#include "board/table_picture.h"
 #include "startup/sketches_screen.h"
 #include "startup/title_screen.h"
 
@@ -208,6 +209,26 @@ void showSketchesNow(core::Runtime& rt, Session::State& s) {
   rt.scenes.gotoScene(kSketchesScene);
 }
 
+// Export Picture of a sketch of the library, told in an alert as the board's
+// own is.
+void exportFromLibrary(core::Runtime& rt, const std::string& id) {
+  core::AlertService& alerts = rt.services.alerts;
+  auto told = [&alerts](const core::CaptureResult& r) {
+    if (r.ok) {
+      alerts.show("Success", "Picture of the Table Saved to Library", {"OK"});
+    } else {
+      alerts.show("Export Failed", "The picture could not be saved. " + r.error, {"OK"});
+    }
+  };
+  rt.services.library.read(id, [&rt, told](const core::LibrarySketch& got) {
+    if (!got.found) {
+      told({false, "", got.error});
+      return;
+    }
+    board::exportPicture(rt, got.document, told);
+  });
+}
+
 // Registers the board and the sketches screen, as at the start and after every
 // reset of the runtime.
 void registerScreens(core::Runtime& rt, Session::State& s) {
@@ -241,6 +262,11 @@ void registerScreens(core::Runtime& rt, Session::State& s) {
     });
   };
   hooks.exportPicture = s.exportPicture;
+  if (!hooks.exportPicture) {
+    hooks.exportPicture = [&rt, later](const std::string& id) {
+      later([&rt, id](Session::State&) { exportFromLibrary(rt, id); });
+    };
+  }
   hooks.shareLink = s.shareLink;
   s.sketches = registerSketchesScene(rt, std::move(hooks));
 }
@@ -304,7 +330,7 @@ void Session::setSketchActions(std::function<void(const std::string&)> exportPic
   m_state->exportPicture = std::move(exportPicture);
   m_state->shareLink = std::move(shareLink);
   if (m_state->sketches) {
-    m_state->sketches->hooks.exportPicture = m_state->exportPicture;
+    if (m_state->exportPicture) m_state->sketches->hooks.exportPicture = m_state->exportPicture;
     m_state->sketches->hooks.shareLink = m_state->shareLink;
   }
 }

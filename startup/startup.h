@@ -82,7 +82,8 @@ class Session {
   // whose sketch is kept first. At the next frame: it may be asked from a touch.
   void showSketches(core::Runtime& rt);
   // What the sketch cards' "Export Picture" and "Share Link" do with a
-  // sketch's id; an empty one leaves its entry out of the card's menu.
+  // sketch's id. Without a Share Link its entry is left out of the card's
+  // menu; Export Picture exports the table alone unless another is given.
   void setSketchActions(std::function<void(const std::string& id)> exportPicture,
                         std::function<void(const std::string& id)> shareLink);
   // The sketches screen of this session (registered with the board), or null.
