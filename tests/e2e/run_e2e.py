@@ -1154,7 +1154,8 @@ class Suite:
     def sketches_screen(self, display):
         """Three sketches made on the board are found on the sketches screen, the last
         changed first; one is renamed, one duplicated, the copy deleted and brought
-        back from the same screen, and a tap on a card opens its sketch."""
+        back from the same screen, one exported (the picture opens its sketch again)
+        and a tap on a card opens its sketch."""
         app, home = self.start_app(display, "sketches")
         person = Person(app)
         cx, cy = app.cx, app.cy
@@ -1235,18 +1236,45 @@ class Suite:
             ("card 0: 'Break drill (copy)'", self.card_named(app, grid, 0, "Break drill (copy)")),
         ], timeout=5)
         person.tap(grid.card(0))
-        self.expect("brought back, the copy is on the list again", "74-restored", app, [
+        restored = self.expect("brought back, the copy is on the list again", "74-restored", app, [
             ("card 1: 'Break drill (copy)'", self.card_named(app, grid, 1, "Break drill (copy)")),
             ("no 'Deleted' in the header", self.region(app, (app.cw - 110, 10, app.cw - 20, 34),
                                                        is_dark, 0, 0.002, what="dark")),
         ], timeout=5)
 
-        # A tap on "Safety on the nine" (third now, after the copy) opens it on the board.
+        # Export "Safety on the nine" (third now, after the copy) from its menu.
+        panel, text = self.open_sheet(app, person, grid.menu(3), "75-menu", ["Export Picture"],
+                                      restored)
+        rows = 5 if "export" in text.lower() else 4
+        person.tap(self.sheet_row(app, panel, rows, 2))
+        folder = home / "Pictures" / "Shotboard"
+        deadline = time.time() + 8
+        while time.time() < deadline and not list(folder.glob("shotboard-*.png")):
+            time.sleep(0.1)
+        exported = sorted(folder.glob("shotboard-*.png"))
+        if len(exported) != 1:
+            raise StepFailed(f"expected one exported picture in {folder}; found {exported}")
+        self.wait_alert(app, "Success", "Picture of the Table Saved to Library", "76-exported",
+                        restored)
+        person.key("Return")
+        shutil.copy(exported[0], self.out / "77-exported-picture.png")
+        self.passed.append(("Export Picture writes the table alone where saved pictures go",
+                            "77-exported-picture.png", [str(exported[0].relative_to(home))]))
+
+        # A tap on "Safety on the nine" opens it on the board.
         person.tap(grid.card(3))
-        self.expect("'Safety on the nine' opens on the board", "75-opened", app, [
+        self.expect("'Safety on the nine' opens on the board", "78-opened", app, [
             ("its ball where it was put", self.ring(app, drills[1][2], 4, lambda v: not is_cloth(v))),
             ("no ball where the others were", self.pixel_is(app, drills[0][2], is_cloth)),
         ], timeout=5)
+        app.stop()
+
+        # The exported picture, named at start, opens its sketch for editing.
+        app, _ = self.start_app(display, "sketches-2", home=home, args=[str(exported[0])])
+        self.expect("the exported picture opens its sketch on the board", "79-reopened", app, [
+            ("its ball where it was put", self.ring(app, drills[1][2], 4, lambda v: not is_cloth(v))),
+            ("no ball where the others were", self.pixel_is(app, drills[0][2], is_cloth)),
+        ], timeout=10)
         app.stop()
 
     def wait_confirm(self, app, shot):
