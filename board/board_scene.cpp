@@ -104,8 +104,10 @@ void createBoard(Board& b, Handle view) {
   registerFreehand(b);        // 18
   registerCueShot(b);         // 19
   attachBallListeners(b);
-  b.refreshDriver = b.rt.every(100, [&b] { refreshControls(b); });                   // 20
-  b.everyFrameId = b.rt.frames.add([&b] { everyFrame(b); });                         // 21
+  // Both only make the display follow the state: an idle board sleeps.
+  b.refreshDriver = b.rt.every(
+      100, [&b] { refreshControls(b); }, core::Duty::Follows);                       // 20
+  b.everyFrameId = b.rt.frames.add([&b] { everyFrame(b); }, core::Duty::Follows);    // 21
   for (Handle h : {b.backdrop, b.noteLabel, b.tableLayer, b.aimLayer, b.panelLayer,  // 22
                    b.toolbarLayer}) {
     d.insert(view, h);

@@ -18,6 +18,7 @@ Bounds Runtime::screen() const {
 }
 
 void Runtime::touch(Phase phase, double x, double y, int id) {
+  m_changed = true;
   auto observe = [this](Phase ph) {
     for (std::size_t i = 0; i < m_touchObservers.size(); ++i) m_touchObservers[i](ph);
   };
@@ -43,6 +44,7 @@ void Runtime::reset() {
   timers.cancelAll();
   frames.removeAll();
   tweens.cancelAll();
+  m_changed = true;
   m_touchObservers.clear();
   m_shortcutListeners.clear();
   m_wheelListeners.clear();
@@ -50,6 +52,7 @@ void Runtime::reset() {
 }
 
 void Runtime::shortcut(Shortcut s) {
+  m_changed = true;
   for (std::size_t i = 0; i < m_shortcutListeners.size(); ++i) m_shortcutListeners[i](s);
 }
 
@@ -71,7 +74,13 @@ void Runtime::observeTouches(std::function<void(Phase)> fn) {
 
 void Runtime::frame(double nowMs) {
   m_now = std::max(m_now, nowMs);
-  timers.runDue(m_now);
+  // Tweens and Always callbacks change things this frame; what they change is
+  // what the followers follow.
+  bool stirred = m_changed || tweens.count() > 0 || frames.count(Duty::Always) > 0;
+  m_changed = false;
+  if (stirred) timers.oweFollowers();
+  stirred = timers.runDue(m_now) || stirred;
+  m_stirred = stirred;
   frames.run();
   tweens.step(m_now);
   display.collect();
@@ -89,8 +98,8 @@ TimerId Runtime::after(double delayMs, std::function<void()> fn) {
   return timers.after(delayMs, m_now, std::move(fn));
 }
 
-TimerId Runtime::every(double periodMs, std::function<void()> fn) {
-  return timers.every(periodMs, m_now, std::move(fn));
+TimerId Runtime::every(double periodMs, std::function<void()> fn, Duty duty) {
+  return timers.every(periodMs, m_now, std::move(fn), duty);
 }
 
 TweenId Runtime::tweenTo(Handle target, double durationMs, const TweenTo& end) {

@@ -5,6 +5,12 @@
 // Per frame, in this order: the backend routes the input events that arrived,
 // then frame() runs due timers, per-frame callbacks, tweens, and frees the
 // objects removed during the frame; then the backend renders.
+//
+// Rest: a frame is stirred when input was routed before it, the backend noted
+// a change of its own (noteChange()), or anything but a follower (duty.h) ran
+// in it: a tween, a per-frame callback or timer of the Always duty. After a
+// stirred frame the follower timers owe a run; a loop whose last frame was not
+// stirred and drew nothing new may sleep until timers.nextDueAtRest().
 #pragma once
 
 #include <optional>
@@ -81,12 +87,19 @@ class Runtime {
   // One frame at `nowMs` (never earlier than the previous one).
   void frame(double nowMs);
 
+  // Something the app sees changed outside touch() and shortcut() (an event
+  // the backend handled itself, a service's answer, the screen): the next
+  // frame is stirred.
+  void noteChange() { m_changed = true; }
+  // Whether the last frame was stirred (see the top of this file).
+  bool stirredLastFrame() const { return m_stirred; }
+
   // Runs frames at 60 per second until `ms` have passed (at least one frame).
   void advance(double ms);
 
   // Timers on the runtime's clock.
   TimerId after(double delayMs, std::function<void()> fn);
-  TimerId every(double periodMs, std::function<void()> fn);
+  TimerId every(double periodMs, std::function<void()> fn, Duty duty = Duty::Always);
   TweenId tweenTo(Handle target, double durationMs, const TweenTo& end);
 
   // A picture at the natural size of its plain file (0 × 0 when missing).
@@ -105,6 +118,8 @@ class Runtime {
   std::vector<std::function<void(double, double, double)>> m_wheelListeners;
   double m_now = 0;
   std::uint64_t m_frames = 0;
+  bool m_changed = true;  // a change since the last frame
+  bool m_stirred = true;
   std::optional<Bounds> m_screen;
 };
 

@@ -483,6 +483,14 @@ void Backend::frame(double nowMs) {
     m_nextSlot += core::Runtime::kFrameMs;
   }
   m_framed = true;
+  // What the app sees changed since the last frame: the followers owe a run.
+  // A frame drawn anew counts too, for what the followers did in it may be
+  // what another follows.
+  if (m_eventsSinceFrame || m_presentWanted || m_drew || p.library.hasFinished() ||
+      p.worker.hasFinished() || p.sketches->hasFinished() ||
+      (p.sketchLibrary && p.sketchLibrary->hasFinished())) {
+    p.runtime.noteChange();
+  }
   m_eventsSinceFrame = false;
   // An audio opened later opens once the first picture is up, so that making
   // the audio context and decoding the sounds do not hold that picture back.
@@ -534,6 +542,7 @@ void Backend::frame(double nowMs) {
     }
   }
   p.fonts.endFrame();
+  m_settled = !p.runtime.stirredLastFrame() && !m_drew;
 }
 
 bool Backend::takeHeld(SDL_Event& e) {
@@ -552,15 +561,18 @@ double Backend::nextFrameAt() const {
   const Parts& p = *m_parts;
   if (!m_framed) return 0;  // the first frame: at once
   const core::Runtime& rt = p.runtime;
-  // Work that runs every frame, or that waits to be looked at: the next slot.
-  if (rt.frames.count() > 0 || rt.tweens.count() > 0 || m_eventsSinceFrame || m_presentWanted ||
-      p.library.hasFinished() || p.worker.hasFinished() || p.sketches->hasFinished() ||
+  // Work that runs every frame, followers that are still settling, or work
+  // that waits to be looked at: the next slot.
+  if (rt.frames.count(core::Duty::Always) > 0 || (rt.frames.count() > 0 && !m_settled) ||
+      rt.tweens.count() > 0 || m_eventsSinceFrame || m_presentWanted || p.library.hasFinished() ||
+      p.worker.hasFinished() || p.sketches->hasFinished() ||
       (p.sketchLibrary && p.sketchLibrary->hasFinished()) ||
       p.noteBox.drawState(p.vp.box) != m_presentedNote || p.alert.revision() != m_presentedSheet) {
     return m_nextSlot;
   }
-  // Otherwise only the clock changes anything: the next timer, the caret's blink.
-  double next = rt.timers.nextDue();
+  // Otherwise only the clock changes anything: the next timer (not a follower
+  // that has run since the last change), the caret's blink.
+  double next = rt.timers.nextDueAtRest();
   const double blink = p.noteBox.msToNextChange();
   if (blink >= 0) next = std::min(next, clockMs() + blink);
   return next;

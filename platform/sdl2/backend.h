@@ -16,8 +16,11 @@
 // Pacing: nextFrameAt() says when the loop should run the next frame. While
 // per-frame callbacks or tweens exist, or events, a finished save or a change of
 // the note box or sheet wait, that is the next slot of a 60-a-second grid;
-// otherwise it is the next due timer or caret blink, or never. waitUntil()
-// sleeps in SDL_WaitEventTimeout until then, so an event wakes the loop at once.
+// otherwise it is the next due timer or caret blink, or never. Per-frame
+// callbacks and timers that only follow the state (core::Duty::Follows) keep
+// the loop on the grid only until a frame is at rest: nothing stirred it
+// (runtime.h) and it drew nothing new. waitUntil() sleeps in
+// SDL_WaitEventTimeout until then, so an event wakes the loop at once.
 //
 // Limits: one window; the content area is chosen once at start and never again
 // (a resize only changes the letterbox). One backend a process (SDL is global).
@@ -167,6 +170,7 @@ class Backend {
   std::uint32_t m_wakeEvent = 0;     // pushed by other threads to wake waitUntil()
   double m_nextSlot = 0;             // the next frame of the 60-a-second grid
   bool m_framed = false;             // frame() ran at least once
+  bool m_settled = false;            // the last frame was at rest: the followers need no frames
   bool m_eventsSinceFrame = false;
   bool m_presentWanted = true;  // exposed, resized, focus back: show the frame again
   bool m_drew = false;

@@ -1,13 +1,14 @@
 // The backend's main loop on the headless drivers: a settled scene is not
 // presented again; a change, an expose and a resize each are, once; the note
-// box's caret blinks are presented without the scene changing; and the loop
+// box's caret blinks are presented without the scene changing; the loop
 // sleeps between frames yet fires a timer on time and wakes at once for an
-// event.
+// event; and duties that only follow the state let it sleep once at rest.
 #include "backend.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -182,6 +183,55 @@ TEST_F(BackendLoop, SleepsUntilATimerFiresItOnTimeAndWakesAtOnceForAnEvent) {
   EXPECT_GE(woke, 145) << "slept after the timer, until the event";
   EXPECT_LT(woke, 400) << "an event ends the sleep at once, long before the next timer";
   EXPECT_LT(cpu, 15) << "slept, no busy wait (ms of CPU over 150 ms)";
+}
+
+// Frames as the loop runs them, until it would sleep for good; false when it
+// still wants frames after `most` of them.
+bool settle(Backend& backend, int most = 40) {
+  for (int i = 0; i < most; ++i) {
+    backend.handleEvents();
+    if (backend.clockMs() >= backend.nextFrameAt()) backend.frame(backend.clockMs());
+    const double at = backend.nextFrameAt();
+    if (std::isinf(at)) return true;
+    backend.waitUntil(at);
+  }
+  return false;
+}
+
+TEST_F(BackendLoop, FollowersAtRestLetTheLoopSleepUntilSomethingChanges) {
+  // The board's duties: a layout pass every frame and a poll every 100 ms,
+  // both only making the display follow the state.
+  double wanted = 30;
+  int polls = 0;
+  rt().frames.add([&] { rt().display.get(rect)->x = wanted; }, core::Duty::Follows);
+  rt().every(
+      100, [&] { ++polls; }, core::Duty::Follows);
+  ASSERT_TRUE(settle(*backend)) << "at rest after the start";
+  EXPECT_GE(polls, 1) << "the poll ran once after the start";
+
+  // Asleep for 0.6 s: six periods of the poll pass without a frame.
+  SDL_Delay(600);
+  EXPECT_TRUE(std::isinf(backend->nextFrameAt()));
+  const int polled = polls;
+  const std::uint64_t presents = backend->presentCount();
+  // An event, as a touch would bring, and the state it changed.
+  wanted = 60;
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+  ASSERT_TRUE(settle(*backend)) << "at rest again";
+  EXPECT_EQ(rt().display.get(rect)->x, 60);
+  EXPECT_EQ(backend->presentCount() - presents, 1u) << "the change, presented once";
+  EXPECT_GE(polls - polled, 1) << "the poll ran after the change";
+  EXPECT_LE(polls - polled, 2) << "not once for each period slept through";
+
+  // Work of the Always duty keeps the loop on the 60-a-second grid.
+  const core::FrameCallbackId spin = rt().frames.add([] {});
+  backend->handleEvents();
+  backend->frame(backend->clockMs());
+  EXPECT_LE(backend->nextFrameAt(), backend->clockMs() + core::Runtime::kFrameMs + 1);
+  rt().frames.remove(spin);
+  EXPECT_TRUE(settle(*backend));
 }
 
 }  // namespace

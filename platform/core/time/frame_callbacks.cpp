@@ -8,8 +8,8 @@ void FrameCallbacks::removeAll() {
   for (Entry& e : m_entries) e.dead = true;
 }
 
-FrameCallbackId FrameCallbacks::add(std::function<void()> fn) {
-  m_entries.push_back({m_next, std::move(fn)});
+FrameCallbackId FrameCallbacks::add(std::function<void()> fn, Duty duty) {
+  m_entries.push_back({m_next, std::move(fn), duty});
   return m_next++;
 }
 
@@ -26,6 +26,11 @@ bool FrameCallbacks::has(FrameCallbackId id) const {
 
 std::size_t FrameCallbacks::count() const {
   return std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.dead; });
+}
+
+std::size_t FrameCallbacks::count(Duty duty) const {
+  return std::count_if(m_entries.begin(), m_entries.end(),
+                       [duty](const Entry& e) { return !e.dead && e.duty == duty; });
 }
 
 void FrameCallbacks::run() {

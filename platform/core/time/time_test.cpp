@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -49,6 +50,68 @@ TEST(Timers, CancelInsideOwnCallbackAndAddInCallback) {
   EXPECT_EQ(added, 0);  // started during this tick: waits for a later one
   t.runDue(50);
   EXPECT_EQ(added, 1);
+}
+
+// A follower runs on its period, but a loop at rest need only wake for it
+// after a change; woken late it fires once and keeps its grid.
+TEST(Timers, AFollowerIsDueAtRestOnlyAfterAChange) {
+  core::Timers t;
+  int polls = 0, once = 0;
+  t.every(
+      100, 0, [&] { ++polls; }, core::Duty::Follows);
+  t.after(500, 0, [&] { ++once; });
+  EXPECT_EQ(t.nextDueAtRest(), 100) << "new: it has not run yet";
+  EXPECT_FALSE(t.runDue(100)) << "a follower firing is no change";
+  EXPECT_EQ(polls, 1);
+  EXPECT_EQ(t.nextDue(), 200);
+  EXPECT_EQ(t.nextDueAtRest(), 500) << "only the one-shot timer";
+  t.oweFollowers();
+  EXPECT_EQ(t.nextDueAtRest(), 200);
+  // Woken 800 ms late: the follower fires once, before the one-shot, which
+  // is a change it owes a run for again.
+  EXPECT_TRUE(t.runDue(1000));
+  EXPECT_EQ(polls, 2);
+  EXPECT_EQ(once, 1);
+  EXPECT_EQ(t.nextDue(), 1100) << "the first of its periods after the late tick";
+  EXPECT_EQ(t.nextDueAtRest(), 1100);
+  EXPECT_FALSE(t.runDue(1100));
+  EXPECT_EQ(t.nextDueAtRest(), std::numeric_limits<double>::infinity());
+}
+
+TEST(Runtime, AFrameIsStirredByInputChangesAndAlwaysDutiesNotByFollowers) {
+  nullsvc::Backend backend;
+  core::Runtime rt(backend.services);
+  int follows = 0;
+  rt.frames.add([&] { ++follows; }, core::Duty::Follows);
+  rt.frame(0);
+  EXPECT_TRUE(rt.stirredLastFrame()) << "the first frame";
+  rt.frame(16);
+  EXPECT_FALSE(rt.stirredLastFrame()) << "a follower alone";
+  EXPECT_EQ(follows, 2) << "but it runs every frame the loop runs";
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+  };
+  const Case cases[] = {
+      {"a touch", [&] { rt.touch(core::Phase::Began, 10, 10); }},
+      {"a shortcut", [&] { rt.shortcut(core::Shortcut::Undo); }},
+      {"a change the backend noted", [&] { rt.noteChange(); }},
+      {"a timer that fires", [&] { rt.after(0, [] {}); }},
+      {"an Always per-frame callback",
+       [&] {
+         const core::FrameCallbackId id = rt.frames.add([] {});
+         rt.after(0, [&rt, id] { rt.frames.remove(id); });
+       }},
+  };
+  double now = 16;
+  for (const Case& c : cases) {
+    c.before();
+    rt.frame(now += 16);
+    EXPECT_TRUE(rt.stirredLastFrame()) << c.what;
+    rt.frame(now += 16);
+    rt.frame(now += 16);
+    EXPECT_FALSE(rt.stirredLastFrame()) << "at rest again after " << c.what;
+  }
 }
 
 TEST(FrameCallbacks, AddAndRemoveDuringAFrame) {

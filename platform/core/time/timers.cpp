@@ -15,10 +15,10 @@ TimerId Timers::after(double delayMs, double nowMs, std::function<void()> fn) {
   return m_next++;
 }
 
-TimerId Timers::every(double periodMs, double nowMs, std::function<void()> fn) {
+TimerId Timers::every(double periodMs, double nowMs, std::function<void()> fn, Duty duty) {
   // A non-positive period would fire without end within one tick.
   double period = periodMs > 0 ? periodMs : 1;
-  m_timers.push_back({m_next, nowMs + period, period, std::move(fn)});
+  m_timers.push_back({m_next, nowMs + period, period, std::move(fn), duty});
   return m_next++;
 }
 
@@ -45,7 +45,20 @@ double Timers::nextDue() const {
   return next;
 }
 
-void Timers::runDue(double nowMs) {
+double Timers::nextDueAtRest() const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const Timer& t : m_timers) {
+    if (!t.dead && (t.duty == Duty::Always || t.owing)) next = std::min(next, t.due);
+  }
+  return next;
+}
+
+void Timers::oweFollowers() {
+  for (Timer& t : m_timers) t.owing = true;
+}
+
+bool Timers::runDue(double nowMs) {
+  bool changed = false;
   const TimerId limit = m_next;  // timers started during this tick wait for the next
   for (;;) {
     // The earliest due timer that existed when the tick began.
@@ -61,14 +74,24 @@ void Timers::runDue(double nowMs) {
     if (best == m_timers.size()) break;
     Timer& t = m_timers[best];
     std::function<void()> fn = t.fn;  // the callback may start timers and move the vector
-    if (t.period > 0) {
-      t.due += t.period;
+    if (t.duty == Duty::Follows) {
+      // Once is enough to catch up: running it again changes nothing.
+      t.due += t.period * std::max(1.0, std::ceil((nowMs - t.due) / t.period + 1e-9));
+      t.owing = false;
     } else {
-      t.dead = true;
+      if (t.period > 0) {
+        t.due += t.period;
+      } else {
+        t.dead = true;
+      }
+      // What it did may be what the followers follow.
+      changed = true;
+      for (Timer& other : m_timers) other.owing = true;
     }
     fn();
   }
   std::erase_if(m_timers, [](const Timer& t) { return t.dead; });
+  return changed;
 }
 
 }  // namespace core
