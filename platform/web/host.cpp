@@ -5,11 +5,24 @@
 // never drawn from a smaller variant than the screen asks for and the app finds
 // what it stored last time. The other pictures arrive after the first frame;
 // a picture drawn before its variant came is drawn anew from it then.
+//
+// The loop sleeps as the desktop's does: after a frame, when the backend wants
+// none at the next display refresh (nothing moves, no tween, no event waiting),
+// the browser's main loop is paused, with a browser timeout for the next due
+// timer or caret blink, if any. Whatever can change the screen wakes it: an SDL
+// event (input, resize, focus; SDL's browser handlers run outside the loop and
+// push them, which an event watch sees), a finished save, a picture pack
+// arriving or the page asking (shotboard_web_wake). Idle, the page runs no
+// frame callbacks at all, and the browser's audio is suspended while no sound
+// plays (a sound that ends wakes the loop to say so).
 #include "sdl2/desktop/host.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,9 +47,51 @@ struct WebHost {
   bool shown = false;                 // the first frame was presented
   int picturesAdded = 0;              // later picture packs taken in
   std::vector<std::string> variants;  // the picture variants the page loads
+  bool asleep = false;                // the browser's main loop is paused
+  bool inStep = false;                // inside step(): a wake-up only keeps the loop running
+  bool wakeAsked = false;             // something asked for a frame during this step
+  long timeout = 0;                   // the browser timeout that ends the sleep, or 0
 };
 
 WebHost* g_host = nullptr;
+
+void onTimeout(void* arg);
+
+// Ends the sleep: the loop runs again from the next display refresh. Within a
+// step it only marks that the loop must not fall asleep after it.
+void wake(WebHost& h) {
+  if (h.inStep) {
+    h.wakeAsked = true;
+    return;
+  }
+  if (!h.asleep || h.failed) return;
+  if (h.timeout) emscripten_clear_timeout(h.timeout);
+  h.timeout = 0;
+  h.asleep = false;
+  emscripten_resume_main_loop();
+}
+
+void onTimeout(void* arg) {
+  auto& h = *static_cast<WebHost*>(arg);
+  h.timeout = 0;
+  wake(h);
+}
+
+// Pauses the browser's main loop (from inside a step) until `untilMs` on the
+// backend's clock, or until woken; +infinity sleeps until woken.
+void sleepUntil(WebHost& h, double untilMs, double nowMs) {
+  emscripten_pause_main_loop();
+  h.asleep = true;
+  if (std::isfinite(untilMs)) h.timeout = emscripten_set_timeout(onTimeout, untilMs - nowMs, &h);
+}
+
+// Every SDL event, as it is pushed: the loop wakes for it.
+int watchEvents(void* arg, SDL_Event* e) {
+  // SDL's marker of where each poll began, pushed by every poll: no news.
+  if (e->type == SDL_POLLSENTINEL) return 0;
+  wake(*static_cast<WebHost*>(arg));
+  return 0;
+}
 
 // Makes the backend once the title's pictures and the stored state are there;
 // false while they are not (or when the app cannot run here).
@@ -55,6 +110,9 @@ bool started(WebHost& h) {
     return false;
   }
   h.bridge.attach(h.backend.get());
+  SDL_AddEventWatch(watchEvents, &h);
+  // A sound that ends wakes the loop, which then lets the page stop the audio.
+  Mix_ChannelFinished([](int) { wake(*g_host); });
   h.backend->start();
   return true;
 }
@@ -81,12 +139,29 @@ void advance(WebHost& h) {
     }
   }
   h.bridge.sync();
+  web_js::wantAudio(Mix_Playing(-1) > 0);
 }
 
-// The browser calls this once per display refresh.
+// The browser calls this once per display refresh while the loop is awake.
+// Before the app can start there is nothing to do: the loop sleeps until the
+// page says the title's pictures and the stored state are there.
 void step(void* arg) {
   auto& h = *static_cast<WebHost*>(arg);
-  if (started(h)) advance(h);
+  h.inStep = true;
+  h.wakeAsked = false;
+  const bool running = started(h);
+  if (running) advance(h);
+  h.inStep = false;
+  if (h.failed || h.wakeAsked) return;
+  if (!running) {
+    sleepUntil(h, INFINITY, 0);
+    return;
+  }
+  // A frame wanted by the next refresh keeps the loop going; a later one is
+  // waited for asleep.
+  const double now = h.backend->clockMs();
+  const double next = h.backend->nextFrameAt();
+  if (next - now > core::Runtime::kFrameMs) sleepUntil(h, next, now);
 }
 
 }  // namespace
@@ -142,6 +217,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_ready() {
   using sdl2::g_host;
   if (!g_host || g_host->backend) return;
   if (sdl2::started(*g_host)) sdl2::advance(*g_host);
+  sdl2::wake(*g_host);
+}
+
+// Called by the page when something the app reads changed outside SDL's
+// events (a picture pack arrived, the window or its pixel ratio changed): the
+// loop runs again from the next display refresh.
+extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_wake() {
+  if (sdl2::g_host) sdl2::wake(*sdl2::g_host);
 }
 
 // The test hook: a content point in CSS pixels of the canvas, through the

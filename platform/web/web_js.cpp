@@ -31,6 +31,7 @@ EM_JS(void, web_report_failure, (const char* message), {
   Module.shotboardPage.fail(UTF8ToString(message));
 });
 EM_JS(void, web_first_frame, (), { Module.shotboardPage.firstFrame(); });
+EM_JS(void, web_want_audio, (int playing), { Module.shotboardPage.wantAudio(!!playing); });
 EM_JS(char*, web_check_frames_asked, (), {
   return stringToNewUTF8(new URLSearchParams(location.search).get('SHOTBOARD_CHECK_FRAMES') || "");
 });
@@ -101,6 +102,9 @@ void reportFailure(const std::string& message) {
 }
 void firstFrame() {
   web_first_frame();
+}
+void wantAudio(bool playing) {
+  web_want_audio(playing ? 1 : 0);
 }
 void focusTextField(bool focused) {
   web_focus_text_field(focused ? 1 : 0);

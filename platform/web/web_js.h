@@ -38,6 +38,11 @@ void persist();
 // =fresh, as the desktop's environment variable), or an empty string.
 std::string checkFramesAsked();
 
+// Whether a sound plays: the page keeps the browser's audio running only then,
+// for an audio context that runs costs the page work many times a second even
+// when it plays silence. Called after every step of the loop.
+void wantAudio(bool playing);
+
 // Tells the page that the first frame is on screen.
 void firstFrame();
 

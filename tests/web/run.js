@@ -9,7 +9,7 @@
 // to pixels through the app's own test hook (window.shotboardTest.toCss), so
 // the suite never recomputes the letterbox.
 //
-//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|touch|tablet|late|offline|rotate|screens|stored|load]
+//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|touch|tablet|late|offline|rotate|screens|stored|idle|load]
 //
 // Screenshots land in DIR (default APP_FOLDER/../web-tests/<device>/), one per
 // step. Prints the load figures as a table of targets. Exits 0 when every step
@@ -26,6 +26,8 @@ const puppeteer = require('puppeteer-core');
 const { PNG } = require('pngjs');
 
 const CHROMIUM = process.env.SHOTBOARD_CHROMIUM || '/usr/bin/chromium';
+const BROWSER_ARGS = ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--mute-audio',
+  '--autoplay-policy=user-gesture-required'];
 const ANDROID_UA = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
   'Chrome/124.0 Mobile Safari/537.36';
 const IPAD_UA = 'Mozilla/5.0 (iPad; CPU OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) ' +
@@ -1079,6 +1081,138 @@ async function laterPictures(t, content) {
   ]);
 }
 
+// ---------------------------------------------------------------- idle
+
+// The browser's renderer processes.
+async function rendererPids(browserCdp) {
+  const { processInfo } = await browserCdp.send('SystemInfo.getProcessInfo');
+  return processInfo.filter((q) => q.type === 'renderer').map((q) => q.id);
+}
+
+// CPU time (ms) of those processes so far, from the kernel's per-thread
+// scheduler statistics (nanoseconds, where /proc/PID/stat counts 10 ms ticks).
+function cpuMs(pids) {
+  let ns = 0;
+  for (const pid of pids) {
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${pid}/task`); } catch (e) { continue; }
+    for (const task of tasks) {
+      try { ns += Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]); } catch (e) { }
+    }
+  }
+  return ns / 1e6;
+}
+
+// Counts the page's animation-frame callbacks (the app's loop runs on them).
+function countFrames(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.shotboardFrameCallbacks = 0;
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (fn) => request((ts) => { window.shotboardFrameCallbacks++; fn(ts); });
+  });
+}
+
+// What a page costs over `seconds` in which nothing happens: its frame
+// callbacks, main-thread task and script time (ms a second) and its renderer
+// process's share of a core (`pids`: the processes made for its tab).
+async function idleCost(t, pids, seconds) {
+  await t.cdp.send('Performance.enable');
+  const metric = (m, name) => m.metrics.find((x) => x.name === name).value;
+  const frames = () => t.page.evaluate(() => window.shotboardFrameCallbacks || 0);
+  const [m0, c0, f0] = [await t.cdp.send('Performance.getMetrics'), cpuMs(pids), await frames()];
+  const start = Date.now();
+  await sleep(seconds * 1000);
+  const [m1, c1, f1] = [await t.cdp.send('Performance.getMetrics'), cpuMs(pids), await frames()];
+  const s = (Date.now() - start) / 1000;
+  return {
+    frames: f1 - f0,
+    taskMs: (metric(m1, 'TaskDuration') - metric(m0, 'TaskDuration')) * 1000 / s,
+    scriptMs: (metric(m1, 'ScriptDuration') - metric(m0, 'ScriptDuration')) * 1000 / s,
+    cpu: (c1 - c0) / (s * 1000),
+  };
+}
+
+// The app idle on the title and on a board with a sketch, against a blank page
+// measured before and after it in the same browser: no frame callback at all,
+// and the renderer's CPU within 1.5 times the blank page's.
+async function idleFigures(url, out) {
+  // A browser of its own, without the spare renderer process Chromium starts
+  // ahead of the next tab, so that a tab's new process is its own.
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM, headless: true, defaultViewport: null,
+    args: [...BROWSER_ARGS, '--disable-features=SpareRendererForSitePerProcess'], timeout: 30000,
+  });
+  try {
+    return await idleRows(browser, url, out);
+  } finally { await browser.close(); }
+}
+
+async function idleRows(browser, url, out) {
+  const browserCdp = await browser.target().createCDPSession();
+  const seconds = 8;
+  const rows = [];
+  // The renderer processes that came with a tab (all of them when none did).
+  const own = async (before) => {
+    const now = await rendererPids(browserCdp);
+    const made = now.filter((p) => !before.includes(p));
+    return made.length ? made : now;
+  };
+  const blank = async (name) => {
+    const before = await rendererPids(browserCdp);
+    const t = await Session.open(browser, DEVICES.phone, out, 'about:blank');
+    try {
+      await countFrames(t.page);
+      await t.page.goto('about:blank');
+      await sleep(1500);
+      rows.push([name, await idleCost(t, await own(before), seconds)]);
+    } finally { await t.close(); }
+    await sleep(1000);  // the tab's process goes before the next is measured
+  };
+  await blank('blank page');
+  const d = DEVICES.phone;
+  const [cx, cy] = [d.content[0] / 2, d.content[1] / 2];
+  const at = places(cx, cy);
+  const before = await rendererPids(browserCdp);
+  const t = await Session.open(browser, d, out, url);
+  try {
+    await countFrames(t.page);
+    await t.load();
+    const pids = await own(before);
+    // Idle once the first visit's one-off work is done: the offline copy
+    // made (the service worker controls the page) and the later pictures in.
+    await t.page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller,
+      { timeout: 30000 });
+    await sleep(6000);
+    await t.shoot('idle-title');
+    rows.push(['title', await idleCost(t, pids, seconds)]);
+    await titleAndBoard(t, d.content);
+    await t.drag(at.rack(7), [cx + 144, cy - 80], 12);
+    await t.tap(at.settings);
+    await t.tap(at.draw);
+    const stroke = [...Array(9).keys()].map((i) => [cx - 120 + 30 * i, cy - 40 + 20 * Math.sin(i)]);
+    await t.press(stroke[0]);
+    await t.moveThrough(stroke.slice(1), 30);
+    await t.release();
+    // The sketch is kept a second after the last change; then nothing moves.
+    await sleep(2000);
+    await t.shoot('idle-board');
+    rows.push(['board with a sketch (a ball, a stroke)', await idleCost(t, pids, seconds)]);
+  } finally { await t.close(); }
+  await sleep(1000);
+  await blank('blank page, again');
+  const base = (rows[0][1].cpu + rows[3][1].cpu) / 2;
+  console.log(`\nidle over ${seconds} s, phone @3 (renderer process CPU; the goal: within 1.5 x the blank page's):`);
+  console.log(`  ${'page'.padEnd(40)} ${'frame callbacks'.padEnd(16)} ${'task ms/s'.padEnd(10)} ${'script ms/s'.padEnd(12)} renderer CPU`);
+  for (const [what, c] of rows) {
+    console.log(`  ${what.padEnd(40)} ${String(c.frames).padEnd(16)} ${c.taskMs.toFixed(2).padEnd(10)} ` +
+      `${c.scriptMs.toFixed(2).padEnd(12)} ${(c.cpu * 100).toFixed(2)} %`);
+  }
+  const bad = rows.slice(1, 3).filter(([, c]) => c.frames > 0 || c.cpu > 1.5 * base)
+    .map(([what, c]) => `${what}: ${c.frames} frame callbacks, ${(c.cpu * 100).toFixed(2)} % of a core against ${(base * 100).toFixed(2)} % for a blank page`);
+  if (bad.length) throw new StepFailed(`the idle app costs more than a blank page:\n  ${bad.join('\n  ')}`);
+  return rows;
+}
+
 // ---------------------------------------------------------------- load figures
 
 // What the stored state folder holds, and writes to it, through the page's
@@ -1374,8 +1508,7 @@ async function main() {
   try {
     browser = await puppeteer.launch({
       executablePath: CHROMIUM, headless: true, defaultViewport: null,
-      args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--mute-audio',
-        '--autoplay-policy=user-gesture-required'],
+      args: BROWSER_ARGS,
       timeout: 30000,
     });
   } catch (e) {
@@ -1498,6 +1631,9 @@ async function main() {
           await turnedScreen(t, d.content, m);
         } finally { report.push([`phone ${m.w}x${m.h} @${m.dpr} and turned`, t]); await t.close(); }
       }
+    },
+    idle: async () => {
+      await idleFigures(server.url, path.join(out, 'idle'));
     },
     // Stored sketches the app refuses, put into the browser's storage.
     stored: async () => {
