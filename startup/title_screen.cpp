@@ -34,7 +34,8 @@ std::shared_ptr<TitleScreen> showTitle(core::Runtime& rt) {
     o->height() = screen.bottom - screen.top;
   };
   fit();
-  title->fitBackdrop = rt.frames.add(fit);
+  // It only makes the backdrop follow the screen: an idle title sleeps.
+  title->fitBackdrop = rt.frames.add(fit, core::Duty::Follows);
 
   const core::Bounds box = titlePictureBox(rt.content.width(), rt.content.height());
   title->titlePicture =
