@@ -358,9 +358,12 @@ void build(const std::shared_ptr<SketchesScreen>& self, core::Handle view) {
   d.get(s.titleText)->name = "sketchesTitle";
   s.overlay = d.newGroup(view);
 
-  rt.frames.add([weak] {
-    if (const std::shared_ptr<SketchesScreen> p = weak.lock()) fitToScreen(*p);
-  });
+  // It only makes the backdrop and header follow the screen: an idle list sleeps.
+  rt.frames.add(
+      [weak] {
+        if (const std::shared_ptr<SketchesScreen> p = weak.lock()) fitToScreen(*p);
+      },
+      core::Duty::Follows);
   fitToScreen(s);
   updateHeader(self);
 }

@@ -61,6 +61,7 @@ void Runtime::addShortcutListener(std::function<void(Shortcut)> fn) {
 }
 
 void Runtime::wheel(double x, double y, double dy) {
+  m_changed = true;
   for (std::size_t i = 0; i < m_wheelListeners.size(); ++i) m_wheelListeners[i](x, y, dy);
 }
 

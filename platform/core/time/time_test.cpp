@@ -95,6 +95,7 @@ TEST(Runtime, AFrameIsStirredByInputChangesAndAlwaysDutiesNotByFollowers) {
   const Case cases[] = {
       {"a touch", [&] { rt.touch(core::Phase::Began, 10, 10); }},
       {"a shortcut", [&] { rt.shortcut(core::Shortcut::Undo); }},
+      {"a wheel", [&] { rt.wheel(10, 10, 1); }},
       {"a change the backend noted", [&] { rt.noteChange(); }},
       {"a timer that fires", [&] { rt.after(0, [] {}); }},
       {"an Always per-frame callback",
