@@ -1,12 +1,17 @@
 // The sketch document of a large sketch: how long writing it from the board
-// takes (on the event thread), how long the desktop store takes to put it on
-// disk (on its worker: write, flush, rename), and how long reading it back onto
+// takes (on the event thread), how long the desktop library takes to put it on
+// disk (on its worker: write, flush, rename, and naming it from its note), and
+// how long reading it back onto
 // a fresh board takes, with the document's size. The board's objects are
 // counted as the display holds them: a freehand point is a segment and a dot.
 // sketch/read/N reads (parses and checks) a valid document of N JSON values,
 // with the limits raised to hold it (the document's own hold far fewer): its
 // ns_per_value stays flat as N grows. sketch/probe/... reads the documents
 // that a hostile or careless sender may make: each is refused or read at once.
+// library/list/1000 is the list of a library of 1,000 sketches, asked on the
+// event thread and answered from the library's worker, as the sketches screen
+// opens with it; library/list_rebuilt/1000 the same with the index gone, so
+// every document is read and named again.
 //
 //   build/sketch-bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -18,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "board/board_scene.h"
 #include "board/panel.h"
@@ -26,7 +32,7 @@
 #include "null_services.h"
 #include "runtime.h"
 #include "sdl2/desktop/photo_library.h"
-#include "sdl2/desktop/sketch_store.h"
+#include "sdl2/desktop/sketch_library.h"
 #include "sdl2/pictures/picture_sketch.h"
 
 namespace {
@@ -99,15 +105,58 @@ void BM_DiskWrite(benchmark::State& state) {
   char tmpl[] = "/tmp/sketch-bench-XXXXXX";
   if (!mkdtemp(tmpl)) std::abort();
   {
-    sdl2::SketchStore store(std::string(tmpl) + "/shotboard");
+    sdl2::SketchLibrary library({std::string(tmpl) + "/sketches", "", nullptr, board::sketchName});
+    library.create({});
     for (auto _ : state) {
-      store.save(doc);
-      store.waitIdle();
+      library.save(doc);
+      library.waitIdle();
     }
   }
   std::filesystem::remove_all(tmpl);
   state.counters["doc_bytes"] = static_cast<double>(doc.size());
   state.counters["objects"] = static_cast<double>(tableObjects(*o));
+}
+
+// A library of `count` sketches (a small board with a note each), its index
+// made by a first list.
+void BM_List(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const bool rebuilt = state.range(1) != 0;
+  const std::string doc = board::aSketch(300, "Stop shot drill");
+  char tmpl[] = "/tmp/library-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) std::abort();
+  const std::string folder = std::string(tmpl) + "/sketches";
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < count; ++i) {
+    std::ofstream(folder + "/s-bench-" + std::to_string(i) + ".json", std::ios::binary) << doc;
+  }
+  std::size_t listed = 0;
+  {
+    sdl2::SketchLibrary library({folder, "", nullptr, board::sketchName});
+    auto list = [&] {
+      bool done = false;
+      library.list([&](std::vector<core::SketchInfo> all) {
+        listed = all.size();
+        done = true;
+      });
+      while (!done) {
+        library.pump();
+        if (!done) std::this_thread::yield();
+      }
+    };
+    list();  // the index is made
+    for (auto _ : state) {
+      if (rebuilt) {
+        state.PauseTiming();
+        std::filesystem::remove(folder + "/.index");
+        state.ResumeTiming();
+      }
+      list();
+    }
+  }
+  std::filesystem::remove_all(tmpl);
+  if (listed != static_cast<std::size_t>(count)) std::abort();
+  state.counters["sketches"] = static_cast<double>(listed);
 }
 
 void BM_Restore(benchmark::State& state) {
@@ -256,6 +305,8 @@ BENCHMARK_CAPTURE(BM_Probe, whitespace_31MB, whitespace31MB)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_Probe, picture_200000_points, picture200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Name("sketch/write")->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiskWrite)->Name("sketch/disk")->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List)->Name("library/list")->Args({1000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List)->Name("library/list_rebuilt")->Args({1000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Restore)
     ->Name("sketch/restore")
     ->Arg(1000)
