@@ -194,6 +194,7 @@ struct Board {
 
   // The banner that says the sketch cannot be saved (save_banner.h).
   Handle saveBanner;
+  Handle saveBannerBar;
   Handle saveBannerText;
 
   // Autosave: the pending write's timer and the last document handed to the library.

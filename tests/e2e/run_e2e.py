@@ -405,6 +405,8 @@ class Suite:
                                    ("geometry", self.shot_geometry),
                                    ("failed-save", self.failed_save),
                                    ("continue", self.continue_and_reopen),
+                                   ("two-windows", self.two_windows),
+                                   ("save-banner", self.save_banner),
                                    ("other-area", self.other_area),
                                    ("sketches", self.sketches_screen)]:
                 if not self.only or name in self.only:
@@ -1292,6 +1294,129 @@ class Suite:
                 raise StepFailed(f"expected the sheet that asks before deleting ({pic.path})")
             time.sleep(0.15)
 
+    def sketch_files(self, home):
+        """The library's sketches under `home`, by name, with their bytes."""
+        return {p.name: p.read_bytes() for p in (home / LIBRARY).glob("s-*.json")}
+
+    def wait_saved(self, home, before, what, timeout=3):
+        """Waits for the library's files to differ from `before`; gives them."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            now = self.sketch_files(home)
+            if now != before:
+                time.sleep(0.2)  # a write in flight lands whole
+                return self.sketch_files(home)
+            time.sleep(0.05)
+        raise StepFailed(f"{what}: nothing written into {home / LIBRARY} within {timeout} s")
+
+    def two_windows(self, display):
+        """Two windows of the app on one data folder (an icon clicked twice): the
+        second, continuing the sketch the first has open, opens a copy and says so,
+        and each window writes its own file, so both sketches survive."""
+        app, home = self.start_app(display, "two-windows")
+        person = Person(app)
+        cx, cy = app.cx, app.cy
+        at = Places(cx, cy)
+        self.expect("the first window's title", "40-title-first", app, [
+            ("dark letters on 'Create New'",
+             self.region(app, (cx - 70, cy + 42, cx + 70, cy + 58), is_dark, 0.05, what="dark")),
+        ], timeout=10)
+        person.tap(at.create_new)
+        p8 = (cx + 100, cy - 60)
+        person.drag(at.rack(7), p8)
+        first = self.wait_saved(home, {}, "the first window's drag")
+        if len(first) != 1:
+            raise StepFailed(f"expected the first window's one sketch; found {sorted(first)}")
+        [(first_name, first_bytes)] = first.items()
+
+        second, _ = self.start_app(display, "two-windows-2", home=home)
+        person2 = Person(second)
+        self.expect("the second window offers 'Continue'", "41-title-second", second, [
+            ("dark letters of 'Continue'",
+             self.region(second, (cx - 60, cy + 117, cx + 60, cy + 133), is_dark, 0.05, what="dark")),
+        ], timeout=10)
+        title = self.shoot("41-title-second-before", second)
+        person2.tap(at.continue_)
+        shot, _ = self.wait_alert(second, "Opened a Copy", "open in another window", "42-opened-copy",
+                                  title)
+        person2.key("Return")
+        self.expect("once the sheet is closed, the copy shows the first window's sketch",
+                    "43-copy-board", second, [
+                        ("no sheet", lambda p: (self.find_sheet(second, p) is None, "a sheet")),
+                        ("the 8 ball where the first window put it", self.ring(second, p8, 6, is_dark)),
+                    ])
+        p3 = (cx - 120, cy + 40)
+        before = self.sketch_files(home)
+        person2.drag(at.rack(3), p3)
+        files = self.wait_saved(home, before, "the second window's drag")
+        if len(files) != 2 or files.get(first_name) != first_bytes:
+            raise StepFailed(f"the second window wrote over the first one's sketch: {sorted(files)}")
+        copy_name = next(n for n in files if n != first_name)
+        copy_bytes = files[copy_name]
+        second.stop()
+
+        # The first window goes on writing its own sketch, and the copy stays.
+        before = self.sketch_files(home)
+        person.drag(at.rack(5), (cx + 40, cy + 60))
+        files = self.wait_saved(home, before, "the first window's later drag")
+        if files.get(copy_name) != copy_bytes or files.get(first_name) == first_bytes:
+            raise StepFailed(f"after the first window's drag: {sorted(files)}; the copy "
+                             f"{'kept' if files.get(copy_name) == copy_bytes else 'changed'}")
+        self.passed.append(("two windows on one data folder never write one file", shot.path.name,
+                            ["the second window's 'Continue' opened a copy, and said so",
+                             f"the second window wrote {copy_name}, the first {first_name}",
+                             "both sketches survive"]))
+        app.stop()
+
+    def save_banner(self, display):
+        """A sketch that cannot be kept says so on the board until a save succeeds:
+        the library's folder is a file, so every write fails; once it is a folder
+        again, the library's retry saves the sketch and the banner goes."""
+        blocked = None
+
+        def block_library(home):
+            nonlocal blocked
+            blocked = home / LIBRARY
+            blocked.parent.mkdir(parents=True)
+            blocked.write_text("a file where the sketches folder would be\n")
+
+        app, home = self.start_app(display, "save-banner", block_library)
+        person = Person(app)
+        cx, cy = app.cx, app.cy
+        at = Places(cx, cy)
+        self.expect("the title with the library blocked", "50-title", app, [
+            ("dark letters on 'Create New'",
+             self.region(app, (cx - 70, cy + 42, cx + 70, cy + 58), is_dark, 0.05, what="dark")),
+        ], timeout=10)
+        person.tap(at.create_new)
+        p8 = (cx + 100, cy + 20)
+        person.drag(at.rack(7), p8)
+        banner_box = (cx - 150, 50, cx + 150, 60)
+        reddish = lambda v: v[0] > 110 and v[1] < 80 and v[2] < 80
+        self.expect("a failed save shows the banner on the board", "51-banner", app, [
+            ("the banner's red bar across the top", self.region(app, banner_box, reddish, 0.5, what="red")),
+            ("the 8 ball where it was dragged", self.ring(app, p8, 6, is_dark)),
+        ], timeout=3)
+        # The board goes on working under it.
+        p3 = (cx - 120, cy + 40)
+        person.drag(at.rack(3), p3)
+        self.expect("the board goes on while the banner shows", "52-banner-still", app, [
+            ("the banner still there", self.region(app, banner_box, reddish, 0.5, what="red")),
+            ("the 4 ball where it was dragged", self.ring(app, p3, 6, lambda v: not is_light(v))),
+        ], timeout=3)
+        blocked.unlink()
+        self.expect("the retry saves the sketch and the banner goes", "53-banner-gone", app, [
+            ("no banner", self.region(app, banner_box, reddish, 0, 0.02, what="red")),
+        ], timeout=8)
+        files = self.sketch_files(home)
+        if len(files) != 1:
+            raise StepFailed(f"expected the sketch saved by the retry; found {sorted(files)}")
+        app.stop()
+        self.passed.append(("a sketch that cannot be saved says so on the board until the retry saves it",
+                            "51-banner.png", ["the banner while the folder is a file",
+                                              "the board takes drags meanwhile",
+                                              "saved and the banner gone once the folder can be made"]))
+
     def other_area(self, display):
         """A sketch saved in a window whose content area has another width (570 or
         512 units wide) opens from its picture with every ball at the same place
@@ -1767,7 +1892,8 @@ def main():
     ap.add_argument("--window", type=parse_size, default=(1024, 640))
     ap.add_argument("--out", type=Path)
     ap.add_argument("--only", action="append", default=[],
-                    help="run only this scenario (typical, geometry, failed-save, continue, other-area, sketches); repeatable")
+                    help="run only this scenario (typical, geometry, failed-save, continue, "
+                    "two-windows, save-banner, other-area, sketches); repeatable")
     args = ap.parse_args()
     binary = args.binary.resolve()
     if not os.access(binary, os.X_OK):

@@ -61,8 +61,9 @@ std::string errorText(int err) {
   return reasonText(strerror_r(err, buf, sizeof buf), buf);
 }
 
-// Why a write into `folder` failed, in words for the user.
-std::string userReason(int err, const std::string& folder) {
+// Why a write into the library failed, in a few words for the user (the
+// path itself goes to stderr).
+std::string userReason(int err) {
   switch (err) {
     case ENOSPC:
       return "the disk is full";
@@ -74,9 +75,9 @@ std::string userReason(int err, const std::string& folder) {
       return "the disk is read-only";
     case EACCES:
     case EPERM:
-      return "there is no permission to write to " + folder;
+      return "there is no permission to write to the sketches folder";
     case ENOTDIR:
-      return "a part of " + folder + " is not a folder";
+      return "a file is in the way of the sketches folder";
     case EIO:
       return "the disk could not write it (input/output error)";
     default:
@@ -970,7 +971,7 @@ bool SketchLibrary::write(const std::string& id, const std::string& document) {
   const std::string path = documentPath(id);
   const int err = writeAtomic(path, document);
   if (err != 0) {
-    const std::string why = userReason(err, m_folder);
+    const std::string why = userReason(err);
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_problem.empty()) {

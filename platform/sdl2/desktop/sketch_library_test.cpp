@@ -309,7 +309,7 @@ TEST_F(LibraryTest, AFolderThatCannotBeWrittenSaysSoUntilASaveSucceeds) {
   fs::rename(folder(), root / "moved");
   writeFile(folder(), "not a folder");
   lib->save("note:Two");
-  ASSERT_TRUE(problemBecomes(*lib, "a part of " + folder().string() + " is not a folder"));
+  ASSERT_TRUE(problemBecomes(*lib, "a file is in the way of the sketches folder"));
   // Retried on the timer, failing still; the document waits in memory.
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_NE(lib->saveProblem(), "");
