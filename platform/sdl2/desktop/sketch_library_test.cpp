@@ -283,12 +283,13 @@ TEST_F(LibraryTest, TwoLibrariesOnOneFolderNeverWriteOneFile) {
   EXPECT_EQ(o.original, "Drill");
   EXPECT_EQ(o.name, "Drill (copy)");
   second->save("note:Second's");
+  second->waitIdle();
+  tick();  // two workers: the order of their writes is made plain
   first->save("note:First's");
   first->waitIdle();
-  second->waitIdle();
   EXPECT_EQ(readAll(first->documentPath(a)), "note:First's");
   EXPECT_EQ(readAll(second->documentPath(o.id)), "note:Second's");
-  EXPECT_EQ(names(*second), (std::vector<std::string>{"Drill (copy)", "First's"}));
+  EXPECT_EQ(names(*second), (std::vector<std::string>{"First's", "Drill (copy)"}));
   // Once the first window closes, its sketch opens without a copy.
   first.reset();
   std::unique_ptr<SketchLibrary> third = make();
