@@ -1331,9 +1331,13 @@ class Suite:
 
         second, _ = self.start_app(display, "two-windows-2", home=home)
         person2 = Person(second)
-        self.expect("the second window offers 'Continue'", "41-title-second", second, [
-            ("dark letters of 'Continue'",
-             self.region(second, (cx - 60, cy + 117, cx + 60, cy + 133), is_dark, 0.05, what="dark")),
+        plate = (at.continue_[0] - 40, cy + 117, at.continue_[0] + 40, cy + 133)
+        self.expect("the second window, on top, offers 'Continue'", "41-title-second", second, [
+            ("'Create New': a light button",
+             self.region(second, (cx - 70, cy + 42, cx + 70, cy + 58), is_light, 0.4, what="light")),
+            ("'Continue': dark letters on a light button",
+             self.region(second, plate, is_light, 0.4, what="light")),
+            ("dark letters of 'Continue'", self.region(second, plate, is_dark, 0.05, what="dark")),
         ], timeout=10)
         title = self.shoot("41-title-second-before", second)
         person2.tap(at.continue_)
