@@ -104,6 +104,22 @@ TEST_F(Flow, TheBoardsButtonShowsTheScreenAndBackBringsTheOpenSketchBack) {
   EXPECT_EQ(backend.noteBox.text(), "first, changed");
 }
 
+TEST_F(Flow, TheScreenShownAgainHasItsThumbnailsAtOnce) {
+  library.add(board::aSketch(250, "one"), "One");
+  start();
+  tap(onStage("sketchesButton"));
+  settle();
+  ASSERT_TRUE(session.sketchesScreen()->cards[1].thumbShown);
+  tapCard(1);
+  settle();
+  ASSERT_EQ(rt.scenes.current(), board::kSceneName);
+  session.showSketches(rt);
+  rt.advance(50);
+  ASSERT_EQ(rt.scenes.current(), startup::kSketchesScene);
+  EXPECT_TRUE(backend.work.queued.empty()) << "nothing to make again";
+  EXPECT_TRUE(session.sketchesScreen()->cards[1].thumbShown);
+}
+
 TEST_F(Flow, TheSketchesButtonHidesInTheZoomedViewAndUnderThePanel) {
   start();
   tap(onStage("createNewButton"));

@@ -128,8 +128,8 @@ void showThumbnail(SketchesScreen& s, SketchesScreen::Card& c, const core::Sketc
   c.thumbShown = false;
   d.get(c.plate)->visible = true;
   if (!info) return;
-  auto it = s.thumbnails.find(info->id);
-  if (it == s.thumbnails.end() || it->second.changed != info->changed || !it->second.thumbnail ||
+  auto it = s.thumbnails->find(info->id);
+  if (it == s.thumbnails->end() || it->second.changed != info->changed || !it->second.thumbnail ||
       !it->second.thumbnail->error.empty()) {
     return;
   }
@@ -173,17 +173,17 @@ void makeThumbnails(const std::shared_ptr<SketchesScreen>& self) {
     if (!c.index || !s.rt.display.get(c.group)->visible) continue;
     const core::SketchInfo* info = entryAt(s, *c.index);
     if (!info) continue;
-    auto it = s.thumbnails.find(info->id);
-    if (it != s.thumbnails.end() && it->second.changed == info->changed) continue;
-    if (s.thumbnails.size() >= kKeptThumbnails) {
+    auto it = s.thumbnails->find(info->id);
+    if (it != s.thumbnails->end() && it->second.changed == info->changed) continue;
+    if (s.thumbnails->size() >= kKeptThumbnails) {
       // Those of cards out of view go first; they are made again when needed.
-      std::unordered_map<std::string, SketchesScreen::Kept> inView;
+      KeptThumbnails inView;
       for (const SketchesScreen::Card& k : s.cards) {
         const core::SketchInfo* shown = k.index ? entryAt(s, *k.index) : nullptr;
-        auto kept = shown ? s.thumbnails.find(shown->id) : s.thumbnails.end();
-        if (kept != s.thumbnails.end()) inView.insert(*kept);
+        auto kept = shown ? s.thumbnails->find(shown->id) : s.thumbnails->end();
+        if (kept != s.thumbnails->end()) inView.insert(*kept);
       }
-      s.thumbnails = std::move(inView);
+      *s.thumbnails = std::move(inView);
     }
     const std::string id = info->id;
     const std::int64_t changed = info->changed;
@@ -210,7 +210,8 @@ void makeThumbnails(const std::shared_ptr<SketchesScreen>& self) {
             const std::shared_ptr<SketchesScreen> s = weak.lock();
             if (!s) return;
             s->thumbnailMaking.clear();
-            s->thumbnails[id] = {changed, std::any_cast<std::shared_ptr<const Thumbnail>>(result)};
+            (*s->thumbnails)[id] = {changed,
+                                    std::any_cast<std::shared_ptr<const Thumbnail>>(result)};
             for (SketchesScreen::Card& c : s->cards) {
               const core::SketchInfo* info = c.index ? entryAt(*s, *c.index) : nullptr;
               if (info && info->id == id && info->changed == changed) showThumbnail(*s, c, info);
@@ -633,9 +634,11 @@ std::string cardDate(std::int64_t ms) {
   return std::to_string(local.tm_mday) + rest;
 }
 
-std::shared_ptr<SketchesScreen> registerSketchesScene(core::Runtime& rt, SketchesHooks hooks) {
+std::shared_ptr<SketchesScreen> registerSketchesScene(core::Runtime& rt, SketchesHooks hooks,
+                                                      std::shared_ptr<KeptThumbnails> kept) {
   auto screen = std::make_shared<SketchesScreen>(rt);
   screen->hooks = std::move(hooks);
+  if (kept) screen->thumbnails = std::move(kept);
   std::weak_ptr<SketchesScreen> weak = screen;
   core::SceneHandlers h;
   h.create = [screen](core::Handle view) { build(screen, view); };

@@ -57,6 +57,13 @@ SketchesLayout sketchesLayout(double contentWidth, double contentHeight);
 core::Bounds cardBox(const SketchesLayout& l, std::size_t index);
 core::Bounds cardMenuBox(const SketchesLayout& l, std::size_t index);
 
+// A thumbnail made, and the change of its sketch it was made from.
+struct KeptThumbnail {
+  std::int64_t changed = 0;
+  std::shared_ptr<const Thumbnail> thumbnail;
+};
+using KeptThumbnails = std::unordered_map<std::string, KeptThumbnail>;
+
 // The screen's record; it lives as long as the runtime's scene (a reset ends it).
 struct SketchesScreen : std::enable_shared_from_this<SketchesScreen> {
   explicit SketchesScreen(core::Runtime& runtime) : rt(runtime) {}
@@ -101,12 +108,10 @@ struct SketchesScreen : std::enable_shared_from_this<SketchesScreen> {
   bool dragging = false;
   double scrollAtBegin = 0;
 
-  struct Kept {
-    std::int64_t changed = 0;
-    std::shared_ptr<const Thumbnail> thumbnail;
-  };
-  std::unordered_map<std::string, Kept> thumbnails;  // by sketch id
-  std::string thumbnailMaking;                       // the id being made, "" for none
+  // The thumbnails made, by sketch id; shared with the screens that follow
+  // this one in the session, so that a screen shown again has them at once.
+  std::shared_ptr<KeptThumbnails> thumbnails = std::make_shared<KeptThumbnails>();
+  std::string thumbnailMaking;  // the id being made, "" for none
 
   std::shared_ptr<ActionSheet> sheet;
   // The rename editor: the panel and the sketch it renames ("" when closed).
@@ -115,8 +120,10 @@ struct SketchesScreen : std::enable_shared_from_this<SketchesScreen> {
   std::string renameFrom;
 };
 
-// Registers the scene; it lists the library each time it shows.
-std::shared_ptr<SketchesScreen> registerSketchesScene(core::Runtime& rt, SketchesHooks hooks);
+// Registers the scene; it lists the library each time it shows. The
+// thumbnails made are kept in `kept` when given (a store of their own else).
+std::shared_ptr<SketchesScreen> registerSketchesScene(core::Runtime& rt, SketchesHooks hooks,
+                                                      std::shared_ptr<KeptThumbnails> kept = {});
 
 // Asks the library for the sketches again and shows them.
 void refreshSketches(SketchesScreen& s);

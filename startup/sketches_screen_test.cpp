@@ -184,8 +184,8 @@ TEST_F(Screen, ManySketchesBuildOnlyTheCardsInViewAndScroll) {
   EXPECT_LE(built, static_cast<std::size_t>(4 * s().layout.columns));
   EXPECT_EQ(cardName(1), "S999");
   backend.work.finish();
-  EXPECT_GT(s().thumbnails.size(), 0u);
-  EXPECT_LE(s().thumbnails.size(), built);
+  EXPECT_GT(s().thumbnails->size(), 0u);
+  EXPECT_LE(s().thumbnails->size(), built);
 
   // The wheel scrolls to the end; the same cards show the last sketches.
   for (int i = 0; i < 2000; ++i) rt.wheel(200, 200, 40);

@@ -53,6 +53,8 @@ struct Session::State {
   std::shared_ptr<TitleScreen> title;
   std::shared_ptr<board::Board> board;
   std::shared_ptr<SketchesScreen> sketches;
+  // The sketches screen's thumbnails, kept for the session's later screens.
+  std::shared_ptr<KeptThumbnails> thumbnails = std::make_shared<KeptThumbnails>();
   // The card menu's picture and link actions, kept across the screens' resets.
   std::function<void(const std::string&)> exportPicture, shareLink;
   // The sketch changed last has been answered (offered, set aside or found
@@ -268,7 +270,7 @@ void registerScreens(core::Runtime& rt, Session::State& s) {
     };
   }
   hooks.shareLink = s.shareLink;
-  s.sketches = registerSketchesScene(rt, std::move(hooks));
+  s.sketches = registerSketchesScene(rt, std::move(hooks), s.thumbnails);
 }
 
 // How many sketches that cannot be used are set aside, one after another,
