@@ -11,5 +11,6 @@ int main(int argc, char** argv) {
       sdl2::parseArgs(argc, argv),
       {startup::configure, [session](core::Runtime& rt) { session->start(rt); },
        [session](core::Runtime& rt, const std::string& path) { session->open(rt, path); },
-       startup::readKept, board::sketchName});
+       startup::readKept, board::sketchName,
+       [session](core::Runtime& rt, const std::string& link) { session->openLink(rt, link); }});
 }

@@ -103,6 +103,10 @@ struct Board {
   Handle undoLinesButton;
   Handle resetButton;
   Handle exportButton;  // "Export Picture", between the table thumbnails
+  // "Share Link" and "Open Picture", in a row below the others; made only
+  // where the app runs in a page.
+  Handle shareLinkButton;
+  Handle openPictureButton;
 
   // Toolbar.
   Handle settingsButton;

@@ -2,6 +2,7 @@
 
 #include "board/freehand.h"
 #include "board/notes.h"
+#include "board/share_link.h"
 #include "board/shot_lines.h"
 #include "board/table_picture.h"
 #include "board/zoom_pan.h"
@@ -95,6 +96,10 @@ void buildPanel(Board& b) {
   b.undoLinesButton = panelButton(b, "Undo Lines", b.cx + 7, b.cy - 20, undoLines);
   b.resetButton = panelButton(b, "Undo All (Reset)", b.cx + 7, b.cy + 40, resetBoard);
   b.moveButton = panelButton(b, "Move Balls", b.cx - 210, b.cy + 40, onMoveBalls);
+  if (b.rt.services.page.available()) {
+    b.shareLinkButton = panelButton(b, "Share Link", b.cx - 210, b.cy + 100, shareBoardLink);
+    b.openPictureButton = panelButton(b, "Open Picture", b.cx + 7, b.cy + 100, choosePictureToOpen);
+  }
 }
 
 void buildToolbar(Board& b) {

@@ -92,6 +92,14 @@ class NoLibrary : public core::SketchLibrary {
   void keepThumbnail(const std::string&, std::string) override {}
   void setAsideBroken(const std::string&, const std::string&) override {}
 };
+class NoPage : public core::PageService {
+ public:
+  bool available() const override { return false; }
+  std::string address() const override { return {}; }
+  void offerLink(const std::string&, const std::string&,
+                 std::function<void(const core::LinkOffered&)>) override {}
+  void choosePicture() override {}
+};
 class NoPictureSketches : public core::PictureSketchReader {
  public:
   core::PictureSketch read(const std::string&) override { return {}; }
@@ -114,6 +122,7 @@ struct DrawnBoard {
   NoPictureSketches pictureSketches;
   NoWork work;
   NoLibrary library;
+  NoPage page;
   core::Services services;
   core::Runtime rt;
   std::shared_ptr<Board> board;
@@ -132,7 +141,8 @@ struct DrawnBoard {
                  pictureSketches,
                  work,
                  library,
-                 live.services.drawing},
+                 live.services.drawing,
+                 page},
         rt(services) {
     rt.content = live.content;
     board = registerBoardScene(rt);

@@ -6,6 +6,7 @@
 #include "board/board_fixture.h"
 #include "board/board_scene.h"
 #include "board/sketch_document.h"
+#include "board/sketch_link.h"
 #include "null_services.h"
 #include "startup/startup.h"
 #include "startup/title_screen.h"
@@ -248,6 +249,37 @@ TEST_F(Session, ABadPictureSaysWhyAndLeavesTheBoard) {
   EXPECT_EQ(backend.alerts.shown[0].title, "Cannot Open");
   EXPECT_EQ(backend.alerts.shown[0].message, "bad.png: It is not a PNG picture.");
   EXPECT_EQ(shown(), before);
+}
+
+// A sketch link opens as a picture does: read off the event thread, then
+// shown; a damaged one says why and leaves the board; an address without a
+// sketch is passed over.
+TEST_F(Session, ALinkOpensItsSketchAndADamagedOneSaysWhy) {
+  session.start(rt);
+  tap(find("createNewButton"));
+  const std::string before = shown();
+  const std::string doc = board::aSketch(310, "from a link");
+  const board::LinkResult link = board::sketchLink("https://shotboard.example/app/", doc);
+  ASSERT_TRUE(link.ok) << link.error;
+
+  session.openLink(rt, link.text.substr(0, link.text.size() - 10));
+  work().finish();
+  ASSERT_EQ(backend.alerts.shown.size(), 1u);
+  EXPECT_EQ(backend.alerts.shown[0].title, "Cannot Open");
+  EXPECT_EQ(backend.alerts.shown[0].message.rfind("The link is cut short", 0), 0u)
+      << backend.alerts.shown[0].message;
+  EXPECT_EQ(shown(), before);
+
+  session.openLink(rt, "https://shotboard.example/app/#section-2");
+  EXPECT_FALSE(session.opening());
+  EXPECT_TRUE(work().queued.empty());
+
+  session.openLink(rt, link.text);
+  EXPECT_TRUE(session.opening());
+  work().finish();
+  EXPECT_EQ(backend.alerts.shown.size(), 1u);
+  EXPECT_EQ(shown(), board::documentFromLink(link.text).text);
+  EXPECT_EQ(backend.noteBox.text(), "from a link");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "board/board_scene.h"
 #include "board/notes.h"
 #include "board/sketch_document.h"
+#include "board/sketch_link.h"
 #include "board/table_picture.h"
 #include "startup/sketches_screen.h"
 #include "startup/title_screen.h"
@@ -121,13 +122,16 @@ void showOnFreshBoard(core::Runtime& rt, Session::State& s, const board::Sketch&
   board::continueSketch(*s.board, sketch);
 }
 
-void applyOpened(core::Runtime& rt, Session::State& s, const std::string& path,
+// `source` names what was opened before the reason ("drill.png: "), or is
+// empty where the reason names it (a link).
+void applyOpened(core::Runtime& rt, Session::State& s, const std::string& source,
                  const Opened& opened) {
   if (!opened.sketch) {
-    rt.services.alerts.show("Cannot Open", fileName(path) + ": " + opened.error, {"OK"});
+    rt.services.alerts.show("Cannot Open", source + opened.error, {"OK"});
     return;
   }
-  // The picture's sketch joins the library as a new sketch: no other moves.
+  // The picture's (or the link's) sketch joins the library as a new sketch:
+  // no other moves.
   core::SketchLibrary& library = rt.services.library;
   showOnFreshBoard(rt, s, *opened.sketch, [&] { library.create(opened.document); });
 }
@@ -135,16 +139,16 @@ void applyOpened(core::Runtime& rt, Session::State& s, const std::string& path,
 // Applies an open that is still the newest, once no touch is down: a stroke
 // or drag in progress ends on the board it began on, and is kept with it.
 void applyWhenNoTouch(core::Runtime& rt, std::weak_ptr<Session::State> weak,
-                      const std::string& path, std::uint64_t seq, const Opened& opened) {
+                      const std::string& source, std::uint64_t seq, const Opened& opened) {
   const std::shared_ptr<Session::State> s = weak.lock();
   if (!s || seq != s->openSeq) return;
   if (rt.router.activeTouch()) {
     rt.after(core::Runtime::kFrameMs,
-             [&rt, weak, path, seq, opened] { applyWhenNoTouch(rt, weak, path, seq, opened); });
+             [&rt, weak, source, seq, opened] { applyWhenNoTouch(rt, weak, source, seq, opened); });
     return;
   }
   endOpening(rt, *s);
-  applyOpened(rt, *s, path, opened);
+  applyOpened(rt, *s, source, opened);
 }
 
 // Makes `id` the library's open sketch; when another window has it open, the
@@ -373,10 +377,31 @@ void Session::openSketch(core::Runtime& rt, const std::string& id) {
 }
 
 void Session::open(core::Runtime& rt, const std::string& path) {
+  // Off the event thread: the file, its chunk unpacked, the document checked.
+  // Only the reader (which touches nothing but the file) and the path go there.
+  core::PictureSketchReader& reader = rt.services.pictureSketches;
+  openWith(rt, fileName(path), fileName(path) + ": ", [&reader, path] {
+    core::PictureSketch picture = reader.read(path);
+    return picture.ok ? std::make_pair(std::move(picture.document), std::string())
+                      : std::make_pair(std::string(), std::move(picture.error));
+  });
+}
+
+void Session::openLink(core::Runtime& rt, const std::string& link) {
+  if (!board::isSketchLink(link)) return;
+  openWith(rt, "Sketch link", "", [link] {
+    board::LinkResult opened = board::documentFromLink(link);
+    return opened.ok ? std::make_pair(std::move(opened.text), std::string())
+                     : std::make_pair(std::string(), std::move(opened.error));
+  });
+}
+
+void Session::openWith(core::Runtime& rt, const std::string& name, const std::string& source,
+                       std::function<std::pair<std::string, std::string>()> read) {
   State& s = *m_state;
   const std::uint64_t seq = ++s.openSeq;
   s.opening = true;
-  s.openingName = fileName(path);
+  s.openingName = name;
   if (!s.openingTimer && !s.openingShown) {
     std::weak_ptr<State> weak = m_state;
     s.openingTimer = rt.after(kOpeningSheetMs, [&rt, weak] {
@@ -388,28 +413,24 @@ void Session::open(core::Runtime& rt, const std::string& path) {
       rt.services.alerts.showWaiting("Opening\u2026", state->openingName);
     });
   }
-  // Off the event thread: the file, its chunk unpacked, the document checked.
-  // Only the reader (which touches nothing but the file) and the path go there.
-  core::PictureSketchReader& reader = rt.services.pictureSketches;
   std::weak_ptr<State> weak = m_state;
   rt.services.work.run(
-      [&reader, path]() -> std::any {
+      [read = std::move(read)]() -> std::any {
         Opened opened;
-        core::PictureSketch picture = reader.read(path);
-        opened.error = picture.error;
-        if (picture.ok) {
-          if (std::optional<board::Sketch> sketch =
-                  board::readSketch(picture.document, opened.error)) {
+        auto [document, error] = read();
+        opened.error = std::move(error);
+        if (opened.error.empty()) {
+          if (std::optional<board::Sketch> sketch = board::readSketch(document, opened.error)) {
             opened.sketch = std::make_shared<const board::Sketch>(std::move(*sketch));
-            opened.document = std::move(picture.document);
+            opened.document = std::move(document);
           }
         }
         return opened;
       },
-      [&rt, weak, path, seq](std::any result) {
+      [&rt, weak, source, seq](std::any result) {
         const std::shared_ptr<State> state = weak.lock();
         if (!state || seq != state->openSeq) return;  // a later request came first
-        applyWhenNoTouch(rt, weak, path, seq, std::any_cast<Opened>(std::move(result)));
+        applyWhenNoTouch(rt, weak, source, seq, std::any_cast<Opened>(std::move(result)));
       });
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "content_area.h"
 #include "runtime.h"
@@ -70,6 +71,12 @@ class Session {
   // an open still being read.
   void open(core::Runtime& rt, const std::string& path);
 
+  // Opens the sketch a sketch link carries (a whole address or its fragment;
+  // anything else is passed over) as open() opens a picture's: unpacked and
+  // checked on the work service, then shown, or "Cannot Open" with the reason
+  // and nothing else changed.
+  void openLink(core::Runtime& rt, const std::string& link);
+
   // Whether an open is being read (or waits to be applied).
   bool opening() const;
   // Whether the sketch changed last has been answered since start().
@@ -93,6 +100,11 @@ class Session {
   struct State;
 
  private:
+  // The open of `name` ("Opening…" names it), `read` giving a document or why
+  // there is none (off the event thread); `source` goes before a reason.
+  void openWith(core::Runtime& rt, const std::string& name, const std::string& source,
+                std::function<std::pair<std::string, std::string>()> read);
+
   std::shared_ptr<State> m_state;
 };
 

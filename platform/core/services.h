@@ -137,6 +137,31 @@ class PictureDrawService {
                              std::function<void(const CaptureResult&)> done) = 0;
 };
 
+// The page the app runs in, where it runs in a browser: the app's own address,
+// offering a link to the user, and choosing a picture file to open. Where
+// there is no page (the desktop) available() is false and the rest does
+// nothing.
+struct LinkOffered {
+  bool ok = false;
+  bool copied = false;  // put on the clipboard (no share sheet here)
+  std::string error;    // why not, in words for the user, when !ok
+};
+class PageService {
+ public:
+  virtual ~PageService() = default;
+  virtual bool available() const = 0;
+  // The app's address, without a fragment ("" without a page).
+  virtual std::string address() const = 0;
+  // Offers `url`: the share sheet where the browser has one, else the
+  // clipboard. `done` runs on the event thread once the browser answered.
+  virtual void offerLink(const std::string& url, const std::string& title,
+                         std::function<void(const LinkOffered&)> done) = 0;
+  // Asks the user for a picture file; the one chosen is opened as a file
+  // dropped on the page is. Call while a touch ends (a browser shows its file
+  // chooser only then).
+  virtual void choosePicture() = 0;
+};
+
 // The sketch kept between runs: one document, replaced whole by each save.
 struct StoredSketch {
   bool found = false;    // a document is kept and was read
@@ -323,6 +348,7 @@ struct Services {
   WorkService& work;
   SketchLibrary& library;
   PictureDrawService& drawing;
+  PageService& page;
 };
 
 }  // namespace core

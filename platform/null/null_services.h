@@ -127,6 +127,26 @@ class Drawing : public core::PictureDrawService {
                      std::function<void(const core::CaptureResult&)> done) override;
 };
 
+// A page (none unless `hasPage` is set, as on the desktop) at `pageAddress`: links offered
+// and pictures asked for are recorded; each offer is answered at once with
+// `answer`.
+class Page : public core::PageService {
+ public:
+  bool hasPage = false;  // the desktop's: no page
+  std::string pageAddress = "https://shotboard.example/app/";
+  core::LinkOffered answer{true, true, ""};
+  std::vector<std::string> offered;  // the links offered
+  int pictureRequests = 0;
+  bool available() const override { return hasPage; }
+  std::string address() const override { return hasPage ? pageAddress : ""; }
+  void offerLink(const std::string& url, const std::string&,
+                 std::function<void(const core::LinkOffered&)> done) override {
+    offered.push_back(url);
+    if (done) done(answer);
+  }
+  void choosePicture() override { ++pictureRequests; }
+};
+
 // The kept sketch in memory. Writes land at once; `log` records every call
 // ("save", "keepAsPrevious", "setAsideBroken: reason").
 class Sketches : public core::SketchStore {
@@ -285,8 +305,9 @@ struct Backend {
   Work work;
   Library library;
   Drawing drawing;
+  Page page;
   core::Services services{pictures, fonts,    audio,           noteBox, alerts,  capture, device,
-                          console,  sketches, pictureSketches, work,    library, drawing};
+                          console,  sketches, pictureSketches, work,    library, drawing, page};
 };
 
 }  // namespace nullsvc

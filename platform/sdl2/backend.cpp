@@ -25,6 +25,7 @@
 #include "audio.h"
 #include "device.h"
 #include "input.h"
+#include "sdl2/desktop/page.h"
 #include "sdl2/desktop/photo_library.h"
 #include "sdl2/desktop/sketch_library.h"
 #include "sdl2/desktop/sketch_store.h"
@@ -221,7 +222,8 @@ struct Backend::Parts {
                  pictureSketches,
                  worker,
                  overrides.library ? *overrides.library : *sketchLibrary,
-                 drawing},
+                 drawing,
+                 page},
         runtime(services),
         draw(r, pictures, fonts) {
     runtime.content = content;
@@ -314,6 +316,7 @@ struct Backend::Parts {
   Worker worker;
   std::unique_ptr<SketchLibrary> sketchLibrary;
   OffscreenDrawing drawing;
+  Page page;
   core::Services services;
   core::Runtime runtime;
   Renderer draw;
@@ -325,7 +328,7 @@ struct Backend::Parts {
 };
 
 Backend::Backend(const Options& options, const App& app, const Overrides& overrides)
-    : m_app(app), m_openPath(options.openPath) {
+    : m_app(app), m_openPath(options.openPath), m_openLink(options.openLink) {
   // The first screen's text needs the regular face: its file is read while
   // SDL starts and the window and renderer are made.
   std::string root = assetRoot();
@@ -394,6 +397,15 @@ Backend::~Backend() {
 void Backend::start() {
   if (m_app.start) m_app.start(m_parts->runtime);
   if (m_app.open && !m_openPath.empty()) m_app.open(m_parts->runtime, m_openPath);
+  if (m_app.openLink && !m_openLink.empty()) m_app.openLink(m_parts->runtime, m_openLink);
+}
+
+void Backend::openFile(const std::string& path) {
+  if (m_app.open) m_app.open(m_parts->runtime, path);
+}
+
+void Backend::openLink(const std::string& link) {
+  if (m_app.openLink) m_app.openLink(m_parts->runtime, link);
 }
 
 double Backend::clockMs() const {

@@ -57,6 +57,7 @@ struct Options {
   std::string model;             // empty: the platform's name
   int screenW = 0, screenH = 0;  // 0: the window's drawable size
   std::string openPath;          // a picture whose sketch opens at start; empty: none
+  std::string openLink;          // the page's address when it came with a fragment; empty: none
 };
 
 // The app's entry points, passed in so that this library knows nothing of the
@@ -71,6 +72,8 @@ struct App {
   core::SketchReader readKept;
   // Names a sketch of the library from its note, off the event thread.
   core::SketchNamer nameSketch;
+  // Opening a sketch link (an address whose fragment may carry a sketch).
+  std::function<void(core::Runtime&, const std::string& link)> openLink;
 };
 
 // Services a caller puts in place of the window's own; null keeps the own one.
@@ -93,9 +96,14 @@ class Backend {
 
   bool ok() const { return m_parts != nullptr; }
 
-  // Calls app.start (the first screen), then app.open for Options::openPath;
-  // the clock runs from construction.
+  // Calls app.start (the first screen), then app.open for Options::openPath
+  // and app.openLink for Options::openLink; the clock runs from construction.
   void start();
+
+  // A file or a link to open now (the page's file input, a drop on the page,
+  // a link put in its address): to app.open or app.openLink.
+  void openFile(const std::string& path);
+  void openLink(const std::string& link);
 
   // Translates and routes every pending SDL event; a file dropped on the window
   // goes to app.open. False once the window was asked to close (the events
@@ -157,6 +165,7 @@ class Backend {
 
   App m_app;
   std::string m_openPath;
+  std::string m_openLink;
   std::unique_ptr<Parts> m_parts;
   // Declared after m_parts: it goes first, while the renderer it draws with is there.
   std::unique_ptr<FrameCheck> m_check;

@@ -191,6 +191,7 @@ int run(const Options& options, const App& app) {
   o.windowH = d.windowHeight > 0 ? d.windowHeight : o.windowH;
   const std::string variant = web::pageVariant(o.model, {o.screenW, o.screenH});
   g_host->variants = {"", variant};  // the board's plain pictures come with any variant
+  o.openLink = web_js::takePageLink();
   web_js::loadPictures(variant);
   web_js::mountState();
   emscripten_set_main_loop_arg(step, g_host, 0, 1);
@@ -225,6 +226,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_ready() {
 // loop runs again from the next display refresh.
 extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_wake() {
   if (sdl2::g_host) sdl2::wake(*sdl2::g_host);
+}
+
+// A picture the page wrote into the file system (chosen with its file input,
+// or dropped on it), opened as the desktop opens a dropped file.
+extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_open_file(const char* path) {
+  using sdl2::g_host;
+  if (!g_host || !g_host->backend || !path) return;
+  g_host->backend->openFile(path);
+}
+
+// A link put into the page's address while the app runs (only its fragment
+// changed, so the page was not loaded again).
+extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_open_link(const char* link) {
+  using sdl2::g_host;
+  if (!g_host || !g_host->backend || !link) return;
+  g_host->backend->openLink(link);
 }
 
 // The test hook: a content point in CSS pixels of the canvas, through the

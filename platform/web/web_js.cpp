@@ -45,6 +45,9 @@ EM_JS(void, web_offer_file, (const unsigned char* data, int size, const char* na
   // A copy: the wasm memory may move before the browser has read it.
   Module.shotboardPage.offerFile(HEAPU8.slice(data, data + size), UTF8ToString(name), token);
 });
+EM_JS(char*, web_take_page_link, (), {
+  return stringToNewUTF8(Module.shotboardPage.takeLink());
+});
 // clang-format on
 
 extern "C" void shotboard_web_deps();
@@ -114,6 +117,15 @@ void placeNote(double top, double bottom, double caretTop, double caretBottom) {
 }
 void offerFile(const unsigned char* data, int size, const std::string& name, int token) {
   web_offer_file(data, size, name.c_str(), token);
+}
+
+std::string takePageLink() {
+  std::string link;
+  if (char* v = web_take_page_link()) {
+    link = v;
+    std::free(v);
+  }
+  return link;
 }
 
 }  // namespace web_js

@@ -62,4 +62,9 @@ void placeNote(double top, double bottom, double caretTop, double caretBottom);
 // shotboard_web_offer_done(token, ok, reason).
 void offerFile(const unsigned char* data, int size, const std::string& name, int token);
 
+// The page's address when it came with a fragment (a link someone shared),
+// else "". The fragment is taken off the address bar, so that reloading the
+// page does not open the link once more.
+std::string takePageLink();
+
 }  // namespace web_js

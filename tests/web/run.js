@@ -670,6 +670,129 @@ async function sharedSave(t, content, before) {
   await t.page.evaluate(() => { delete navigator.canShare; delete navigator.share; });
 }
 
+// Share Link and Open Picture, from the board's panel on the phone: the link
+// goes to the clipboard (no share sheet here) with a short confirmation, and
+// opened in a new tab of another browser profile it shows the same sketch; a
+// damaged link says why and shows no board. The board's exported picture
+// (downloaded, as the phone has no share sheet for files here) opens in that
+// tab through the page's file input, and dropped on the page.
+async function shareAndOpen(t, server) {
+  const content = DEVICES.phone.content;
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const at = places(cx, cy);
+  const p8 = [cx + 144, cy - 80], pc = [cx - 136, cy + 70];
+  const shareLink = [cx - 110, cy + 120], openPicture = [cx + 107, cy + 120];
+  const exportPicture = [cx + 2.5, cy / 5 + 21.4];
+  await titleAndBoard(t, content);
+  await t.drag(at.rack(7), p8, 12);
+  await t.drag(at.rack(15), pc, 12);
+  await sleep(200);
+  await t.page.evaluate(() => {
+    window.copied = [];
+    delete navigator.share;
+    Object.defineProperty(navigator, 'clipboard', {
+      configurable: true,
+      value: { writeText: async (text) => { window.copied.push(text); } },
+    });
+  });
+  await t.tap(at.settings);
+  const panelOpen = await t.expect('the panel offers Share Link and Open Picture', 'share-panel', [
+    ["'Share Link': light letters on the dark button", region(boxAround(shareLink, 6), isLight, 0.02, 1, null, 'light')],
+    ["'Open Picture': light letters on the dark button", region(boxAround(openPicture, 6), isLight, 0.02, 1, null, 'light')],
+  ]);
+  await t.tap(shareLink);
+  const [copiedShot, sheet] = await waitAlert(t, content, cx, cy, 'Link Copied', 'clipboard',
+    `${String(++t.n).padStart(2, '0')}-link-copied`, panelOpen);
+  const copied = await t.page.evaluate(() => window.copied);
+  if (copied.length !== 1 || !copied[0].startsWith(server.url.split('?')[0]) || !copied[0].includes('#s=')) {
+    throw new StepFailed(`expected one link of the app's address with the sketch in its fragment on the clipboard; got ${JSON.stringify(copied)}`);
+  }
+  const link = copied[0];
+  t.passed.push(['Share Link puts the link on the clipboard', path.basename(copiedShot.file),
+    [`${link.length} characters: ${link.slice(0, 60)}…`]]);
+  await t.tap([cx, sheet[1] - 22]);
+  await sleep(300);
+
+  // Export Picture: the table alone, downloaded.
+  const before = fs.readdirSync(t.downloads).length;
+  await t.tap(exportPicture);
+  const [, sheet2] = await waitAlert(t, content, cx, cy, 'Success', 'Picture of the Table',
+    `${String(++t.n).padStart(2, '0')}-exported`, panelOpen);
+  await t.tap([cx, sheet2[1] - 22]);
+  const downloaded = await waitFor(() => {
+    const files = fs.readdirSync(t.downloads).filter((f) => /^shotboard-\d{8}-\d{6}\.png$/.test(f));
+    return files.length > before ? path.join(t.downloads, files[files.length - 1]) : null;
+  }, 5000);
+  if (!downloaded) throw new StepFailed('the exported picture was not downloaded');
+  const exported = PNG.sync.read(fs.readFileSync(downloaded));
+  if (exported.width !== 2000 || exported.height < 1040) {
+    throw new StepFailed(`the exported picture is ${exported.width}x${exported.height}, not 2000 wide with the table's 1040 rows`);
+  }
+  t.passed.push(['Export Picture downloads the table alone', path.basename(downloaded),
+    [`${exported.width}x${exported.height}`]]);
+
+  // Another person's phone opens the link in a new tab: the board, with the sketch.
+  const t2 = await Session.open(t.browser, DEVICES.phone, path.join(t.out, 'opened'), link);
+  try {
+    await t2.load();
+    const opened = await t2.expect('the link opened in a new tab shows the sketch on the board', 'link-opened', [
+      ['the 8 ball where it was dropped', ring(p8, 7, isDark)],
+      ['the cue ball where it was dropped', region(boxAround(pc, 4), isLight, 0.6, 1, null, 'light')],
+      ['the 8 ball no longer in the tray', (s) => [!isDark(s.px(at.rack(7))), fmt(s.px(at.rack(7)))]],
+    ], 10000);
+    if (t2.page.url().includes('#')) throw new StepFailed(`the link stayed in the address bar: ${t2.page.url()}`);
+    t2.passed.push(['the link is taken off the address bar', '-', [t2.page.url()]]);
+
+    // A damaged link put into the address: "Cannot Open" with the reason, and
+    // the sketch on the board stays as it was.
+    t2.url = link.slice(0, link.length - 15);
+    await t2.page.goto(t2.url);
+    const [, damaged] = await waitAlert(t2, content, cx, cy, 'Cannot Open', 'cut short',
+      `${String(++t2.n).padStart(2, '0')}-link-damaged`, opened);
+    await t2.tap([cx, damaged[1] - 22]);
+    await t2.expect('after the damaged link, the board is as it was', 'after-damaged', [
+      ['the 8 ball where it was dropped', ring(p8, 7, isDark)],
+      ['the board as before', gridMatches(opened, content, 16, 0.98)],
+    ]);
+
+    // The exported picture, through the file input and dropped on the page.
+    t2.url = link.split('#')[0];  // the app's address, the frame check on as in the first tab
+    await t2.load();
+    await titleAndBoard(t2, content);
+    await t2.tap(at.settings);
+    await sleep(200);
+    const input = await t2.page.$('#openpicture');
+    await input.uploadFile(downloaded);
+    await t2.expect('the exported picture opens through the file input', 'picture-chosen', [
+      ['the 8 ball where it was dropped', ring(p8, 7, isDark)],
+      ['the cue ball where it was dropped', region(boxAround(pc, 4), isLight, 0.6, 1, null, 'light')],
+    ], 10000);
+    await t2.tap(at.settings);
+    await t2.tap(at.reset);
+    const reset = await t2.expect('the board reset before the drop', 'before-drop', [
+      ['the 8 ball back in the tray', ring(at.rack(7), 9, isDark)],
+    ]);
+    const bytes = fs.readFileSync(downloaded).toString('base64');
+    await t2.page.evaluate((b64) => {
+      const raw = atob(b64), data = new Uint8Array(raw.length);
+      for (let i = 0; i < raw.length; i++) data[i] = raw.charCodeAt(i);
+      const dt = new DataTransfer();
+      dt.items.add(new File([data], 'dropped.png', { type: 'image/png' }));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    }, bytes);
+    await t2.expect('the exported picture dropped on the page opens', 'picture-dropped', [
+      ['the 8 ball where it was dropped', ring(p8, 7, isDark)],
+      ['the cue ball where it was dropped', region(boxAround(pc, 4), isLight, 0.6, 1, null, 'light')],
+    ], 10000);
+    // A file that is no picture: the reason, as on the desktop.
+    const notPicture = path.join(t2.out, 'notes.png');
+    fs.writeFileSync(notPicture, 'not a picture at all');
+    await input.uploadFile(notPicture);
+    await waitAlert(t2, content, cx, cy, 'Cannot Open', 'notes.png', `${String(++t2.n).padStart(2, '0')}-not-a-picture`, reset);
+    await framesChecked(t2);
+  } finally { t.passed.push(...t2.passed.map(([a, b, c]) => [`(new tab) ${a}`, b, c])); await t2.close(); }
+}
+
 // A refused download: "Save Failed" with the browser's reason, no file.
 async function failedSave(t, content, before) {
   const [cx, cy] = [content[0] / 2, content[1] / 2];
@@ -1553,6 +1676,16 @@ async function main() {
         await noteAboveKeyboard(t, DEVICES.phone.content);
         await framesChecked(t);
       } finally { report.push(['phone, two fingers and the keyboard', t]); await t.close(); }
+    },
+    share: async () => {
+      const check = process.env.SHOTBOARD_CHECK_FRAMES || '1';
+      const t = await Session.open(browser, DEVICES.phone, path.join(out, 'share'),
+        `${server.url}?SHOTBOARD_CHECK_FRAMES=${encodeURIComponent(check)}`);
+      try {
+        await t.load();
+        await shareAndOpen(t, server);
+        await framesChecked(t);
+      } finally { report.push(['phone: Share Link, Export Picture, Open Picture', t]); await t.close(); }
     },
     tablet: async () => {
       const t = await Session.open(browser, DEVICES.tablet, path.join(out, 'tablet'), server.url);
