@@ -408,7 +408,8 @@ class Suite:
                                    ("two-windows", self.two_windows),
                                    ("save-banner", self.save_banner),
                                    ("other-area", self.other_area),
-                                   ("sketches", self.sketches_screen)]:
+                                   ("sketches", self.sketches_screen),
+                                   ("board-export", self.board_export)]:
                 if not self.only or name in self.only:
                     scenario(display)
         finally:
@@ -1276,6 +1277,63 @@ class Suite:
         self.expect("the exported picture opens its sketch on the board", "79-reopened", app, [
             ("its ball where it was put", self.ring(app, drills[1][2], 4, lambda v: not is_cloth(v))),
             ("no ball where the others were", self.pixel_is(app, drills[0][2], is_cloth)),
+        ], timeout=10)
+        app.stop()
+
+    def board_export(self, display):
+        """Export Picture from the board's panel: the table alone, 2,000 pixels
+        wide, the note in a band under it with the spin marker's inset, written
+        where saved pictures go; named at start, the picture opens its sketch."""
+        app, home = self.start_app(display, "board-export")
+        person = Person(app)
+        at = Places(app.cx, app.cy)
+        cx, cy = app.cx, app.cy
+        p8 = (cx + 100, cy - 60)
+        person.tap(at.create_new)
+        time.sleep(0.5)
+        person.drag(at.rack(7), p8, steps=12)
+        run(["xdotool", "windowfocus", "--sync", app.window_id], app.env, check=False, timeout=5)
+        person.tap(at.comment)
+        time.sleep(0.3)
+        person.type_text("Stun the 8 into the corner")
+        person.tap(at.comment)
+        # Follow marked on the spin picture: the dot moved up from its start.
+        person.drag((cx + 180, cy + 145), (cx + 184, cy + 128), steps=6)
+        time.sleep(0.4)
+        person.tap(at.settings)
+        time.sleep(0.4)
+        before = self.shoot("90-export-panel", app)
+        person.tap((cx - 62 + 129 / 2, cy / 5 + 42.75 / 2))  # "Export Picture"
+        folder = home / "Pictures" / "Shotboard"
+        deadline = time.time() + 8
+        while time.time() < deadline and not list(folder.glob("shotboard-*.png")):
+            time.sleep(0.1)
+        exported = sorted(folder.glob("shotboard-*.png"))
+        if len(exported) != 1:
+            raise StepFailed(f"expected one exported picture in {folder}; found {exported}")
+        self.wait_alert(app, "Success", "Picture of the Table", "91-board-exported", before)
+        person.key("Return")
+        shutil.copy(exported[0], self.out / "92-board-exported-picture.png")
+        pic = Picture(exported[0], app.env)
+        table_rows = pic.w * 260 // 500
+        band = [pic.px(x, y) for y in range(table_rows + 4, pic.h - 4, 3) for x in range(0, pic.w, 5)]
+        dark = sum(1 for v in band if is_dark(v)) / max(len(band), 1)
+        # The 8 ball: 4 pixels a unit from the table's corner (cx - 250, cy - 130).
+        eight = pic.px((p8[0] - (cx - 250)) * 4, (p8[1] - (cy - 130)) * 4)
+        if pic.w != 2000 or pic.h <= table_rows or not (0.002 < dark < 0.3) or not is_dark(eight):
+            raise StepFailed(f"expected the table 2000 wide, a band with dark caption and inset "
+                             f"below its {table_rows} rows and the 8 ball at its place; got "
+                             f"{pic.w}x{pic.h}, {dark:.2%} dark in the band, {fmt(eight)} at the 8")
+        self.passed.append(("Export Picture in the board's panel writes the table alone",
+                            "92-board-exported-picture.png",
+                            [f"{pic.w}x{pic.h}, the band under the table's {table_rows} rows "
+                             f"{dark:.1%} dark (caption and inset)", f"{fmt(eight)} at the 8 ball"]))
+        app.stop()
+
+        app, _ = self.start_app(display, "board-export-2", home=home, args=[str(exported[0])])
+        self.expect("the exported picture named at start opens its sketch", "93-board-reopened", app, [
+            ("the 8 ball where it was put", self.ring(app, p8, 4, lambda v: not is_cloth(v))),
+            ("no 8 ball in the tray", self.pixel_is(app, at.rack(7), lambda v: not is_dark(v))),
         ], timeout=10)
         app.stop()
 
