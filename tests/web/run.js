@@ -1417,6 +1417,69 @@ async function refusedStoredSketch(t, content, fresh, what, doc) {
   return answered;
 }
 
+// The library's sketch files as a tab's file system holds them, by name.
+async function sketchFiles(t) {
+  return t.page.evaluate((dir) => {
+    const out = {};
+    try {
+      for (const name of FS.readdir(dir)) {
+        if (/^s-[a-z0-9-]+\.json$/.test(name)) out[name] = FS.readFile(dir + '/' + name, { encoding: 'utf8' });
+      }
+    } catch (e) { /* no folder yet */ }
+    return out;
+  }, LIBRARY_DIR);
+}
+
+// Two tabs of the app in one profile: the second, continuing the sketch the
+// first has open, opens a copy and says so, and writes into the copy alone,
+// so both sketches survive.
+async function twoTabs(t, content) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const at = places(cx, cy);
+  await titleAndBoard(t, content);
+  await t.drag(at.rack(7), [cx + 100, cy + 20]);
+  if (!await waitFor(async () => Object.keys(await sketchFiles(t)).length === 1 || null, 5000)) {
+    throw new StepFailed('the first tab kept no sketch within 5 s of a drag');
+  }
+  await sleep(800);  // its last autosave and IndexedDB write
+  const [[firstName, firstDoc]] = Object.entries(await sketchFiles(t));
+  const page = await t.context.newPage();
+  const t2 = new Session(t.browser, t.context, page, await page.createCDPSession(), t.device,
+    path.join(t.out, 'second-tab'), t.url);
+  fs.mkdirSync(t2.out, { recursive: true });
+  try {
+    await t2.prepare(t.metrics);
+    await t2.load();
+    const plate = [cx - 145, cy + 117, cx - 65, cy + 133];
+    const title = await t2.expect("the second tab offers 'Continue'", 'second-title', [
+      ["'Continue': dark letters on a light button", region(plate, isLight, 0.4, 1, null, 'light')],
+      ['dark letters of Continue', region(plate, isDark, 0.05, 1, null, 'dark')],
+    ], 10000);
+    await t2.tap([cx - 105, cy + 125]);
+    const [, panel] = await waitAlert(t2, content, cx, cy, 'Opened a Copy', 'open in another', 'second-copy', title);
+    await t2.tap([cx, panel[1] - 22]);
+    await t2.expect('the copy shows the first tab\'s sketch', 'second-board', [
+      ['the 8 ball where the first tab put it', ring([cx + 100, cy + 20], 6, isDark)],
+    ]);
+    const before = await sketchFiles(t2);
+    await t2.drag(at.rack(3), [cx - 120, cy + 40]);
+    if (!await waitFor(async () => {
+      const now = await sketchFiles(t2);
+      return (Object.keys(now).length === 2 && JSON.stringify(now) !== JSON.stringify(before)) || null;
+    }, 5000)) {
+      throw new StepFailed(`the second tab wrote no copy: ${Object.keys(await sketchFiles(t2)).join(', ')}`);
+    }
+    const files = await sketchFiles(t2);
+    if (files[firstName] !== firstDoc) throw new StepFailed('the second tab wrote over the first tab\'s sketch');
+    if ((await sketchFiles(t))[firstName] !== firstDoc) throw new StepFailed('the first tab\'s sketch changed');
+    t.passed.push(...t2.passed);
+    t.passed.push(['two tabs never write one sketch', '-',
+      [`the second tab opened a copy and said so`, `the first tab's ${firstName} as it wrote it`]]);
+  } finally {
+    await page.close();
+  }
+}
+
 async function measureLoad(browser, url, device, throttled) {
   const context = await browser.createBrowserContext();
   try {
@@ -1753,6 +1816,14 @@ async function main() {
         await sketchesScreen(t, DEVICES.phone.content);
         await framesChecked(t);
       } finally { report.push(['phone, the sketches screen', t]); await t.close(); }
+    },
+    // Two tabs on one sketch.
+    tabs: async () => {
+      const t = await Session.open(browser, DEVICES.phone, path.join(out, 'tabs'), server.url);
+      try {
+        await t.load();
+        await twoTabs(t, DEVICES.phone.content);
+      } finally { report.push(['phone, two tabs on one sketch', t]); await t.close(); }
     },
     // Two common phone screens, one held upright first, the other turned first.
     screens: async () => {
