@@ -1,9 +1,7 @@
-// The renderer's caches of finished work (see renderer.h for what they are for).
-//
-// Each frame the display tree is flattened into draw items, in drawing order:
-// a visible object that is not a group, or a run — consecutive settled siblings
-// of one group, taken as one item. Each item carries its device transform, its
-// opacity and a fingerprint of what it draws (a run: of which objects it holds).
+// The renderer's caches of finished work, and the choice of how each frame is
+// drawn from them (the words are renderer.h's). Each frame the display tree
+// is flattened into draw items (draw_items.h); the rules below say which
+// cache draws which of them.
 //
 // Runs: the four runs with the most members are drawn from textures. A run is
 // rasterised once with its group's device transform and opacity, over what its
