@@ -3,27 +3,20 @@
 // is flattened into draw items (draw_items.h); the rules below say which
 // cache draws which of them.
 //
-// Runs: the four runs with the most members are drawn from textures. A run is
-// rasterised once with its group's device transform and opacity, over what its
-// members cover, as far as half the output's size beyond the output on each
-// side; while the transform only moves by whole pixels (a pan) within that
-// reach, it is drawn from there; while members are only added at its end, only
-// they are drawn into it; any other change rasterises it anew. Members added
-// beyond what the texture holds draw it anew too, grown to what it held and
-// they cover and an eighth of the output more on each side (never more than the
-// output and what the members cover), so that the next ones nearby fit; drawn
-// anew in the same view it keeps what it held. The texture is
-// first cleared to the run's one colour at zero opacity and composited once, as
-// a run is drawn without the cache (Renderer::drawRunOf); a run whose members draw in
-// more than one colour (pictures, text, gradients, mixed paints) is drawn member
-// by member instead. Textures of runs not drawn for kForgetFrames frames are
-// freed.
+// Runs: the longest runs are drawn from textures (run_textures.h).
 //
 // Base: given the colour the target was cleared to, the items below the lowest
 // one that changed since the last frame are kept drawn in one opaque texture of
 // the output's size. A frame copies it and draws the items above it; items that
 // stayed unchanged for a frame are added to it, and a change below its top
 // draws it anew from the background up.
+//
+// Composite: the items below those that change from frame to frame, drawn
+// into one opaque texture and copied whole; up to kMaxMoving changing items
+// are drawn over it where they lie, and what is new, changed or gone since it
+// was drawn is drawn over it clipped, until that is more than drawing it anew.
+// A pan (an opaque picture as large as a quarter of the output, and its group
+// after it, moved by whole pixels) copies it moved.
 //
 // Retained frame: when the target holds the frame this cache drew last, each
 // item of this frame is matched to the last frame's (by object, run start and
@@ -38,10 +31,9 @@
 // guides, label and the ball itself change every frame) copies from the
 // composite only where the last frame drew over it, not the whole output.
 //
-// Limits: a pan by a fraction of a pixel, or beyond the reach of a run's
-// texture, rasterises it anew; a run's texture is up to four times the output's
-// size while the content reaches beyond the output (zoomed in). Fingerprints
-// are 64-bit hashes (see scene_signature.h).
+// Limits: the composite is up to four times the output's size while the
+// content reaches beyond the output (zoomed in). Fingerprints are 64-bit
+// hashes (see scene_signature.h).
 #pragma once
 
 #include <SDL.h>
@@ -53,6 +45,7 @@
 #include "damage.h"
 #include "display/display.h"
 #include "draw_items.h"
+#include "run_textures.h"
 
 namespace sdl2 {
 
@@ -60,7 +53,7 @@ class ItemPainter;
 
 class DrawCache {
  public:
-  static constexpr std::size_t kMaxRuns = 4;
+  static constexpr std::size_t kMaxRuns = RunTextures::kMaxRuns;
   static constexpr std::uint64_t kForgetFrames = 120;
   // This frame's items are matched to the last frame's in order, each among
   // the next this many not yet matched: more removed or restacked at once and
@@ -175,51 +168,9 @@ class DrawCache {
   static constexpr long long kSmallPart = 4;
   // More new items on top than this, and they are damage like the rest.
   static constexpr std::size_t kMaxOnTop = 64;
-  struct Run {
-    SDL_Texture* texture = nullptr;
-    int texW = 0;
-    int texH = 0;
-    bool valid = false;
-    bool mixed = false;  // members of several colours: drawn member by member
-    core::Handle group;
-    std::vector<core::Handle> members;  // as rasterised, with their children's revisions
-    std::vector<std::uint64_t> revisions;
-    std::uint64_t memberKey = 0;  // DrawItem::memberKey of a run of just these members
-    core::Affine world;           // the group's device transform when rasterised
-    double alpha = 0;
-    int outW = 0;
-    int outH = 0;
-    SDL_Color colour{};
-    bool haveColour = false;
-    // In the output's pixels as they were when rasterised: what the texture
-    // holds (its pixel (0, 0) is the area's corner) and what the members cover.
-    SDL_Rect area{};
-    SDL_Rect content{};
-    int dx = 0;  // whole pixels the members moved since (a pan)
-    int dy = 0;
-    std::uint64_t lastUsed = 0;
-    // Brought up to date this frame for an item and view: drawn again (an
-    // area drawn anew) it needs no second look.
-    std::uint64_t preparedHash = 0;
-    SDL_Rect preparedView{};
-    bool prepared = false;
-  };
 
-  void assignRuns();
   void hideCoveredPictures();
   void drawItem(const DrawItem& item);
-  // Brings the run's texture up to date with the item; false when the run is
-  // drawn member by member.
-  bool prepareRun(Run& run, const DrawItem& item);
-  bool bringRunUpToDate(Run& run, const DrawItem& item);
-  bool runMatches(const Run& run, const DrawItem& item) const;
-  // `kept`: what the run's texture held, in this frame's pixels, when it is
-  // drawn anew in the same view; empty otherwise.
-  bool rasterise(Run& run, const DrawItem& item, const SDL_Rect& kept);
-  // The pixels a run's texture holds, given what its members cover.
-  SDL_Rect rasterArea(const SDL_Rect& content, const SDL_Rect& kept) const;
-  void drawRun(const Run& run);
-  void drawMembers(const DrawItem& item, std::size_t from, const core::Affine& world);
   bool prepareBase(std::uint64_t key, std::size_t stable, const core::Color& background);
   // Whether the composite stands in for the items below its end this frame;
   // (dx, dy) is how far its moving part moved since it was drawn.
@@ -289,7 +240,7 @@ class DrawCache {
   std::uint64_t m_frame = 0;
   std::vector<DrawItem> m_items;
   Flattener m_flattener;
-  std::vector<std::size_t> m_runItems;
+  RunTextures m_runTextures{m_r};
   struct Opaque {
     std::size_t item;
     SDL_FRect rect;
@@ -318,7 +269,6 @@ class DrawCache {
   SDL_Rect m_view{};
   int m_shiftX = 0;
   int m_shiftY = 0;
-  Run m_runs[kMaxRuns];
 
   SDL_Texture* m_base = nullptr;
   int m_baseW = 0;
