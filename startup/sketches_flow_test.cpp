@@ -7,6 +7,7 @@
 #include "board/board_scene.h"
 #include "board/notes.h"
 #include "board/panel.h"
+#include "board/sketch_link.h"
 #include "null_services.h"
 #include "startup/sketches_screen.h"
 #include "startup/startup.h"
@@ -171,6 +172,31 @@ TEST_F(Flow, ExportPictureSavesTheTableOfTheCardsSketch) {
   ASSERT_FALSE(backend.alerts.shown.empty());
   EXPECT_EQ(backend.alerts.shown.back().title, "Success");
   EXPECT_EQ(rt.scenes.current(), startup::kSketchesScene);
+}
+
+TEST_F(Flow, ShareLinkInAPageOffersTheLinkOfTheCardsSketch) {
+  backend.page.hasPage = true;
+  const std::string doc = board::aSketch(250, "shared drill");
+  library.add(doc, "Shared drill");
+  start();
+  tap(onStage("sketchesButton"));
+  startup::SketchesScreen* s = session.sketchesScreen();
+  ASSERT_TRUE(s);
+  startup::openCardMenu(*s, 1);
+  ASSERT_TRUE(s->sheet);
+  core::Handle share;
+  for (core::Handle h : s->sheet->rows) {
+    if (rt.display.get(h)->name.str() == "sheetRow:Share Link") share = h;
+  }
+  ASSERT_TRUE(rt.display.alive(share)) << "no Share Link in a page";
+  tap(rt.display.get(share));
+  settle();
+  ASSERT_EQ(backend.page.offered.size(), 1u);
+  const board::LinkResult opened = board::documentFromLink(backend.page.offered[0]);
+  ASSERT_TRUE(opened.ok) << opened.error;
+  EXPECT_EQ(board::linkFragment(opened.text).text, board::linkFragment(doc).text);
+  ASSERT_FALSE(backend.alerts.shown.empty());
+  EXPECT_EQ(backend.alerts.shown.back().title, "Link Copied");
 }
 
 TEST_F(Flow, ASketchOpenElsewhereOpensAsACopyAndSaysSo) {

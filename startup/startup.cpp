@@ -7,6 +7,7 @@
 #include "board/autosave.h"
 #include "board/board_scene.h"
 #include "board/notes.h"
+#include "board/share_link.h"
 #include "board/sketch_document.h"
 #include "board/sketch_link.h"
 #include "board/table_picture.h"
@@ -235,6 +236,17 @@ void exportFromLibrary(core::Runtime& rt, const std::string& id) {
   });
 }
 
+// Share Link of a card: the library's document of `id` offered as a link.
+void shareFromLibrary(core::Runtime& rt, const std::string& id) {
+  rt.services.library.read(id, [&rt](const core::LibrarySketch& got) {
+    if (!got.found) {
+      rt.services.alerts.show("Cannot Share", got.error, {"OK"});
+      return;
+    }
+    board::shareLink(rt, got.document);
+  });
+}
+
 // Registers the board and the sketches screen, as at the start and after every
 // reset of the runtime.
 void registerScreens(core::Runtime& rt, Session::State& s) {
@@ -274,6 +286,12 @@ void registerScreens(core::Runtime& rt, Session::State& s) {
     };
   }
   hooks.shareLink = s.shareLink;
+  // Links are shared where the app runs in a page.
+  if (!hooks.shareLink && rt.services.page.available()) {
+    hooks.shareLink = [&rt, later](const std::string& id) {
+      later([&rt, id](Session::State&) { shareFromLibrary(rt, id); });
+    };
+  }
   s.sketches = registerSketchesScene(rt, std::move(hooks), s.thumbnails);
 }
 
@@ -337,7 +355,7 @@ void Session::setSketchActions(std::function<void(const std::string&)> exportPic
   m_state->shareLink = std::move(shareLink);
   if (m_state->sketches) {
     if (m_state->exportPicture) m_state->sketches->hooks.exportPicture = m_state->exportPicture;
-    m_state->sketches->hooks.shareLink = m_state->shareLink;
+    if (m_state->shareLink) m_state->sketches->hooks.shareLink = m_state->shareLink;
   }
 }
 
