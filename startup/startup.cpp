@@ -236,7 +236,8 @@ void exportFromLibrary(core::Runtime& rt, const std::string& id) {
   });
 }
 
-// Share Link of a card: the library's document of `id` offered as a link.
+// Share Link of a sketch of the library. Asked while the touch that chose it
+// ends, so that the page may still offer the link with the share sheet.
 void shareFromLibrary(core::Runtime& rt, const std::string& id) {
   rt.services.library.read(id, [&rt](const core::LibrarySketch& got) {
     if (!got.found) {
@@ -286,11 +287,8 @@ void registerScreens(core::Runtime& rt, Session::State& s) {
     };
   }
   hooks.shareLink = s.shareLink;
-  // Links are shared where the app runs in a page.
   if (!hooks.shareLink && rt.services.page.available()) {
-    hooks.shareLink = [&rt, later](const std::string& id) {
-      later([&rt, id](Session::State&) { shareFromLibrary(rt, id); });
-    };
+    hooks.shareLink = [&rt](const std::string& id) { shareFromLibrary(rt, id); };
   }
   s.sketches = registerSketchesScene(rt, std::move(hooks), s.thumbnails);
 }

@@ -89,8 +89,9 @@ class Session {
   // whose sketch is kept first. At the next frame: it may be asked from a touch.
   void showSketches(core::Runtime& rt);
   // What the sketch cards' "Export Picture" and "Share Link" do with a
-  // sketch's id. Without a Share Link its entry is left out of the card's
-  // menu; Export Picture exports the table alone unless another is given.
+  // sketch's id, in place of what they do unless given: the table alone
+  // exported, and (where the app runs in a page; elsewhere the entry is left
+  // out) the sketch shared as a link.
   void setSketchActions(std::function<void(const std::string& id)> exportPicture,
                         std::function<void(const std::string& id)> shareLink);
   // The sketches screen of this session (registered with the board), or null.
