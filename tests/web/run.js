@@ -1593,7 +1593,8 @@ async function actionSheet(t, content, at, name, words) {
 // Three sketches made on the board are found on the sketches screen, the last
 // changed first; one is renamed (the phone's keyboard through the text
 // bridge), one duplicated, the copy deleted after asking and brought back from
-// Deleted, and a card opens its sketch.
+// Deleted, one shared as a link (opened in another tab), and a card opens its
+// sketch.
 async function sketchesScreen(t, content) {
   const [cx, cy] = [content[0] / 2, content[1] / 2];
   const at = places(cx, cy);
@@ -1632,7 +1633,7 @@ async function sketchesScreen(t, content) {
   fs.copyFileSync(listed.file, path.join(t.out, 'sketches-screen.png'));
 
   // Rename "Safety": its menu, Rename, the keyboard through the text bridge.
-  let [panel, text] = await actionSheet(t, content, grid.menu(2), 'sketches-menu', ['Rename', 'Duplicate', 'Delete']);
+  let [panel, text] = await actionSheet(t, content, grid.menu(2), 'sketches-menu', ['Rename', 'Duplicate', 'Export Picture', 'Share Link', 'Delete']);
   let rows = 4 + (text.toLowerCase().includes('export') ? 1 : 0) + (text.toLowerCase().includes('share') ? 1 : 0);
   await t.tap(sheetRow(cx, panel, rows, 0));
   await sleep(400);
@@ -1670,6 +1671,39 @@ async function sketchesScreen(t, content) {
     ["card 1: 'Break drill (copy)'", cardNamed(grid, 1, 'Break drill (copy)')],
     ["card 3: 'Safety on the nine'", cardNamed(grid, 3, 'Safety on the nine')],
   ], 6000);
+
+  // Share Link of "Safety on the nine" from its menu: the link on the clipboard
+  // (no share sheet here), and opened in a new tab of another profile it shows
+  // that sketch.
+  await t.page.evaluate(() => {
+    window.copied = [];
+    delete navigator.share;
+    Object.defineProperty(navigator, 'clipboard', {
+      configurable: true,
+      value: { writeText: async (text) => { window.copied.push(text); } },
+    });
+  });
+  const restored = await t.shoot('sketches-before-share');
+  [panel, text] = await actionSheet(t, content, grid.menu(3), 'sketches-menu-4', ['Share Link']);
+  await t.tap(sheetRow(cx, panel, rows, 3));
+  const [, sheet] = await waitAlert(t, content, cx, cy, 'Link Copied', 'clipboard',
+    `${String(++t.n).padStart(2, '0')}-sketches-link-copied`, restored);
+  const copied = await t.page.evaluate(() => window.copied);
+  if (copied.length !== 1 || !copied[0].includes('#s=')) {
+    throw new StepFailed(`expected one link with the sketch in its fragment on the clipboard; got ${JSON.stringify(copied)}`);
+  }
+  t.passed.push(["a card's Share Link puts its sketch's link on the clipboard", '-', [`${copied[0].length} characters`]]);
+  await t.tap([cx, sheet[1] - 22]);
+  await sleep(300);
+  const t2 = await Session.open(t.browser, DEVICES.phone, path.join(t.out, 'linked'), copied[0]);
+  try {
+    await t2.load();
+    await t2.expect("the card's link opened in a new tab shows its sketch", 'sketches-link-opened', [
+      ['its ball where it was put', ring(drills[1][2], 4, (v) => !isCloth(v))],
+      ['no ball where the others were', pixelIs(drills[0][2], isCloth)],
+    ], 10000);
+    t.passed.push(...t2.passed);
+  } finally { await t2.close(); }
 
   // A tap on "Safety on the nine" opens it on the board.
   await t.tap(grid.card(3));
