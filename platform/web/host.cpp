@@ -234,6 +234,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_open_file(const char* path) {
   using sdl2::g_host;
   if (!g_host || !g_host->backend || !path) return;
   g_host->backend->openFile(path);
+  sdl2::wake(*g_host);  // its reading runs between frames
 }
 
 // A link put into the page's address while the app runs (only its fragment
@@ -242,6 +243,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_open_link(const char* link) {
   using sdl2::g_host;
   if (!g_host || !g_host->backend || !link) return;
   g_host->backend->openLink(link);
+  sdl2::wake(*g_host);  // its reading runs between frames
 }
 
 // The test hook: a content point in CSS pixels of the canvas, through the

@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 
+// Wakes the browser's main loop (host.cpp): what the answer shows is drawn.
+extern "C" void shotboard_web_wake();
+
 // clang-format off
 EM_JS(char*, web_page_address, (), {
   return stringToNewUTF8(location.href.split('#')[0]);
@@ -76,4 +79,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_link_done(int token, int ok, 
   offered.copied = copied != 0;
   if (!offered.ok) offered.error = reason && *reason ? reason : "The link could not be shared.";
   sdl2::g_page->answer(token, offered);
+  shotboard_web_wake();
 }
