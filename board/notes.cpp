@@ -75,7 +75,10 @@ void saveScreen(Board& b) {
   // opened meanwhile): it reaches only the alerts, which outlive boards.
   core::AlertService& alerts = b.rt.services.alerts;
   Handle shot = b.rt.captureScreen(writeSketch(b), [&alerts](const core::CaptureResult& r) {
-    if (r.ok) {
+    if (r.ok && r.downloaded) {
+      // A browser without a share sheet for files: only a download was made.
+      alerts.show("Downloaded", "Screen Capture Downloaded as " + r.path, {"OK"});
+    } else if (r.ok) {
       alerts.show("Success", "Screen Capture Saved to Library", {"OK"});
     } else {
       alerts.show("Save Failed", "The picture could not be saved. " + r.error, {"OK"});

@@ -143,6 +143,17 @@ TEST_F(Notes, EachSaveWritesOnePictureAndShowsOneAlert) {
   EXPECT_FALSE(b().state.panelShown);
 }
 
+// A browser's download is no library: the alert says it was downloaded and
+// names the file.
+TEST_F(Notes, ADownloadSaysItWasDownloadedAndItsName) {
+  backend.capture.download = true;
+  press(b().saveButton);
+  ASSERT_EQ(backend.alerts.shown.size(), 1u);
+  EXPECT_EQ(backend.alerts.shown[0].title, "Downloaded");
+  EXPECT_EQ(backend.alerts.shown[0].message, "Screen Capture Downloaded as shotboard-1.png");
+  EXPECT_EQ(backend.alerts.shown[0].buttons, std::vector<std::string>{"OK"});
+}
+
 TEST_F(Notes, AFailedSaveSaysSoAndWritesNothing) {
   backend.capture.fail = true;
   backend.capture.failure = "Could not write to /home/u/Pictures/Shotboard: Permission denied";

@@ -97,10 +97,12 @@ class AlertService {
 // before captureToLibrary returns.
 struct CaptureResult {
   bool ok = false;
-  std::string path;   // where it was written
+  std::string path;   // where it was written (downloaded: the file's name)
   std::string error;  // why it failed, in words for the user
   int width = 0;      // the capture's size in pixels
   int height = 0;
+  // The picture went to the browser's downloads, not into a photo library.
+  bool downloaded = false;
 };
 class CaptureService {
  public:

@@ -170,7 +170,9 @@ void Capture::captureToLibrary(std::string sketch,
     r.error = failure;
   } else {
     r.ok = true;
-    r.path = "Pictures/Shotboard/capture-" + std::to_string(requests) + ".png";
+    r.downloaded = download;
+    r.path = download ? "shotboard-" + std::to_string(requests) + ".png"
+                      : "Pictures/Shotboard/capture-" + std::to_string(requests) + ".png";
     saved.push_back(r.path);
   }
   if (done) done(r);

@@ -98,6 +98,7 @@ class Capture : public core::CaptureService {
  public:
   int width = 1024, height = 640;
   bool fail = false;
+  bool download = false;  // answer as a browser's download does
   std::string failure = "the pictures folder could not be written";
   std::vector<std::string> saved;     // paths, one per successful capture
   std::vector<std::string> sketches;  // the document each request carried

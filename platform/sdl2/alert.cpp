@@ -72,19 +72,13 @@ void AlertSheet::show(const std::string& title, const std::string& message,
   Alert a{title, cutText(message, kMaxMessage), buttons};
   if (a.buttons.empty()) a.buttons.push_back("OK");
   m_queue.push_back(std::move(a));
-  if (m_queue.size() == 1) {
-    build();
-    ++m_revision;
-  }
+  if (m_queue.size() == 1) frontChanged();
 }
 
 void AlertSheet::showWaiting(const std::string& title, const std::string& message) {
   endWaiting();
   m_queue.push_back({title, cutText(message, kMaxMessage), {}});
-  if (m_queue.size() == 1) {
-    build();
-    ++m_revision;
-  }
+  if (m_queue.size() == 1) frontChanged();
 }
 
 void AlertSheet::endWaiting() {
@@ -96,8 +90,7 @@ void AlertSheet::endWaiting() {
   if (!front) return;
   m_pressedOn.reset();
   m_mousePressing = m_fingerPressing = false;
-  build();
-  ++m_revision;
+  frontChanged();
 }
 
 void AlertSheet::choose(std::size_t index) {
@@ -109,8 +102,13 @@ void AlertSheet::choose(std::size_t index) {
   // A press in progress belonged to the sheet that went.
   m_pressedOn.reset();
   m_mousePressing = m_fingerPressing = false;
+  frontChanged();
+}
+
+void AlertSheet::frontChanged() {
   build();
   ++m_revision;
+  if (active() && m_onShown) m_onShown(m_queue.front());
 }
 
 void AlertSheet::build() {

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +97,12 @@ class AlertSheet : public core::AlertService {
   };
   const std::vector<Choice>& choices() const { return m_choices; }
 
+  // Called with each sheet as it comes to show (once per sheet), so that a
+  // platform can say it in words too (a browser's live region for a screen reader).
+  void setShownListener(std::function<void(const Alert&)> listener) {
+    m_onShown = std::move(listener);
+  }
+
   // Moves on whenever what the sheet draws changes (shown, pressed, dismissed),
   // so that a loop that draws only on change knows to draw.
   std::uint64_t revision() const { return m_revision; }
@@ -105,6 +112,8 @@ class AlertSheet : public core::AlertService {
  private:
   void choose(std::size_t index);
   void build();  // the display objects of the current sheet
+  // The sheet in front changed (or went): laid out anew, drawn, and announced.
+  void frontChanged();
   std::optional<std::size_t> buttonAt(core::Point p) const;
   void setPressed(std::optional<std::size_t> i);
 
@@ -125,6 +134,7 @@ class AlertSheet : public core::AlertService {
   // The key that dismissed the last sheet, while it is held.
   std::optional<SDL_Scancode> m_heldKey;
   std::uint64_t m_revision = 0;
+  std::function<void(const Alert&)> m_onShown;
 };
 
 // `text` cut to at most `maxChars` UTF-8 characters, the last of them "…" when

@@ -290,6 +290,33 @@ TEST_F(AlertSheetTest, AWaitingSheetStaysUntilEndedAndKeepsTheBoardFromInput) {
   EXPECT_FALSE(sheet().active());
 }
 
+// Each sheet is announced once, as it comes to show, in the order they show; a
+// waiting sheet ended while in line behind another never is.
+TEST_F(AlertSheetTest, EachSheetIsAnnouncedAsItShows) {
+  std::vector<std::string> said;
+  sheet().setShownListener(
+      [&said](const AlertSheet::Alert& a) { said.push_back(a.title + ": " + a.message); });
+  alerts().show("First", "one", {});
+  alerts().show("Second", "two", {"Yes", "No"});
+  alerts().showWaiting("Opening\u2026", "");
+  alerts().endWaiting();
+  frames(1);
+  EXPECT_EQ(said, (std::vector<std::string>{"First: one"}));
+  key(SDLK_RETURN);
+  key(SDLK_RETURN, SDL_KEYUP);
+  frames(1);
+  EXPECT_EQ(said, (std::vector<std::string>{"First: one", "Second: two"}));
+  key(SDLK_RETURN);
+  key(SDLK_RETURN, SDL_KEYUP);
+  frames(1);
+  EXPECT_FALSE(sheet().active());
+  alerts().showWaiting("Opening\u2026", "a.png");
+  alerts().endWaiting();
+  EXPECT_EQ(said.size(), 3u);
+  EXPECT_EQ(said.back(), "Opening\u2026: a.png");
+  sheet().setShownListener(nullptr);
+}
+
 TEST_F(AlertSheetTest, TheSheetIsOnTheScreenButNotInACapture) {
   alerts().show("Success", "Screen Capture Saved to Library", {});
   frames(2);

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "sdl2/alert.h"
 #include "sdl2/render/frame_check.h"
 #include "text_bridge.h"
 #include "web_js.h"
@@ -113,6 +114,10 @@ bool started(WebHost& h) {
   SDL_AddEventWatch(watchEvents, &h);
   // A sound that ends wakes the loop, which then lets the page stop the audio.
   Mix_ChannelFinished([](int) { wake(*g_host); });
+  // The sheet is pixels on the canvas: its words go to the page's live region too.
+  h.backend->alertSheet().setShownListener([](const AlertSheet::Alert& a) {
+    web_js::announce(a.message.empty() ? a.title : a.title + ". " + a.message);
+  });
   h.backend->start();
   return true;
 }

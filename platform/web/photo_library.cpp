@@ -2,9 +2,9 @@
 // the user, with the share sheet where the browser shares files (a phone's
 // Photos, messages, mail) and as a download otherwise, named as on the desktop
 // (shotboard-YYYYMMDD-HHMMSS.png, local time). A save succeeds once the browser
-// took the file and fails, with the browser's reason, when it refused it or the
-// user dismissed the share sheet. The browser has no worker thread here: the
-// encoding runs at once, and the outcome comes back through pump() like the
+// took the file (a download says so, for it went to no library) and fails, with the browser's
+// reason, when it refused it or the user dismissed the share sheet. The browser has no worker
+// thread here: the encoding runs at once, and the outcome comes back through pump() like the
 // desktop's.
 #include "sdl2/desktop/photo_library.h"
 #include "sdl2/pictures/png_encode.h"
@@ -98,12 +98,13 @@ std::size_t PhotoLibrary::pending() {
 }  // namespace sdl2
 
 // The browser's answer to an offered file: ok, or the reason it was refused.
-extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_offer_done(int token, int ok,
+extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_offer_done(int token, int ok, int downloaded,
                                                               const char* reason) {
   auto it = sdl2::g_pending.find(token);
   if (it == sdl2::g_pending.end()) return;
   core::CaptureResult res;
   res.ok = ok != 0;
+  res.downloaded = res.ok && downloaded != 0;
   res.path = it->second.name;
   res.width = it->second.width;
   res.height = it->second.height;

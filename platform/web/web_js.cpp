@@ -30,6 +30,9 @@ EM_JS(void, web_persist, (), { Module.shotboardPage.persist(); });
 EM_JS(void, web_report_failure, (const char* message), {
   Module.shotboardPage.fail(UTF8ToString(message));
 });
+EM_JS(void, web_announce, (const char* text), {
+  Module.shotboardPage.announce(UTF8ToString(text));
+});
 EM_JS(void, web_first_frame, (), { Module.shotboardPage.firstFrame(); });
 EM_JS(void, web_want_audio, (int playing), { Module.shotboardPage.wantAudio(!!playing); });
 EM_JS(char*, web_check_frames_asked, (), {
@@ -102,6 +105,9 @@ void persist() {
 }
 void reportFailure(const std::string& message) {
   web_report_failure(message.c_str());
+}
+void announce(const std::string& text) {
+  web_announce(text.c_str());
 }
 void firstFrame() {
   web_first_frame();

@@ -43,6 +43,10 @@ std::string checkFramesAsked();
 // when it plays silence. Called after every step of the loop.
 void wantAudio(bool playing);
 
+// Puts `text` into the page's polite live region, which a screen reader reads
+// out when it is idle (each alert, as the canvas says nothing of its own).
+void announce(const std::string& text);
+
 // Tells the page that the first frame is on screen.
 void firstFrame();
 
@@ -59,7 +63,7 @@ void placeNote(double top, double bottom, double caretTop, double caretBottom);
 
 // Offers a finished PNG to the user: the share sheet where the browser has one
 // for files, else a download. The outcome comes back through
-// shotboard_web_offer_done(token, ok, reason).
+// shotboard_web_offer_done(token, ok, downloaded, reason).
 void offerFile(const unsigned char* data, int size, const std::string& name, int token);
 
 // The page's address when it came with a fragment (a link someone shared),

@@ -558,9 +558,10 @@ async function typicalUse(t, content) {
   const after = await t.page.evaluate(() => document.activeElement && document.activeElement.id);
   if (after === 'textbridge') throw new StepFailed('the text field kept the focus after the note box closed: the keyboard would stay');
 
-  // Save: the PNG is downloaded under the desktop's name and "Success" shows.
+  // Save: the PNG is downloaded under the desktop's name, and the sheet says it
+  // was downloaded (no photo library took it), in the live region too.
   await t.tap(at.save);
-  const [alert] = await waitAlert(t, content, cx, cy, 'Success', 'Saved', `${String(++t.n).padStart(2, '0')}-save-success`, noted);
+  const [alert] = await waitAlert(t, content, cx, cy, 'Downloaded', 'Downloaded as', `${String(++t.n).padStart(2, '0')}-save-downloaded`, noted);
   const files = await waitFor(() => {
     const f = fs.readdirSync(t.downloads).filter((n) => !n.endsWith('.crdownload'));
     return f.length ? f : null;
@@ -581,6 +582,7 @@ async function typicalUse(t, content) {
   if (savedShot.fraction(noteBox, darker, shotLine) < 0.04) bad.push('the note missing from the saved picture');
   if (bad.length) throw new StepFailed(`the saved picture differs from the screen:\n  ${bad.join('\n  ')}`);
   t.passed.push(['the saved PNG is the screen', files[0], ['the canvas size', 'balls, line, note and toolbar as on screen']]);
+  await announced(t, `Downloaded. Screen Capture Downloaded as ${files[0]}`);
   const sheet = findSheet(alert, content, cx);
   await t.tap([cx, sheet[1] - 22]);
   await t.expect('a tap on OK closes the sheet', 'sheet-closed', [
@@ -660,6 +662,7 @@ async function sharedSave(t, content, before) {
     throw new StepFailed(`expected one PNG named shotboard-YYYYMMDD-HHMMSS.png handed to the share sheet and no download; got ${JSON.stringify(shared)} (screenshot ${alert.file})`);
   }
   t.passed.push(['the share sheet takes the PNG', path.basename(alert.file), [`${shared[0].name}, ${shared[0].size} bytes, image/png`]]);
+  await announced(t, 'Success. Screen Capture Saved to Library');
   await t.tap([cx, panel[1] - 22]);
   await sleep(300);
   await t.page.evaluate(() => { window.shareAnswer = 'dismiss'; });
@@ -791,6 +794,19 @@ async function shareAndOpen(t, server) {
     await waitAlert(t2, content, cx, cy, 'Cannot Open', 'notes.png', `${String(++t2.n).padStart(2, '0')}-not-a-picture`, reset);
     await framesChecked(t2);
   } finally { t.passed.push(...t2.passed.map(([a, b, c]) => [`(new tab) ${a}`, b, c])); await t2.close(); }
+}
+
+// The page's polite live region says `text` (each alert goes there in words).
+async function announced(t, text) {
+  const said = await waitFor(() => t.page.evaluate((want) => {
+    const live = document.getElementById('announce');
+    return live && live.getAttribute('aria-live') === 'polite' && live.textContent === want ? want : null;
+  }, text), 3000);
+  if (!said) {
+    const now = await t.page.evaluate(() => (document.getElementById('announce') || {}).textContent);
+    throw new StepFailed(`the live region says ${JSON.stringify(now)}, not ${JSON.stringify(text)}`);
+  }
+  t.passed.push(['the alert in the polite live region', '-', [text]]);
 }
 
 // A refused download: "Save Failed" with the browser's reason, no file.
