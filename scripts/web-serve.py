@@ -5,13 +5,18 @@
 
 Files are sent precompressed where the folder has a copy the browser accepts
 (.br, then .gz), with the types a browser needs (application/wasm for the
-module, so that it compiles while it downloads). The page and the service
-worker are always revalidated; the rest may be cached briefly.
+module, so that it compiles while it downloads). A file whose name carries
+a hash of its content (index.0123456789ab.js) may be kept by the browser for a
+year, since another build gives another name; everything else (the page, the
+service worker, the manifest) is revalidated each time.
 """
 import argparse
 import http.server
 import os
+import re
 import sys
+
+HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z]+$")
 
 TYPES = {
     ".html": "text/html; charset=utf-8",
@@ -51,8 +56,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Vary", "Accept-Encoding")
         self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
         name = os.path.basename(path)
-        self.send_header("Cache-Control", "no-cache" if name in ("index.html", "sw.js")
-                         else "max-age=60")
+        self.send_header("Cache-Control", "public, max-age=31536000, immutable"
+                         if HASHED.search(name) else "no-cache")
         self.end_headers()
         return f
 

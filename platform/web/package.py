@@ -10,6 +10,10 @@
       Writes into APP, beside index.html/.js/.wasm/.data: two picture packs
       per variant (the title screen's and the board's), the icons, the manifest and the service worker, then a gzip and
       (with Debian's brotli) a brotli copy of every file for the server.
+      The files the page fetches get a copy named with a hash of their content
+      (index.0123456789ab.js), which index.html, the manifest and the service
+      worker name instead, so that a server may let browsers keep them for
+      good (scripts/web-serve.py does): a new build gets new names.
 
 A picture pack holds pictures of one variant (the plain ones, "1x", or @2x or
 @4x): the title pack those the title screen draws (TITLE_PICTURES), which the
@@ -26,6 +30,7 @@ import gzip
 import hashlib
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -208,6 +213,39 @@ def pack(images, variant, which):
     return struct.pack("<I", len(head)) + head + b"".join(blobs)
 
 
+# A name with a content hash: stem.0123456789ab.ext.
+HASHED_NAME = re.compile(r"^(.+)\.[0-9a-f]{12}(\.[a-z]+)$")
+
+
+def hashed(app, names):
+    """{name: its content-hashed name} for the files `names` in `app`, each
+    copied under that name; copies of earlier builds are removed."""
+    files = {}
+    for name in names:
+        data = read(os.path.join(app, name))
+        stem, ext = os.path.splitext(name)
+        files[name] = "%s.%s%s" % (stem, hashlib.sha256(data).hexdigest()[:12], ext)
+        write_if_changed(os.path.join(app, files[name]), data)
+    current = set(files.values())
+    for n in os.listdir(app):
+        base = n[:-3] if n.endswith((".gz", ".br")) else n
+        m = HASHED_NAME.match(base)
+        if m and m.group(1) + m.group(2) in files and base not in current:
+            os.remove(os.path.join(app, n))
+    return files
+
+
+def named(text, files, after):
+    """`text` with every name in `files` that stands in double quotes right
+    after `after` (a pattern) replaced by its hashed name; a name hashed
+    before is replaced too."""
+    for name, new in files.items():
+        stem, ext = os.path.splitext(name)
+        text = re.sub(r'(%s")%s(?:\.[0-9a-f]{12})?%s"' % (after, re.escape(stem), re.escape(ext)),
+                      lambda m: m.group(1) + new + '"', text)
+    return text
+
+
 def finish(source, app):
     images = os.path.join(source, "assets", "images")
     packs = []
@@ -227,14 +265,27 @@ def finish(source, app):
             subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", out, icon],
                            check=True)
     web = os.path.dirname(os.path.abspath(__file__))
-    shutil.copy2(os.path.join(web, "manifest.webmanifest"), app)
+    icons = ["icon-32.png", "icon-192.png", "icon-512.png"]
+    files = hashed(app, ["index.js", "index.wasm", "index.data"] + icons + packs)
+    with open(os.path.join(web, "manifest.webmanifest"), encoding="utf-8") as f:
+        write_if_changed(os.path.join(app, "manifest.webmanifest"),
+                         named(f.read(), files, r'"src": ').encode())
+    # The page names the hashed files: its script and icons in its markup, the
+    # rest in the map its code fetches by.
+    page = os.path.join(app, "index.html")
+    with open(page, encoding="utf-8") as f:
+        html = named(f.read(), files, r'\b(?:src|href)=')
+    html = re.sub(r"/\*files\*/.*?/\*end\*/",
+                  lambda m: "/*files*/" + json.dumps(files, sort_keys=True) + "/*end*/", html,
+                  flags=re.S)
+    write_if_changed(page, html.encode())
 
     # The service worker caches these on install; its version changes with them,
     # so an update replaces the whole cached app at once.
-    core = ["index.html", "index.js", "index.wasm", "index.data", "manifest.webmanifest",
-            "icon-32.png", "icon-192.png", "icon-512.png"]
+    core = ["index.html", "manifest.webmanifest"] + [
+        files[n] for n in ["index.js", "index.wasm", "index.data"] + icons]
     digest = hashlib.sha256()
-    for name in core + packs:
+    for name in core + [files[p] for p in packs]:
         with open(os.path.join(app, name), "rb") as f:
             digest.update(f.read())
     with open(os.path.join(web, "sw.js"), encoding="utf-8") as f:

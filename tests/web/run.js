@@ -9,10 +9,12 @@
 // to pixels through the app's own test hook (window.shotboardTest.toCss), so
 // the suite never recomputes the letterbox.
 //
-//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|touch|tablet|late|offline|rotate|screens|stored|idle|load]
+//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|touch|tablet|late|offline|rotate|screens|lighthouse|stored|idle|load]
 //
 // Screenshots land in DIR (default APP_FOLDER/../web-tests/<device>/), one per
-// step. Prints the load figures as a table of targets. Exits 0 when every step
+// step. Prints the Lighthouse scores (a run of its mobile profile, which must
+// score 100 in Accessibility, Best Practices and SEO) and the load figures as
+// a table of targets. Exits 0 when every step
 // passed, 1 on the first failed step. When Chromium cannot start it prints why:
 // in CI (CI set, not "false" or "0") as a FAIL line and exits 1, since a suite
 // that never ran proves nothing there; elsewhere as a SKIP line and exits 0.
@@ -1199,7 +1201,7 @@ async function laterPictures(t, content) {
   const [cx, cy] = [content[0] / 2, content[1] / 2];
   const held = [];
   // The phone's own variant; the plain pictures, fetched beside it, stand in.
-  await t.cdp.send('Fetch.enable', { patterns: [{ urlPattern: '*pictures-4x-board.pack*' }] });
+  await t.cdp.send('Fetch.enable', { patterns: [{ urlPattern: '*pictures-4x-board.*' }] });
   t.cdp.on('Fetch.requestPaused', (e) => held.push(e.requestId));
   await t.load();
   const plain = await titleAndBoard(t, content);
@@ -1528,6 +1530,61 @@ async function measureLoad(browser, url, device, throttled) {
   }
 }
 
+// ---------------------------------------------------------------- Lighthouse
+
+// Lighthouse's mobile run (its own phone, 412x823 @1.75, simulated slow network
+// and CPU) on the app, in the suite's Chromium. Gives each category's score (0
+// to 100, null where it has none: a page drawn on a canvas has no largest
+// contentful paint, so Performance has no score) with the audits that fell
+// short, and the score of the long cache lifetime audit.
+const LIGHTHOUSE_CATEGORIES = ['accessibility', 'best-practices', 'seo'];
+
+// The page names its files by content-hashed names, each of which the server
+// lets a browser keep for a year; the page itself and the service worker are
+// revalidated every time.
+async function longLivedFiles(url, report) {
+  const get = async (name) => {
+    const r = await fetch(new URL(name, url));
+    return { status: r.status, cache: r.headers.get('cache-control') || '', text: await r.text() };
+  };
+  const page = await get('');
+  const map = /\/\*files\*\/(.*?)\/\*end\*\//s.exec(page.text);
+  const files = map ? JSON.parse(map[1]) : {};
+  const script = /<script[^>]* src="([^"]+)"/.exec(page.text);
+  const names = [...new Set([...Object.values(files), ...(script ? [script[1]] : [])])];
+  const bad = [];
+  if (!names.length || !script || !/^index\.[0-9a-f]{12}\.js$/.test(script[1])) bad.push(`the page's script is ${script && script[1]}`);
+  for (const name of names) {
+    const r = await get(name);
+    if (r.status !== 200 || !/max-age=31536000/.test(r.cache) || !/^[^.]+\.[0-9a-f]{12}\.[a-z]+$/.test(name)) {
+      bad.push(`${name}: ${r.status}, Cache-Control "${r.cache}"`);
+    }
+  }
+  for (const name of ['', 'sw.js']) {
+    const r = await get(name);
+    if (r.cache !== 'no-cache') bad.push(`${name || 'the page'}: Cache-Control "${r.cache}"`);
+  }
+  if (bad.length) throw new StepFailed(`files without a content-hashed name and a long lifetime:\n  ${bad.join('\n  ')}`);
+  report.push(['the served files', { out: null, passed: [[`${names.length} content-hashed files kept for a year, the page and the service worker revalidated`, '-', names]] }]);
+}
+async function lighthouseRun(browser, url) {
+  const { pathToFileURL } = require('url');
+  const { default: lighthouse } = await import(pathToFileURL(require.resolve('lighthouse')).href);
+  const port = Number(new URL(browser.wsEndpoint()).port);
+  const run = await lighthouse(url, { port, output: 'json', logLevel: 'error' });
+  const lhr = run.lhr;
+  const categories = Object.values(lhr.categories).map((c) => ({
+    id: c.id,
+    title: c.title,
+    score: c.score === null ? null : Math.round(c.score * 100),
+    short: c.auditRefs.filter((r) => r.weight > 0 && lhr.audits[r.id].score !== null && lhr.audits[r.id].score < 1)
+      .map((r) => `${r.id} (${lhr.audits[r.id].score})`),
+  }));
+  const cache = lhr.audits['uses-long-cache-ttl'];
+  return { version: lhr.lighthouseVersion, categories, cache: cache ? cache.score : null,
+    warnings: lhr.runWarnings || [] };
+}
+
 // ---------------------------------------------------------------- main
 
 // ---------------------------------------------------------------- the sketches screen
@@ -1761,6 +1818,7 @@ async function main() {
   const started = Date.now();
   const report = [];
   const answers = [];  // [what, ms]: how long a refused stored sketch took to answer
+  let lighthouseScores = null;
   let failure = null;
   const runs = {
     phone: async () => {
@@ -1889,6 +1947,16 @@ async function main() {
     idle: async () => {
       await idleFigures(server.url, path.join(out, 'idle'));
     },
+    lighthouse: async () => {
+      await longLivedFiles(server.url, report);
+      lighthouseScores = await lighthouseRun(browser, server.url);
+      const low = lighthouseScores.categories.filter((c) => LIGHTHOUSE_CATEGORIES.includes(c.id) && c.score !== 100);
+      const missing = LIGHTHOUSE_CATEGORIES.filter((id) => !lighthouseScores.categories.some((c) => c.id === id));
+      if (low.length || missing.length) {
+        throw new StepFailed(`Lighthouse below 100: ${low.map((c) => `${c.title} ${c.score}: ${c.short.join(', ')}`).join('; ')}` +
+          (missing.length ? `; no score for ${missing.join(', ')}` : ''));
+      }
+    },
     // Stored sketches the app refuses, put into the browser's storage.
     stored: async () => {
       const d = DEVICES.phone;
@@ -1917,11 +1985,21 @@ async function main() {
     try { await fn(); } catch (e) { failure = e; break; }
   }
   for (const [what, t] of report) {
-    console.log(`\n${what}: screenshots in ${t.out}`);
+    console.log(`\n${what}${t.out ? `: screenshots in ${t.out}` : ''}`);
     for (const [step, shot, checks] of t.passed) {
       console.log(`ok   ${step}  [${shot}]`);
       for (const c of checks) console.log(`       - ${c}`);
     }
+  }
+  if (lighthouseScores) {
+    const l = lighthouseScores;
+    console.log(`\nLighthouse ${l.version}, mobile (must be 100: ${LIGHTHOUSE_CATEGORIES.join(', ')}):`);
+    for (const c of l.categories) {
+      console.log(`  ${c.title.padEnd(16)} ${c.score === null ? 'no score' : String(c.score).padStart(3)}` +
+        `${c.short.length ? `  short: ${c.short.join(', ')}` : ''}`);
+    }
+    console.log(`  long cache lifetime (uses-long-cache-ttl): ${l.cache}`);
+    for (const w of l.warnings) console.log(`  warning: ${w}`);
   }
   if (answers.length) {
     console.log('\nrefused stored sketches (ms from the page\'s start):');
