@@ -1941,7 +1941,11 @@ async function main() {
         const t = await Session.open(browser, d, path.join(out, `screen-${m.w}x${m.h}`), server.url, m);
         try {
           await turnedScreen(t, d.content, m);
-        } finally { report.push([`phone ${m.w}x${m.h} @${m.dpr} and turned`, t]); await t.close(); }
+        } finally {
+          report.push([`phone ${m.w}x${m.h} @${m.dpr} and turned`, t]);
+          await t.close();
+          await sleep(500);  // the closed context's service worker winds down first
+        }
       }
     },
     idle: async () => {
