@@ -77,10 +77,16 @@ core::Handle plateButton(core::Runtime& rt, core::Handle parent, const std::stri
   return core::newRoundedButton(rt, parent, o);
 }
 
-// The entry's sketch, or null for the new-sketch card.
+// The entry's sketch, or null for the cards that act (new sketch, open picture).
 const core::SketchInfo* entryAt(const SketchesScreen& s, std::size_t i) {
   if (s.showingDeleted) return i < s.removed.size() ? &s.removed[i] : nullptr;
-  return i > 0 && i <= s.sketches.size() ? &s.sketches[i - 1] : nullptr;
+  const std::size_t lead = leadingCards(s);
+  return i >= lead && i - lead < s.sketches.size() ? &s.sketches[i - lead] : nullptr;
+}
+
+// The card for opening a saved picture, second in the list where it is offered.
+bool isOpenPictureCard(const SketchesScreen& s, std::size_t i) {
+  return !s.showingDeleted && s.hooks.openPicture && i == 1;
 }
 
 std::size_t slotCount(const SketchesScreen& s) {
@@ -142,8 +148,10 @@ void bindCard(SketchesScreen& s, SketchesScreen::Card& c, std::size_t index) {
   core::Display& d = s.rt.display;
   const SketchesLayout& l = s.layout;
   const core::SketchInfo* info = entryAt(s, index);
-  const std::string key =
-      info ? info->id + "@" + std::to_string(info->changed) + "|" + info->name : std::string("new");
+  const bool openCard = isOpenPictureCard(s, index);
+  const std::string key = info ? info->id + "@" + std::to_string(info->changed) + "|" + info->name
+                          : openCard ? std::string("open")
+                                     : std::string("new");
   const core::Bounds box = cardBox(l, index);
   core::Object* g = d.get(c.group);
   g->x = box.left;
@@ -154,14 +162,19 @@ void bindCard(SketchesScreen& s, SketchesScreen::Card& c, std::size_t index) {
   const bool sameSketch = c.bound == key;
   c.index = index;
   c.bound = key;
-  const std::string name = info ? info->name : std::string("New Sketch");
+  const std::string name = info       ? info->name
+                           : openCard ? std::string("Open Picture")
+                                      : std::string("New Sketch");
   const double textLeft = 7, textWidth = l.cardWidth - 14;
   d.setText(c.nameText, fitted(s.rt, name, core::FontFace::Bold, 13, textWidth));
   placeText(d, c.nameText, textLeft, kInset + l.thumbHeight + 13);
-  d.setText(c.dateText, info ? cardDate(info->changed) : std::string("Start a new sketch"));
+  d.setText(c.dateText, info       ? cardDate(info->changed)
+                        : openCard ? std::string("A picture saved from a sketch")
+                                   : std::string("Start a new sketch"));
   placeText(d, c.dateText, textLeft, kInset + l.thumbHeight + 29);
   d.get(c.menuText)->visible = info != nullptr;
   d.get(c.plusText)->visible = info == nullptr;
+  if (!info) d.setText(c.plusText, openCard ? "\u2191" : "+");
   if (!sameSketch || !c.thumbShown) showThumbnail(s, c, info);
 }
 
@@ -397,8 +410,13 @@ core::Bounds cardMenuBox(const SketchesLayout& l, std::size_t index) {
   return {c.right - 36, c.bottom - 26, c.right, c.bottom};
 }
 
+std::size_t leadingCards(const SketchesScreen& s) {
+  if (s.showingDeleted) return 0;
+  return s.hooks.openPicture ? 2 : 1;
+}
+
 std::size_t entryCount(const SketchesScreen& s) {
-  return s.showingDeleted ? s.removed.size() : s.sketches.size() + 1;
+  return s.showingDeleted ? s.removed.size() : s.sketches.size() + leadingCards(s);
 }
 
 double maxScroll(const SketchesScreen& s) {
@@ -462,6 +480,8 @@ void tapAt(SketchesScreen& s, double x, double y) {
       s.rt.services.library.restore(info->id);
       refreshSketches(s);
     }
+  } else if (isOpenPictureCard(s, i)) {
+    s.hooks.openPicture();
   } else if (!info) {
     if (s.hooks.createNew) s.hooks.createNew();
   } else if (s.hooks.open) {

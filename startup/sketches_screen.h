@@ -36,6 +36,9 @@ struct SketchesHooks {
   std::function<void()> back;                                // the open sketch back onto the board
   std::function<void(const std::string& id)> exportPicture;  // the card menu's
   std::function<void(const std::string& id)> shareLink;      // the card menu's
+  // Where the app can ask for a picture file (a page's file chooser), a card
+  // after the new-sketch card opens a saved picture's sketch through it.
+  std::function<void()> openPicture;
 };
 
 // The grid on a content area: cards of the table's shape with two lines of
@@ -128,15 +131,19 @@ std::shared_ptr<SketchesScreen> registerSketchesScene(core::Runtime& rt, Sketche
 // Asks the library for the sketches again and shows them.
 void refreshSketches(SketchesScreen& s);
 
-// How many entries the grid shows now (the new-sketch card included).
+// How many entries the grid shows now (the new-sketch card, and the
+// open-picture card where there is one, included).
 std::size_t entryCount(const SketchesScreen& s);
+// How many of the first entries are cards that act rather than sketches.
+std::size_t leadingCards(const SketchesScreen& s);
 // The largest scroll the list allows.
 double maxScroll(const SketchesScreen& s);
 // Scrolls to `y` (clamped) and binds the cards that come into view.
 void scrollTo(SketchesScreen& s, double y);
 
 // A tap at a content point: the card under it opens (or, among the deleted,
-// comes back), its menu opens the card's sheet.
+// comes back; the new-sketch card makes one, the open-picture card asks for a
+// picture), its menu opens the card's sheet.
 void tapAt(SketchesScreen& s, double x, double y);
 // The card menu of entry `index`.
 void openCardMenu(SketchesScreen& s, std::size_t index);

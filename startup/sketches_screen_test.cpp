@@ -29,8 +29,11 @@ struct Screen : ::testing::Test {
 
   void SetUp() override { rt.content = {320, 512, {}}; }
 
-  void show(bool withShare = false) {
+  int pictureAsked = 0;
+
+  void show(bool withShare = false, bool withOpenPicture = false) {
     SketchesHooks hooks;
+    if (withOpenPicture) hooks.openPicture = [this] { ++pictureAsked; };
     hooks.open = [this](const std::string& id) { opened.push_back(id); };
     hooks.createNew = [this] { ++created; };
     hooks.back = [this] { ++backs; };
@@ -150,6 +153,37 @@ TEST_F(Screen, ShowsANewSketchCardThenTheSketchesLastChangedFirst) {
   tap(100, 20);
   EXPECT_EQ(opened.size(), 1u);
   EXPECT_EQ(created, 1);
+}
+
+TEST_F(Screen, WhereThereIsAFileChooserAnOpenPictureCardFollowsTheNewSketchCard) {
+  library.add(board::aSketch(250, ""), "Break");
+  const std::string drill = library.add(board::aSketch(350, ""), "Drill");
+  show(false, true);
+  EXPECT_EQ(cardName(0), "New Sketch");
+  EXPECT_EQ(cardName(1), "Open Picture");
+  EXPECT_EQ(cardName(2), "Drill");
+  EXPECT_EQ(cardName(3), "Break");
+  EXPECT_FALSE(card(4));
+  tapCard(1);
+  EXPECT_EQ(pictureAsked, 1);
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(created, 0);
+  tapCard(2);
+  EXPECT_EQ(opened, std::vector<std::string>{drill});
+  tapCard(0);
+  EXPECT_EQ(created, 1);
+  // The card has no menu: a tap at its corner asks for a picture too.
+  const core::Bounds menu = cardMenuBox(s().layout, 1);
+  tap((menu.left + menu.right) / 2, (menu.top + menu.bottom) / 2);
+  EXPECT_EQ(pictureAsked, 2);
+  // Among the deleted there is neither card.
+  library.remove(drill);
+  refreshSketches(s());
+  rt.advance(20);
+  showDeleted(s(), true);
+  rt.advance(20);
+  EXPECT_EQ(entryCount(s()), 1u);
+  EXPECT_EQ(cardName(0), "Drill");
 }
 
 TEST(SketchesDate, DayMonthYearAndTimeWithoutALeadingZero) {

@@ -286,6 +286,9 @@ void registerScreens(core::Runtime& rt, Session::State& s) {
       later([&rt, id](Session::State&) { exportFromLibrary(rt, id); });
     };
   }
+  if (rt.services.page.available()) {
+    hooks.openPicture = [&rt] { rt.services.page.choosePicture(); };
+  }
   hooks.shareLink = s.shareLink;
   if (!hooks.shareLink && rt.services.page.available()) {
     hooks.shareLink = [&rt](const std::string& id) { shareFromLibrary(rt, id); };

@@ -1672,6 +1672,9 @@ async function sketchesScreen(t, content) {
   const [cx, cy] = [content[0] / 2, content[1] / 2];
   const at = places(cx, cy);
   const grid = sketchGrid(content);
+  // In a page the new-sketch card is followed by the open-picture card, then
+  // the sketches.
+  const L = 2;
   await titleAndBoard(t, content);
   const drills = [['Break drill', 7, [cx + 60, cy - 40]], ['Safety', 1, [cx - 120, cy - 60]],
     ['Position play', 3, [cx + 20, cy + 50]]];
@@ -1694,19 +1697,30 @@ async function sketchesScreen(t, content) {
     await sleep(300);
     await t.tap(at.sketches);
     await t.expect(`the sketches screen with the new sketch first ('${note}')`, `sketch-screen-${k}`, [
-      ['its thumbnail shows the table', thumbnailCloth(grid, 1)],
-      [`'${note}' under it`, cardNamed(grid, 1, note)],
+      ['its thumbnail shows the table', thumbnailCloth(grid, L)],
+      [`'${note}' under it`, cardNamed(grid, L, note)],
     ], 8000);
   }
   const names = ['Position play', 'Safety', 'Break drill'];
   const listed = await t.expect('three sketches, the last changed first', 'sketches-three', [
-    ...names.map((n, i) => [`card ${i + 1}: '${n}'`, cardNamed(grid, i + 1, n)]),
-    ...names.map((n, i) => [`card ${i + 1}'s thumbnail`, thumbnailCloth(grid, i + 1)]),
+    ...names.map((n, i) => [`card ${i + L}: '${n}'`, cardNamed(grid, i + L, n)]),
+    ...names.map((n, i) => [`card ${i + L}'s thumbnail`, thumbnailCloth(grid, i + L)]),
+    ["card 1: 'Open Picture'", cardNamed(grid, 1, 'Open Picture')],
   ]);
   fs.copyFileSync(listed.file, path.join(t.out, 'sketches-screen.png'));
 
+  // The Open Picture card asks the page for a picture file; put away, the
+  // screen stays as it was.
+  const chooser = t.page.waitForFileChooser({ timeout: 6000 });
+  await t.tap(grid.card(1));
+  await (await chooser).cancel();
+  t.passed.push(['the Open Picture card opens the file chooser', '-', ['a PNG input']]);
+  await t.expect('the chooser put away, the sketches as they were', 'sketches-after-chooser', [
+    ["card 2: 'Position play'", cardNamed(grid, L, 'Position play')],
+  ], 6000);
+
   // Rename "Safety": its menu, Rename, the keyboard through the text bridge.
-  let [panel, text] = await actionSheet(t, content, grid.menu(2), 'sketches-menu', ['Rename', 'Duplicate', 'Export Picture', 'Share Link', 'Delete']);
+  let [panel, text] = await actionSheet(t, content, grid.menu(L + 1), 'sketches-menu', ['Rename', 'Duplicate', 'Export Picture', 'Share Link', 'Delete']);
   let rows = 4 + (text.toLowerCase().includes('export') ? 1 : 0) + (text.toLowerCase().includes('share') ? 1 : 0);
   await t.tap(sheetRow(cx, panel, rows, 0));
   await sleep(400);
@@ -1715,24 +1729,24 @@ async function sketchesScreen(t, content) {
   await t.shoot('sketches-renaming');
   await t.key('Enter', 13);
   await t.expect('the card renamed', 'sketches-renamed', [
-    ["card 2: 'Safety on the nine'", cardNamed(grid, 2, 'Safety on the nine')],
+    ["card 3: 'Safety on the nine'", cardNamed(grid, L + 1, 'Safety on the nine')],
   ], 6000);
 
   // Duplicate "Break drill": the copy comes first.
-  [panel, text] = await actionSheet(t, content, grid.menu(3), 'sketches-menu-2', ['Duplicate']);
+  [panel, text] = await actionSheet(t, content, grid.menu(L + 2), 'sketches-menu-2', ['Duplicate']);
   await t.tap(sheetRow(cx, panel, rows, 1));
   await t.expect("a copy of 'Break drill' first", 'sketches-duplicated', [
-    ["card 1: 'Break drill (copy)'", cardNamed(grid, 1, 'Break drill (copy)')],
-    ["card 4: 'Break drill'", cardNamed(grid, 4, 'Break drill')],
+    ["card 2: 'Break drill (copy)'", cardNamed(grid, L + 0, 'Break drill (copy)')],
+    ["card 5: 'Break drill'", cardNamed(grid, L + 3, 'Break drill')],
   ], 6000);
 
   // Delete the copy, which asks first; bring it back from "Deleted".
-  [panel] = await actionSheet(t, content, grid.menu(1), 'sketches-menu-3', ['Delete']);
+  [panel] = await actionSheet(t, content, grid.menu(L + 0), 'sketches-menu-3', ['Delete']);
   await t.tap(sheetRow(cx, panel, rows, rows - 2));
   [panel] = await actionSheet(t, content, null, 'sketches-confirm', ['brought back']);
   await t.tap(sheetRow(cx, panel, 2, 0));
   await t.expect("the copy gone, 'Deleted (1)' in the header", 'sketches-deleted', [
-    ["card 1: 'Position play'", cardNamed(grid, 1, 'Position play')],
+    ["card 2: 'Position play'", cardNamed(grid, L + 0, 'Position play')],
     ["'Deleted (1)'", (s) => { const w = ocrLine(s, [content[0] - 124, 8, content[0] - 10, 36], 'deleted'); return [w.toLowerCase().includes('deleted'), `'${w}'`]; }],
   ], 6000);
   await t.tap(grid.headerRight(110));
@@ -1741,8 +1755,8 @@ async function sketchesScreen(t, content) {
   ], 6000);
   await t.tap(grid.card(0));
   await t.expect('brought back, the copy is on the list again', 'sketches-restored', [
-    ["card 1: 'Break drill (copy)'", cardNamed(grid, 1, 'Break drill (copy)')],
-    ["card 3: 'Safety on the nine'", cardNamed(grid, 3, 'Safety on the nine')],
+    ["card 2: 'Break drill (copy)'", cardNamed(grid, L + 0, 'Break drill (copy)')],
+    ["card 4: 'Safety on the nine'", cardNamed(grid, L + 2, 'Safety on the nine')],
   ], 6000);
 
   // Share Link of "Safety on the nine" from its menu: the link on the clipboard
@@ -1757,7 +1771,7 @@ async function sketchesScreen(t, content) {
     });
   });
   const restored = await t.shoot('sketches-before-share');
-  [panel, text] = await actionSheet(t, content, grid.menu(3), 'sketches-menu-4', ['Share Link']);
+  [panel, text] = await actionSheet(t, content, grid.menu(L + 2), 'sketches-menu-4', ['Share Link']);
   await t.tap(sheetRow(cx, panel, rows, 3));
   const [, sheet] = await waitAlert(t, content, cx, cy, 'Link Copied', 'clipboard',
     `${String(++t.n).padStart(2, '0')}-sketches-link-copied`, restored);
@@ -1779,7 +1793,7 @@ async function sketchesScreen(t, content) {
   } finally { await t2.close(); }
 
   // A tap on "Safety on the nine" opens it on the board.
-  await t.tap(grid.card(3));
+  await t.tap(grid.card(L + 2));
   await t.expect("'Safety on the nine' opens on the board", 'sketches-opened', [
     ['its ball where it was put', ring(drills[1][2], 4, (v) => !isCloth(v))],
     ['no ball where the others were', pixelIs(drills[0][2], isCloth)],
