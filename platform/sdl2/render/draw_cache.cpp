@@ -19,13 +19,12 @@ namespace {
 
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
-// The first of the entries [from, from + lookahead) of the last frame's
+// The first of the entries [from, from + kLookahead) of the last frame's
 // `record` that is the same thing as `item`, or kNotFound: a few removed or
 // restacked ones are stepped over (and count as gone).
 template <typename Entry>
-std::size_t findAhead(const std::vector<Entry>& record, std::size_t from, const DrawItem& item,
-                      std::size_t lookahead) {
-  const std::size_t end = std::min(record.size(), from + lookahead);
+std::size_t findAhead(const std::vector<Entry>& record, std::size_t from, const DrawItem& item) {
+  const std::size_t end = std::min(record.size(), from + DrawCache::kLookahead);
   for (std::size_t k = from; k < end; ++k) {
     if (sameThing(record[k].self, record[k].first, item)) return k;
   }
@@ -190,7 +189,7 @@ void DrawCache::findChanges() {
   std::size_t j = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const DrawItem& it = m_items[i];
-    const std::size_t k = findAhead(m_last, j, it, kChangeLookahead);
+    const std::size_t k = findAhead(m_last, j, it);
     if (k == kNotFound) continue;
     m_changed[i] = m_last[k].hash != it.hash;
     if (!m_changed[i]) m_age[i] = std::min(m_last[k].age + 1, kMaxAge);
@@ -951,7 +950,7 @@ bool DrawCache::findDamage(std::uint64_t key) {
     const bool run = it.count > 0;
     // The last frame's items in order; a few removed or restacked ones are
     // stepped over (and count as gone).
-    const std::size_t k = findAhead(m_drawn, j, it, kLookahead);
+    const std::size_t k = findAhead(m_drawn, j, it);
     const bool found = k != kNotFound;
     if (found) {
       for (std::size_t g = j; g < k; ++g) gone(m_drawn[g]);

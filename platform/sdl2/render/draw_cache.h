@@ -57,13 +57,8 @@ class DrawCache {
   static constexpr std::uint64_t kForgetFrames = 120;
   // This frame's items are matched to the last frame's in order, each among
   // the next this many not yet matched: more removed or restacked at once and
-  // the ones after them count as new (for the damage, and for what the
-  // composite holds).
+  // the ones after them count as new.
   static constexpr std::size_t kLookahead = 8;
-  // The same for which items changed and how long they stayed, with a shorter
-  // reach: matched as far as kLookahead, a zoomed board's frames were
-  // measured at about four times the cost.
-  static constexpr std::size_t kChangeLookahead = 4;
 
   struct Stats {
     std::size_t items = 0;           // draw items of the frame
