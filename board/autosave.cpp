@@ -1,5 +1,7 @@
 #include "board/autosave.h"
 
+#include "board/undo.h"
+
 namespace board {
 
 void attachAutosave(Board& b) {
@@ -46,6 +48,7 @@ void autosaveNow(Board& b) {
 void continueSketch(Board& b, const Sketch& s) {
   applySketch(b, s);
   b.savedDocument = writeSketch(b);
+  historyOpened(b);
 }
 
 }  // namespace board

@@ -1,6 +1,5 @@
 #include "board/board.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace board {
@@ -19,15 +18,6 @@ core::Point Board::onTable(const core::TouchEvent& e) {
   if (state.zoomLevel == 1) return p;
   core::Point local;
   return rt.display.toLocal(tableLayer, p, local) ? local : p;
-}
-
-void noteDrawing(Board& b, Handle drawing) {
-  // Keep the list from filling up with the dead entries of undone drawings.
-  if (b.drawings.size() >= b.drawingsPruneAt) {
-    std::erase_if(b.drawings, [&b](Handle h) { return !b.display().alive(h); });
-    b.drawingsPruneAt = std::max<std::size_t>(64, 2 * b.drawings.size());
-  }
-  b.drawings.push_back(drawing);
 }
 
 void tellAtTouchEnd(Notice& n, const char* title, const char* message) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 namespace board {
 
 using core::Handle;
+
+class HistoryBook;
 
 // The fields a drag keeps on the object it moves: every ball, and the aiming dot.
 struct Draggable {
@@ -190,11 +193,23 @@ struct Board {
   // Notes.
   Handle noteLabel;
 
-  // Strokes and finished shot lines in the order they were made, so that the
-  // undo key takes back whichever came last. Entries of removed ones are dead
-  // handles, skipped and pruned.
-  std::vector<Handle> drawings;
-  std::size_t drawingsPruneAt = 64;
+  // Undo and redo (undo.h). The histories of the app's sketches, shared by
+  // the boards it builds one after another, so that they outlive each board.
+  std::shared_ptr<HistoryBook> histories;
+  // Where the board's history starts: its document as built or as opened,
+  // taken into the history of the sketch open at the first change or undo.
+  std::string historyBase;
+  bool historyStarted = false;
+  std::string historyId;  // the sketch whose history the board records into
+  // A touch cancelled by the start of a gesture: its change (the first finger
+  // of a tap of two) waits for the gesture's end, which keeps it unless the
+  // gesture was a tap.
+  enum class HeldChange { None, Waiting, Held };
+  HeldChange heldChange = HeldChange::None;
+  // The banner after "Undo All (Reset)" (cleared_banner.h).
+  Handle clearedBanner;
+  Handle clearedUndoButton;
+  core::TimerId clearedTimer = 0;
 
   // The banner that says the sketch cannot be saved (save_banner.h).
   Handle saveBanner;
@@ -212,9 +227,6 @@ struct Board {
   core::TimerId refreshDriver = 0;
   core::FrameCallbackId everyFrameId = 0;
 };
-
-// Records a new stroke or finished shot line as the newest drawing.
-void noteDrawing(Board& b, Handle drawing);
 
 // Asks for `n` to be told at the end of the touch in progress: only the first
 // asked for in a touch is kept, so a touch is told once.

@@ -5,6 +5,7 @@
 #include "board/autosave.h"
 #include "board/ball_drag.h"
 #include "board/ball_set.h"
+#include "board/cleared_banner.h"
 #include "board/freehand.h"
 #include "board/geometry_overlay.h"
 #include "board/keys.h"
@@ -12,6 +13,7 @@
 #include "board/panel.h"
 #include "board/save_banner.h"
 #include "board/shot_lines.h"
+#include "board/undo.h"
 #include "board/zoom_pan.h"
 
 namespace board {
@@ -61,8 +63,10 @@ void makeTablePictures(Board& b) {
 
 }  // namespace
 
-std::shared_ptr<Board> registerBoardScene(core::Runtime& rt) {
+std::shared_ptr<Board> registerBoardScene(core::Runtime& rt,
+                                          std::shared_ptr<HistoryBook> histories) {
   auto board = std::make_shared<Board>(rt);
+  board->histories = histories ? std::move(histories) : std::make_shared<HistoryBook>();
   core::SceneHandlers handlers;
   // The scene manager keeps these for the life of the runtime, and with them the board.
   handlers.create = [board](Handle view) { createBoard(*board, view); };
@@ -112,9 +116,11 @@ void createBoard(Board& b, Handle view) {
                    b.toolbarLayer}) {
     d.insert(view, h);
   }
-  attachAutosave(b);   // 23: the sketch outlives the app
-  attachKeys(b);       // 24: the desktop's keys
-  buildSaveBanner(b);  // above everything: the sketch cannot be kept
+  attachAutosave(b);      // 23: the sketch outlives the app
+  attachKeys(b);          // 24: the desktop's keys
+  attachHistory(b);       // every change can be taken back
+  buildSaveBanner(b);     // above everything: the sketch cannot be kept
+  buildClearedBanner(b);  // and a reset can be taken back
 }
 
 namespace {

@@ -13,7 +13,10 @@ inline constexpr const char* kSceneName = "view2";
 
 // Registers the scene with the runtime's scene manager. The board is built when
 // the scene is first shown; the returned record lives as long as the runtime.
-std::shared_ptr<Board> registerBoardScene(core::Runtime& rt);
+// Its undo histories are `histories` (a book of its own when null), which the
+// app keeps across the boards it builds.
+std::shared_ptr<Board> registerBoardScene(core::Runtime& rt,
+                                          std::shared_ptr<HistoryBook> histories = {});
 
 // The create handler: builds the whole board into `view`.
 void createBoard(Board& b, Handle view);

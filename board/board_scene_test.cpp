@@ -21,7 +21,7 @@ TEST(BoardSceneCreation, LayersBeforeTheFirstTickAndAfter) {
     return out;
   };
   EXPECT_EQ(names(b.view), (Names{"backdrop", "noteLabel", "tableLayer", "aimLayer", "panelLayer",
-                                  "toolbarLayer", "saveBanner"}));
+                                  "toolbarLayer", "saveBanner", "clearedBanner"}));
   Handle firstLabel = b.noteLabel;
   EXPECT_EQ(rt.display.get(firstLabel)->alpha(), 0);
   EXPECT_EQ(rt.display.get(firstLabel)->y, b.cy - 40);
@@ -37,7 +37,7 @@ TEST(BoardSceneCreation, LayersBeforeTheFirstTickAndAfter) {
   rt.advance(1);
   EXPECT_FALSE(rt.display.alive(firstLabel));
   EXPECT_EQ(names(b.view), (Names{"backdrop", "tableLayer", "aimLayer", "panelLayer",
-                                  "toolbarLayer", "saveBanner"}));
+                                  "toolbarLayer", "saveBanner", "clearedBanner"}));
   // The refresh then runs every 100 ms: each tick makes a new label.
   for (int i = 0; i < 3; ++i) {
     Handle before = b.noteLabel;

@@ -82,7 +82,6 @@ void beginStroke(Board& b, core::TouchEvent& e) {
   Handle stroke = d.newGroup(b.tableLayer);
   d.get(stroke)->name = "stroke";
   b.state.strokes.push_back(stroke);
-  noteDrawing(b, stroke);
   b.currentStroke = stroke;
   b.freehandTouchId = e.id;
   b.rt.router.setFocus(e.target, e.id);
@@ -172,7 +171,6 @@ Handle restoreStroke(Board& b, const std::vector<core::Point>& points, core::Col
   Handle stroke = d.newGroup(b.tableLayer);  // on top of tableLayer, as a begin puts it
   d.get(stroke)->name = "stroke";
   b.state.strokes.push_back(stroke);
-  noteDrawing(b, stroke);
   if (points.empty()) return stroke;
   newDot(b, stroke, points.front(), color, width);
   for (std::size_t i = 1; i < points.size(); ++i) {

@@ -40,16 +40,25 @@ TEST_F(Keys, UndoTakesBackWhicheverCameLastThenStops) {
   }
 }
 
-TEST_F(Keys, UndoAfterTheButtonsFollowsWhatIsLeft) {
+TEST_F(Keys, TheUndoButtonsAreChangesTheKeysTakeBackAndDoAgain) {
   stroke(50);
   line(100);
   stroke(150);
   press(b().settingsButton);
-  press(b().undoDrawButton);  // the newest stroke goes by its button
+  press(b().undoDrawButton);   // the newest stroke goes by its button
+  press(b().undoLinesButton);  // and the line by its own
   press(b().settingsButton);
-  key(core::Shortcut::Undo);  // so the key takes the line
+  ASSERT_EQ(b().state.strokes.size(), 1u);
+  ASSERT_EQ(lines(), 0u);
+  key(core::Shortcut::Undo);  // the line's removal taken back
   EXPECT_EQ(b().state.strokes.size(), 1u);
-  EXPECT_EQ(lines(), 0u);
+  EXPECT_EQ(lines(), 1u);
+  key(core::Shortcut::Undo);  // then the stroke's
+  EXPECT_EQ(b().state.strokes.size(), 2u);
+  EXPECT_EQ(lines(), 1u);
+  key(core::Shortcut::Redo);  // and it goes again
+  EXPECT_EQ(b().state.strokes.size(), 1u);
+  EXPECT_EQ(lines(), 1u);
 }
 
 TEST_F(Keys, NothingActsWhileATouchIsDown) {

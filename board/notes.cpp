@@ -2,8 +2,10 @@
 
 #include "board/autosave.h"
 #include "board/ball_set.h"
+#include "board/cleared_banner.h"
 #include "board/panel.h"
 #include "board/sketch_document.h"
+#include "board/undo.h"
 
 namespace board {
 
@@ -51,6 +53,7 @@ void onNoteInput(Board& b, const core::NoteInputEvent& e) {
       break;
     case P::Ended:
       console.print(b.rt.services.noteBox.text());
+      recordChange(b);   // the note as the box leaves it is a change
       sketchSettled(b);  // the box gave up the keyboard: the note is done for now
       break;
     case P::Submitted:
@@ -102,6 +105,9 @@ void clearBoard(Board& b) {
 void resetBoard(Board& b) {
   rackAll(b);
   clearBoard(b);
+  // One change, and one that can be taken back from the banner.
+  recordChange(b);
+  showClearedBanner(b);
 }
 
 }  // namespace board

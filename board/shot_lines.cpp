@@ -80,7 +80,6 @@ void endShot(Board& b) {
   if (core::Object* line = b.obj(b.myLine)) {
     b.display().insert(b.shotLineLayer, b.myLine);
     b.display().settle(line->self);
-    noteDrawing(b, b.myLine);
   }
   core::Router& router = b.rt.router;
   if (router.focusOf(b.shotTouchId) == b.display().stage()) {
@@ -143,7 +142,6 @@ void undoLines(Board& b) {
 Handle restoreShotLine(Board& b, core::Point from, core::Point to) {
   Handle h = newShotLine(b, b.shotLineLayer, from, to);
   b.display().settle(h);
-  noteDrawing(b, h);
   return h;
 }
 

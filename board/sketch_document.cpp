@@ -980,6 +980,13 @@ WrittenSketch writeCheckedSketch(Board& b) {
   return out;
 }
 
+std::string withNote(std::string_view document, const std::string& note) {
+  Json doc = Json::parse(document, nullptr, false);
+  if (!doc.is_object() || !doc.contains("note")) return std::string(document);
+  doc["note"] = note;
+  return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::optional<Sketch> readSketch(std::string_view text, std::string& error,
                                  const SketchLimits& limits) {
   if (text.size() > limits.documentBytes()) {
@@ -1039,8 +1046,7 @@ void applySketch(Board& b, const Sketch& s) {
     dot->y = at.y;
   }
 
-  // Shot lines lie in their own layer beneath everything movable; they count
-  // as older than the strokes for the undo key.
+  // Shot lines lie in their own layer beneath everything movable.
   for (const SketchLine& line : s.shotLines) {
     const core::Point from = here(line.from);
     if (!s.centred) {

@@ -86,6 +86,11 @@ struct WrittenSketch {
 };
 WrittenSketch writeCheckedSketch(Board& b);
 
+// `document`, one the writer made, with `note` in place of its note: the bytes
+// the writer gives the same board holding that note. `document` itself when it
+// is not such a document.
+std::string withNote(std::string_view document, const std::string& note);
+
 // Reads and checks a document. Nullopt when it cannot be used, with `error`
 // set to one sentence for the user saying why.
 std::optional<Sketch> readSketch(std::string_view text, std::string& error,

@@ -6,6 +6,7 @@
 
 #include "board/autosave.h"
 #include "board/board_scene.h"
+#include "board/history.h"
 #include "board/notes.h"
 #include "board/share_link.h"
 #include "board/sketch_document.h"
@@ -57,6 +58,9 @@ struct Session::State {
   std::shared_ptr<SketchesScreen> sketches;
   // The sketches screen's thumbnails, kept for the session's later screens.
   std::shared_ptr<KeptThumbnails> thumbnails = std::make_shared<KeptThumbnails>();
+  // The undo histories of the sketches, kept while the app runs, whichever
+  // board shows them.
+  std::shared_ptr<board::HistoryBook> histories = std::make_shared<board::HistoryBook>();
   // The card menu's picture and link actions, kept across the screens' resets.
   std::function<void(const std::string&)> exportPicture, shareLink;
   // The sketch changed last has been answered (offered, set aside or found
@@ -259,7 +263,7 @@ void registerScreens(core::Runtime& rt, Session::State& s) {
       if (const std::shared_ptr<Session::State> state = weak.lock()) fn(*state);
     });
   };
-  s.board = board::registerBoardScene(rt);
+  s.board = board::registerBoardScene(rt, s.histories);
   s.board->showSketches = [&rt, later] {
     later([&rt](Session::State& state) { showSketchesNow(rt, state); });
   };

@@ -10,10 +10,12 @@ std::optional<core::Shortcut> shortcutOf(const SDL_Event& e, bool noteBoxHasKeyb
   const SDL_Keycode sym = e.key.keysym.sym;
   if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK) return core::Shortcut::Dismiss;
   const Uint16 mod = e.key.keysym.mod;
-  const bool command = (mod & (KMOD_CTRL | KMOD_GUI)) && !(mod & (KMOD_SHIFT | KMOD_ALT));
+  const bool command = (mod & (KMOD_CTRL | KMOD_GUI)) && !(mod & KMOD_ALT);
   if (!command || noteBoxHasKeyboard) return std::nullopt;
-  if (sym == SDLK_s) return core::Shortcut::SaveScreen;
-  if (sym == SDLK_z) return core::Shortcut::Undo;
+  const bool shift = mod & KMOD_SHIFT;
+  if (sym == SDLK_s && !shift) return core::Shortcut::SaveScreen;
+  if (sym == SDLK_z) return shift ? core::Shortcut::Redo : core::Shortcut::Undo;
+  if (sym == SDLK_y && !shift) return core::Shortcut::Redo;
   return std::nullopt;
 }
 

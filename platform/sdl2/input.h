@@ -56,9 +56,11 @@ struct Touch {
 };
 
 // The shortcut a key press makes, if any: Escape (or a phone's back key)
-// dismisses; Ctrl+S / Ctrl+Z (Cmd on a Mac) save the screen and undo, but not
-// while the note box has the keyboard, where they are the editor's. Repeats of
-// a held key make none.
+// dismisses; Ctrl+S / Ctrl+Z / Ctrl+Shift+Z or Ctrl+Y (Cmd on a Mac) save the
+// screen, undo and redo, but not while the note box has the keyboard, where
+// they are the editor's (Ctrl+Z there takes back no board change behind the
+// text being typed). With Alt, or Shift on the others, a key makes none, nor
+// do repeats of a held key.
 std::optional<core::Shortcut> shortcutOf(const SDL_Event& e, bool noteBoxHasKeyboard);
 
 // A turn of the wheel: where the pointer was, in content coordinates, and the

@@ -7,6 +7,7 @@ namespace core {
 enum class Shortcut {
   SaveScreen,  // Ctrl+S (Cmd+S)
   Undo,        // Ctrl+Z (Cmd+Z)
+  Redo,        // Ctrl+Shift+Z or Ctrl+Y (Cmd+Shift+Z, Cmd+Y)
   Dismiss,     // Escape (a phone's back key)
 };
 

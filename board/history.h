@@ -1,0 +1,134 @@
+// The histories of the sketches: for each sketch, the states it went through
+// (its document after each change), oldest first, and which of them the board
+// shows, so that a change can be taken back and done again. They live with the
+// app, not in the documents: a sketch switched away from and back keeps its
+// history while the app runs.
+//
+// A state is kept as its document cut into pieces at places its own bytes
+// choose (a rolling hash), and a piece that several states hold is kept once,
+// for every sketch together: a change keeps only the pieces around what it
+// changed, plus a list of pieces of the whole document. The book is bounded by
+// a number of steps per sketch and by the bytes of all of them together; past
+// either, the oldest steps go (the histories of the sketches not in use first,
+// whole). The state a board shows is never dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace board {
+
+// The steps kept per sketch: the changes that can be taken back.
+inline constexpr std::size_t kMostSteps = 500;
+// What all the histories together may hold: a step of the largest sketch
+// keeps about 16 KB (its list of pieces and the pieces it changed), so 200
+// steps of it fit many times over; steps that change most of a large document
+// each (a pasted note of the longest) fit about 160.
+inline constexpr std::size_t kHistoryBytes = 64u << 20;
+
+// The places where `document` is cut into pieces: each piece's length, in
+// order (their sum is the document's). A piece is at least kLeastPiece bytes
+// (but the last) and at most kMostPiece; the same bytes give the same cuts
+// wherever they stand, so an edit changes only the pieces about it.
+inline constexpr std::size_t kLeastPiece = 64;
+inline constexpr std::size_t kMostPiece = 2048;
+std::vector<std::size_t> pieceLengths(std::string_view document);
+
+class HistoryBook;
+
+// The states of one sketch. Made and owned by its HistoryBook.
+class History {
+ public:
+  explicit History(HistoryBook& book) : m_book(&book) {}
+  bool empty() const { return m_states.empty(); }
+  std::size_t states() const { return m_states.size(); }
+  // Changes that undo() / redo() would take back or do again.
+  std::size_t undoable() const { return m_at; }
+  std::size_t redoable() const { return m_states.empty() ? 0 : m_states.size() - 1 - m_at; }
+
+  // The state the board shows; "" when empty.
+  std::string current() const;
+  // Whether the current state is `document` (false when empty).
+  bool isCurrent(std::string_view document) const;
+
+  // A change: `document` becomes the newest state and the current one, and the
+  // states that redo() would have given are dropped. The first state of an
+  // empty history is where it starts, not a change. False (nothing kept)
+  // when `document` is the current state.
+  bool record(std::string_view document);
+  // The state before the current one becomes current, and is returned;
+  // nullopt at the oldest.
+  std::optional<std::string> undo();
+  // The state after the current one becomes current, and is returned;
+  // nullopt at the newest.
+  std::optional<std::string> redo();
+
+ private:
+  friend class HistoryBook;
+  // A piece of a document, kept once for every state that holds it.
+  struct Piece {
+    std::string text;
+    std::uint64_t hash = 0;
+    std::size_t uses = 0;
+  };
+  using State = std::vector<const Piece*>;
+  std::string text(const State& s) const;
+  void dropFront();
+  void dropBack();
+
+  HistoryBook* m_book;
+  std::deque<State> m_states;
+  std::size_t m_at = 0;  // index of the current state
+  std::uint64_t m_used = 0;
+};
+
+class HistoryBook {
+ public:
+  explicit HistoryBook(std::size_t mostBytes = kHistoryBytes, std::size_t mostSteps = kMostSteps)
+      : m_mostBytes(mostBytes), m_mostSteps(mostSteps) {}
+  HistoryBook(const HistoryBook&) = delete;
+  HistoryBook& operator=(const HistoryBook&) = delete;
+  ~HistoryBook();
+
+  // The history of the sketch `id` (made empty when it has none), now the one
+  // in use: the last to lose steps to the byte bound.
+  History& of(const std::string& id);
+  // Whether `id` has a history, without making one.
+  bool has(const std::string& id) const { return m_histories.count(id) != 0; }
+  // The history of `from` becomes the history of `to` (a sketch given a new
+  // id); nothing when `from` has none or `to` has one already.
+  void move(const std::string& from, const std::string& to);
+  // How many sketches have a history.
+  std::size_t sketches() const { return m_histories.size(); }
+
+  // What the book holds, in bytes: the pieces, the lists of pieces and the
+  // bookkeeping of each.
+  std::size_t bytes() const { return m_bytes; }
+  std::size_t mostBytes() const { return m_mostBytes; }
+  std::size_t mostSteps() const { return m_mostSteps; }
+
+ private:
+  friend class History;
+  const History::Piece* keep(std::string_view text);
+  void release(const History::Piece* piece);
+  void addState(const History::State& s, int sign);
+  // Drops steps until the bytes are within their bound, sparing `inUse` to the last.
+  void trim(History& inUse);
+
+  std::size_t m_mostBytes;
+  std::size_t m_mostSteps;
+  std::size_t m_bytes = 0;
+  std::uint64_t m_uses = 0;
+  std::map<std::string, History> m_histories;
+  std::unordered_multimap<std::uint64_t, std::unique_ptr<History::Piece>> m_pieces;
+};
+
+}  // namespace board
