@@ -48,7 +48,7 @@ void autosaveNow(Board& b) {
 void continueSketch(Board& b, const Sketch& s) {
   applySketch(b, s);
   b.savedDocument = writeSketch(b);
-  historyOpened(b);
+  historyOpened(b, b.savedDocument);
 }
 
 }  // namespace board

@@ -23,9 +23,10 @@ constexpr std::array<std::uint64_t, 256> gearTable() {
 }
 constexpr std::array<std::uint64_t, 256> kGear = gearTable();
 
-// A cut after a byte whose hash has these bits clear: about one place in 256,
-// so that pieces are some 320 bytes on average.
-constexpr std::uint64_t kCutMask = 0xFFull << 56;
+// A cut after a byte whose hash has these bits clear: about one place in
+// 1,024, so that pieces are some 1,100 bytes on average (the bookkeeping of a
+// piece is a tenth of that).
+constexpr std::uint64_t kCutMask = 0x3FFull << 54;
 
 std::uint64_t hashOf(std::string_view text) {
   std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a

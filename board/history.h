@@ -28,10 +28,11 @@ namespace board {
 
 // The steps kept per sketch: the changes that can be taken back.
 inline constexpr std::size_t kMostSteps = 500;
-// What all the histories together may hold: a step of the largest sketch
-// keeps about 16 KB (its list of pieces and the pieces it changed), so 200
-// steps of it fit many times over; steps that change most of a large document
-// each (a pasted note of the longest) fit about 160.
+// What all the histories together may hold. A step of the largest sketch (190
+// KB) keeps about 3 KB when it moves a ball (its list of pieces and the pieces
+// it changed) and about 73 KB when it changes the whole of the longest note,
+// so 500 steps of either fit (bench: history/steps); only documents whose
+// every step changes hundreds of KB keep fewer than 500, but never none.
 inline constexpr std::size_t kHistoryBytes = 64u << 20;
 
 // The places where `document` is cut into pieces: each piece's length, in
@@ -39,7 +40,7 @@ inline constexpr std::size_t kHistoryBytes = 64u << 20;
 // (but the last) and at most kMostPiece; the same bytes give the same cuts
 // wherever they stand, so an edit changes only the pieces about it.
 inline constexpr std::size_t kLeastPiece = 64;
-inline constexpr std::size_t kMostPiece = 2048;
+inline constexpr std::size_t kMostPiece = 4096;
 std::vector<std::size_t> pieceLengths(std::string_view document);
 
 class HistoryBook;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "board/autosave.h"
 #include "board/ball_set.h"
@@ -73,8 +74,8 @@ void attachHistory(Board& b) {
   b.rt.gestures.addListener([&b](const core::GestureEvent& e) { historyGesture(b, e); });
 }
 
-void historyOpened(Board& b) {
-  b.historyBase = writeSketch(b);
+void historyOpened(Board& b, std::string document) {
+  b.historyBase = std::move(document);
   b.historyStarted = false;
 }
 

@@ -37,7 +37,8 @@ void attachHistory(Board& b);
 // history of the sketch open is taken up from here at the next change or
 // undo; one the sketch had since this run began goes on, with this state as a
 // step of its own when it is not the state it had reached.
-void historyOpened(Board& b);
+// `document` is the board's, as written now.
+void historyOpened(Board& b, std::string document);
 
 // The history the board records into: that of the library's open sketch. A
 // sketch given an id after the board began (a fresh board's first save) keeps

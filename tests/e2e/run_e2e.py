@@ -687,8 +687,9 @@ class Suite:
                            lambda v: not is_light(v))),
         ])
         person.tap(magnifier)
-        self.expect("zooming out shows the whole table, the cue ball moved by half the finger's travel",
-                    "15-zoomed-out", app, [
+        zoomed_out = self.expect(
+            "zooming out shows the whole table, the cue ball moved by half the finger's travel",
+            "15-zoomed-out", app, [
             ("the cue ball at its new table place",
              self.region(app, box_around(pc2, 5), is_light, 0.6, what="light")),
             ("the 8 ball where it was", self.ring(app, p8, 7, is_dark)),
@@ -698,21 +699,78 @@ class Suite:
              self.region(app, note_box, darker, 0.04, ref=shot_line, what="darkened")),
         ])
 
-        # 10. "Undo All (Reset)": balls back in the rack, stroke, line and note gone.
+        # 9a. Ctrl+Z takes back the newest change, the cue ball's move in the
+        # zoomed view; Ctrl+Shift+Z does it again.
+        person.key("ctrl+z")
+        self.expect("Ctrl+Z takes back the ball's move", "15a-ball-move-undone", app, [
+            ("the cue ball back where it was before the zoom",
+             self.region(app, box_around(pc, 5), is_light, 0.6, what="light")),
+            ("none at its new place", self.pixel_is(app, pc2, lambda v: not is_light(v))),
+            ("the 8 ball where it was", self.ring(app, p8, 7, is_dark)),
+            ("the stroke where it was", self.same_as(app, stroke_probes[-1], stroked, 10)),
+        ])
+        person.key("ctrl+shift+z")
+        self.expect("Ctrl+Shift+Z moves it again", "15b-ball-move-redone", app, [
+            ("the whole board as before the undo, on a 16-unit grid",
+             self.grid_matches(app, zoomed_out, 16, 0.995)),
+        ])
+
+        # 10. "Undo All (Reset)": balls back in the rack, stroke, line and note gone;
+        # the banner "Board cleared" offers to undo it.
         time.sleep(0.2)
         person.tap(settings)
         person.tap(reset_btn)
-        self.expect("'Undo All (Reset)' racks the balls and clears the sketch", "16-reset", app, [
-            ("the 8 ball back at its rack place", self.same_as(app, rack(7), base, 16)),
-            ("the cue ball back at its rack place", self.same_as(app, rack(15), base, 16)),
-            ("no 8 ball on the table", self.same_as(app, p8, base, 10)),
-            ("no cue ball on the table", self.same_as(app, pc2, base, 10)),
-            *[("no shot line", self.same_as(app, p, base, 8)) for p in line_probes],
-            *[("no stroke", self.same_as(app, p, base, 8)) for p in stroke_probes],
-            ("no note", self.region(app, note_box, darker, 0, 0.002, ref=base, what="darkened")),
-            ("the panel closed", self.same_as(app, shade_spot, base, 8)),
-            ("the board as it opened, on a 16-unit grid",
-             self.grid_matches(app, base, 16, 0.98)),
+        banner = (cx - 118, cy - 92, cx + 118, cy - 48)
+        banner_undo = (cx + 74, cy - 70)
+
+        def cleared_checks(banner_shows):
+            def seen(p):  # the banner covers what lies beneath it
+                return not banner_shows or not (banner[0] <= p[0] <= banner[2]
+                                                and banner[1] <= p[1] <= banner[3])
+            return [
+                ("the 8 ball back at its rack place", self.same_as(app, rack(7), base, 16)),
+                ("the cue ball back at its rack place", self.same_as(app, rack(15), base, 16)),
+                ("no 8 ball on the table", self.same_as(app, p8, base, 10)),
+                ("no cue ball on the table", self.same_as(app, pc2, base, 10)),
+                *[("no shot line", self.same_as(app, p, base, 8)) for p in line_probes if seen(p)],
+                *[("no stroke", self.same_as(app, p, base, 8)) for p in stroke_probes if seen(p)],
+                ("no note",
+                 self.region(app, note_box, darker, 0, 0.002, ref=base, what="darkened")),
+                ("the panel closed", self.same_as(app, shade_spot, base, 8)),
+            ]
+        self.expect("'Undo All (Reset)' racks the balls, clears the sketch and says so",
+                    "16-reset", app, [
+            *cleared_checks(True),
+            ("the banner: a dark bar over the table",
+             self.region(app, (banner[0] + 4, banner[1] + 4, banner[0] + 40, banner[3] - 4),
+                         lambda v: max(v) < 60, 0.8, what="dark")),
+            ("its 'Board cleared' in white",
+             self.region(app, (cx - 100, cy - 78, cx - 10, cy - 62), is_light, 0.08, 0.6,
+                         what="light")),
+            ("its 'Undo' in yellow",
+             self.region(app, box_around(banner_undo, 10), is_yellow, 0.05, what="yellow")),
+        ])
+        person.tap(banner_undo)
+        restored = [
+            ("the banner gone, the board as before the reset, on a 16-unit grid",
+             self.grid_matches(app, zoomed_out, 16, 0.995)),
+            ("the 8 ball back on the table", self.ring(app, p8, 7, is_dark)),
+            ("the note back on the table",
+             self.region(app, note_box, darker, 0.04, ref=base, what="darkened")),
+        ]
+        self.expect("the banner's Undo takes the reset back", "17-reset-undone-by-banner", app,
+                    restored)
+
+        # Again, and Ctrl+Z takes it back; Ctrl+Y resets once more (no banner then).
+        person.tap(settings)
+        person.tap(reset_btn)
+        self.expect("a second reset", "18-reset-again", app, cleared_checks(True))
+        person.key("ctrl+z")
+        self.expect("Ctrl+Z takes the reset back", "19-reset-undone-by-key", app, restored)
+        person.key("ctrl+y")
+        self.expect("Ctrl+Y resets again", "20-reset-redone", app, [
+            *cleared_checks(False),
+            ("the board as it opened, on a 16-unit grid", self.grid_matches(app, base, 16, 0.98)),
         ])
         app.stop()
 

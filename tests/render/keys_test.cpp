@@ -1,6 +1,6 @@
-// The desktop keys on the real backend: Ctrl+Z and Ctrl+S act on the board,
-// but not while the note box has the keyboard, and no key acts on the board
-// while an alert sheet shows; Escape closes the note box.
+// The desktop keys on the real backend: Ctrl+Z, Ctrl+Shift+Z / Ctrl+Y and
+// Ctrl+S act on the board, but not while the note box has the keyboard, and no
+// key acts on the board while an alert sheet shows; Escape closes the note box.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -96,9 +96,18 @@ TEST_F(Keys, TheBoardsKeysGiveWayToTheNoteBoxAndToASheet) {
   ASSERT_EQ(b().state.strokes.size(), 2u);
 
   key(SDLK_z, KMOD_LCTRL);
-  EXPECT_EQ(b().state.strokes.size(), 1u) << "Ctrl+Z takes back the newest stroke";
+  EXPECT_EQ(b().state.strokes.size(), 1u) << "Ctrl+Z takes back the newest change";
   key(SDLK_z);  // a plain z is no shortcut
   EXPECT_EQ(b().state.strokes.size(), 1u);
+  key(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
+  EXPECT_EQ(b().state.strokes.size(), 2u) << "Ctrl+Shift+Z does it again";
+  key(SDLK_z, KMOD_LCTRL);
+  key(SDLK_y, KMOD_RCTRL);
+  EXPECT_EQ(b().state.strokes.size(), 2u) << "and so does Ctrl+Y";
+  key(SDLK_z, KMOD_LCTRL | KMOD_LALT);  // with Alt: none
+  EXPECT_EQ(b().state.strokes.size(), 2u);
+  key(SDLK_z, KMOD_LCTRL);
+  ASSERT_EQ(b().state.strokes.size(), 1u);
 
   // With the note box open and holding the keyboard, Ctrl+Z is the editor's;
   // Escape closes the box.
@@ -106,6 +115,9 @@ TEST_F(Keys, TheBoardsKeysGiveWayToTheNoteBoxAndToASheet) {
   ASSERT_TRUE(rt().services.noteBox.hasFocus());
   key(SDLK_z, KMOD_LCTRL);
   EXPECT_EQ(b().state.strokes.size(), 1u);
+  key(SDLK_y, KMOD_LCTRL);
+  key(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
+  EXPECT_EQ(b().state.strokes.size(), 1u) << "nor is redo the board's there";
   key(SDLK_ESCAPE);
   EXPECT_FALSE(rt().services.noteBox.hasFocus());
   EXPECT_EQ(rt().services.noteBox.x(), -3450);
@@ -120,6 +132,8 @@ TEST_F(Keys, TheBoardsKeysGiveWayToTheNoteBoxAndToASheet) {
   ASSERT_TRUE(backend->alertSheet().active());
   EXPECT_EQ(backend->alertSheet().current()->title, "Success");
   key(SDLK_z, KMOD_LCTRL);
+  EXPECT_EQ(b().state.strokes.size(), 1u);
+  key(SDLK_y, KMOD_LCTRL);
   EXPECT_EQ(b().state.strokes.size(), 1u);
   key(SDLK_ESCAPE);
   EXPECT_FALSE(backend->alertSheet().active());
