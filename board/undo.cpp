@@ -6,6 +6,7 @@
 
 #include "board/autosave.h"
 #include "board/ball_set.h"
+#include "board/board_scene.h"
 #include "board/cleared_banner.h"
 #include "board/notes.h"
 #include "board/panel.h"
@@ -14,6 +15,10 @@
 namespace board {
 
 namespace {
+
+bool onBoard(const Board& b) {
+  return b.rt.scenes.current() == kSceneName;
+}
 
 bool noteBeingTyped(Board& b) {
   const core::NoteBoxService& box = b.rt.services.noteBox;
@@ -58,6 +63,7 @@ void attachHistory(Board& b) {
   b.historyBase = writeSketch(b);
   b.historyStarted = false;
   b.rt.observeTouches([&b](core::Phase phase) {
+    if (!onBoard(b)) return;  // another screen's touch
     if (phase == core::Phase::Ended) {
       recordChange(b);
     } else if (phase == core::Phase::Cancelled) {
@@ -152,6 +158,7 @@ void showState(Board& b, const std::string& document) {
 }
 
 void historyGesture(Board& b, const core::GestureEvent& e) {
+  if (!onBoard(b)) return;
   if (e.phase == core::Phase::Began) {
     if (b.heldChange == Board::HeldChange::Waiting) b.heldChange = Board::HeldChange::Held;
     return;

@@ -859,6 +859,37 @@ async function pinchZoom(t, content) {
   ]);
 }
 
+// A quick tap of two fingers takes back the newest change, the 8 ball's move;
+// one of three does it again. The pinch before it took nothing back.
+async function fingerTaps(t, content) {
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  const p8 = [cx + 144, cy - 80], moved = [cx - 60, cy + 20];
+  await t.drag(p8, moved, 12);
+  const before = await t.expect('the 8 ball moved again', 'taps-moved', [
+    ['the 8 ball at its new place', ring(moved, 7, isDark)],
+    ['cloth where it was', pixelIs(p8, isCloth)],
+  ]);
+  const tap = async (places) => {
+    const fingers = [];
+    for (const p of places) fingers.push(await t.css(p));
+    await t.fingers('touchStart', fingers.slice(0, 1));
+    await sleep(20);
+    await t.fingers('touchStart', fingers);
+    await sleep(60);
+    await t.fingers('touchEnd', []);
+    await sleep(150);
+  };
+  await tap([[cx - 40, cy - 40], [cx + 40, cy - 40]]);
+  await t.expect('a tap of two fingers takes the move back', 'taps-undone', [
+    ['the 8 ball where it was dropped', ring(p8, 7, isDark)],
+    ['cloth where it was moved to', pixelIs(moved, isCloth)],
+  ]);
+  await tap([[cx - 40, cy - 40], [cx + 40, cy - 40], [cx, cy + 40]]);
+  await t.expect('a tap of three fingers does it again', 'taps-redone', [
+    ['the board as before the taps', gridMatches(before, content, 16, 0.98)],
+  ]);
+}
+
 // A phone's keyboard over the lower half of the screen while the note is
 // typed: the visible viewport (window.visualViewport, which headless Chromium
 // does not shrink by itself) is made half the screen's height and says so with
@@ -1858,6 +1889,7 @@ async function main() {
       try {
         await t.load();
         await pinchZoom(t, DEVICES.phone.content);
+        await fingerTaps(t, DEVICES.phone.content);
         await noteAboveKeyboard(t, DEVICES.phone.content);
         await framesChecked(t);
       } finally { report.push(['phone, two fingers and the keyboard', t]); await t.close(); }
