@@ -20,7 +20,8 @@ void buildClearedBanner(Board& b) {
   core::Object* group = d.get(b.clearedBanner);
   group->name = "clearedBanner";
   group->visible = false;
-  const double x = b.cx, y = b.cy - 70;
+  // Between the note's place at the centre and the tray, on every content area.
+  const double x = b.cx, y = b.cy + 70;
   const Handle bar = d.newRect(b.clearedBanner, x, y, kWidth, kHeight);
   core::Object* o = d.get(bar);
   o->name = "clearedBar";

@@ -1,6 +1,7 @@
 // The banner after "Undo All (Reset)": "Board cleared" and an "Undo" button,
-// over the middle of the table (the sketch is gone from there, and the save
-// banner has the top edge) for kClearedBannerMs. Its "Undo" takes the reset
+// over the lower half of the table (the sketch is gone from there; the save
+// banner keeps the top, under the toolbar, and the tray stays clear) for
+// kClearedBannerMs. Its "Undo" takes the reset
 // back; another change, an undo or a redo before then takes the banner away.
 #pragma once
 

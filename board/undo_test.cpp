@@ -270,6 +270,29 @@ TEST_F(Undo, TheBannerAfterAResetUndoesItForFiveSeconds) {
   EXPECT_EQ(doc(), before);
 }
 
+// The save banner (under the toolbar, as high as its reason) and the reset's
+// banner both show on every content area without covering each other.
+TEST_F(Undo, TheResetsBannerLeavesRoomForTheSaveBanner) {
+  for (auto [w, h] : {std::pair{512, 320}, {480, 360}, {570, 320}}) {
+    rt.reset();  // a fresh board, as the app builds one
+    open(w, h);
+    backend.library.create({});
+    backend.library.failWrites =
+        "the folder for sketches is a file, not a folder, so nothing can be written there";
+    drag(at(ball(7)), {300, 150});
+    rt.advance(1000);
+    press(b().settingsButton);
+    press(b().resetButton);
+    ASSERT_TRUE(visible(b().saveBanner)) << w << "x" << h;
+    ASSERT_TRUE(bannerShown());
+    const core::Object* save = obj(b().saveBannerBar);
+    const core::Object* cleared = obj(obj(b().clearedBanner)->children().front());
+    EXPECT_LE(save->y + save->height() / 2, cleared->y - cleared->height() / 2) << w << "x" << h;
+    EXPECT_LE(cleared->y + cleared->height() / 2, b().cy + 117) << "above the tray's cushion";
+    backend.library.failWrites.clear();
+  }
+}
+
 TEST_F(Undo, TwoFingersTappedUndoAndThreeRedo) {
   drag(at(ball(7)), {300, 150});
   const std::string moved = doc();

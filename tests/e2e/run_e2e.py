@@ -720,8 +720,8 @@ class Suite:
         time.sleep(0.2)
         person.tap(settings)
         person.tap(reset_btn)
-        banner = (cx - 118, cy - 92, cx + 118, cy - 48)
-        banner_undo = (cx + 74, cy - 70)
+        banner = (cx - 118, cy + 48, cx + 118, cy + 92)
+        banner_undo = (cx + 74, cy + 70)
 
         def cleared_checks(banner_shows):
             def seen(p):  # the banner covers what lies beneath it
@@ -745,7 +745,7 @@ class Suite:
              self.region(app, (banner[0] + 4, banner[1] + 4, banner[0] + 40, banner[3] - 4),
                          lambda v: max(v) < 60, 0.8, what="dark")),
             ("its 'Board cleared' in white",
-             self.region(app, (cx - 100, cy - 78, cx - 10, cy - 62), is_light, 0.08, 0.6,
+             self.region(app, (cx - 100, cy + 62, cx - 10, cy + 78), is_light, 0.08, 0.6,
                          what="light")),
             ("its 'Undo' in yellow",
              self.region(app, box_around(banner_undo, 10), is_yellow, 0.05, what="yellow")),
