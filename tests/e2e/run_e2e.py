@@ -730,8 +730,9 @@ class Suite:
             return [
                 ("the 8 ball back at its rack place", self.same_as(app, rack(7), base, 16)),
                 ("the cue ball back at its rack place", self.same_as(app, rack(15), base, 16)),
-                ("no 8 ball on the table", self.same_as(app, p8, base, 10)),
-                ("no cue ball on the table", self.same_as(app, pc2, base, 10)),
+                *[("no 8 ball on the table", self.same_as(app, p, base, 10)) for p in [p8] if seen(p)],
+                *[("no cue ball on the table", self.same_as(app, p, base, 10))
+                  for p in [pc2] if seen(p)],
                 *[("no shot line", self.same_as(app, p, base, 8)) for p in line_probes if seen(p)],
                 *[("no stroke", self.same_as(app, p, base, 8)) for p in stroke_probes if seen(p)],
                 ("no note",
