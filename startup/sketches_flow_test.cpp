@@ -182,7 +182,9 @@ TEST_F(Flow, ShareLinkInAPageOffersTheLinkOfTheCardsSketch) {
   tap(onStage("sketchesButton"));
   startup::SketchesScreen* s = session.sketchesScreen();
   ASSERT_TRUE(s);
-  startup::openCardMenu(*s, 1);
+  // In a page the open-picture card comes before the sketches.
+  ASSERT_EQ(startup::leadingCards(*s), 2u);
+  startup::openCardMenu(*s, 2);
   ASSERT_TRUE(s->sheet);
   core::Handle share;
   for (core::Handle h : s->sheet->rows) {
