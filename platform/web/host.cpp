@@ -276,3 +276,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int shotboard_web_frame_check(double* out) {
   out[1] = static_cast<double>(g_host->backend->frameCheck()->differing());
   return 1;
 }
+
+// A tap the page kept (on its own drawing of the title, before the app ran),
+// at a content point: a finger down and up there, as SDL would send them.
+extern "C" EMSCRIPTEN_KEEPALIVE void shotboard_web_tap(double x, double y) {
+  using sdl2::g_host;
+  if (!g_host || !g_host->backend) return;
+  int drawableW = 0, drawableH = 0;
+  SDL_GetRendererOutputSize(g_host->backend->renderer(), &drawableW, &drawableH);
+  if (drawableW <= 0 || drawableH <= 0) return;
+  const core::Letterbox& lb = g_host->backend->letterbox();
+  for (const Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
+    SDL_Event e{};
+    e.tfinger.type = type;
+    e.tfinger.timestamp = SDL_GetTicks();
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 0;
+    e.tfinger.x = static_cast<float>((lb.offsetX + x * lb.scale) / drawableW);
+    e.tfinger.y = static_cast<float>((lb.offsetY + y * lb.scale) / drawableH);
+    e.tfinger.pressure = 1;
+    e.tfinger.windowID = SDL_GetWindowID(g_host->backend->window());
+    SDL_PushEvent(&e);
+  }
+}

@@ -9,7 +9,7 @@
 // to pixels through the app's own test hook (window.shotboardTest.toCss), so
 // the suite never recomputes the letterbox.
 //
-//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|touch|tablet|late|offline|rotate|screens|lighthouse|stored|idle|load]
+//   node tests/web/run.js APP_FOLDER [--out DIR] [--only phone|touch|tablet|late|offline|rotate|screens|lighthouse|stored|first|idle|load]
 //
 // Screenshots land in DIR (default APP_FOLDER/../web-tests/<device>/), one per
 // step. Prints the Lighthouse scores (a run of its mobile profile, which must
@@ -1253,6 +1253,72 @@ async function laterPictures(t, content) {
   ]);
 }
 
+// ---------------------------------------------------------------- the first frame
+
+// The title the page draws while the app's code is held back, then the app's
+// own once it runs: the same screen, no visible jump (at most 1.5 % of the
+// pixels more than 40 levels apart: glyph edges of two text rasterisers).
+// Then a tap on the page's title before the app runs: kept, it opens the board
+// once the app is there.
+async function firstFrameHandOver(t, content) {
+  const raw = async (name) => {
+    const { data } = await t.cdp.send('Page.captureScreenshot', { format: 'png' });
+    const file = path.join(t.out, `${name}.png`);
+    fs.writeFileSync(file, Buffer.from(data, 'base64'));
+    return { file, png: PNG.sync.read(fs.readFileSync(file)) };
+  };
+  const hold = async () => {
+    const held = [];
+    await t.cdp.send('Fetch.enable', { patterns: [{ urlPattern: '*index*.wasm*' }] });
+    t.cdp.on('Fetch.requestPaused', (e) => held.push(e.requestId));
+    return held;
+  };
+  const release = async (held) => {
+    for (const id of held) await t.cdp.send('Fetch.continueRequest', { requestId: id });
+    await t.cdp.send('Fetch.disable');
+  };
+  let held = await hold();
+  await t.page.goto(t.url, { waitUntil: 'domcontentloaded' });
+  await t.page.waitForFunction(() => window.shotboardTest.firstTitle.drawnAt > 0, { timeout: 20000 });
+  await sleep(300);
+  const before = await raw('01-first-title-by-the-page');
+  if (!held.length) throw new StepFailed("the app's code was not held back: nothing to compare");
+  await release(held);
+  await t.waitRunning();
+  await sleep(500);
+  const after = await raw('02-first-title-by-the-app');
+  const a = before.png, b = after.png;
+  let apart = 0, sum = 0;
+  for (let i = 0; i < a.data.length; i += 4) {
+    const d = Math.max(...[0, 1, 2].map((c) => Math.abs(a.data[i + c] - b.data[i + c])));
+    sum += d;
+    if (d > 40) apart++;
+  }
+  const n = a.data.length / 4, share = apart / n;
+  if (a.width !== b.width || share > 0.015) {
+    throw new StepFailed(`the app's title differs from the page's: ${(share * 100).toFixed(2)} % of the pixels ` +
+      `more than 40 levels apart (${before.file}, ${after.file})`);
+  }
+  t.passed.push(["the app's first frame takes over the page's title without a jump", path.basename(after.file),
+    [`${(share * 100).toFixed(2)} % of the pixels more than 40 levels apart, mean difference ${(sum / n).toFixed(2)} levels`]]);
+
+  // A tap while the app's code is still on its way.
+  held = await hold();
+  await t.page.goto(t.url, { waitUntil: 'domcontentloaded' });
+  await t.page.waitForFunction(() => window.shotboardTest.firstTitle.drawnAt > 0, { timeout: 20000 });
+  const plate = await t.page.evaluate(() => window.shotboardTest.firstTitle.plate);
+  await t.touch('touchStart', { x: (plate.left + plate.right) / 2, y: (plate.top + plate.bottom) / 2 });
+  await sleep(40);
+  await t.touch('touchEnd', null);
+  await sleep(300);
+  await release(held);
+  await t.waitRunning();
+  const [cx, cy] = [content[0] / 2, content[1] / 2];
+  await t.expect("a tap on the page's 'Create New' before the app ran opens the board once it runs", 'kept-tap', [
+    ['the 8 ball, dark, at its rack place', ring(places(cx, cy).rack(7), 9, isDark)],
+  ], 10000);
+}
+
 // ---------------------------------------------------------------- idle
 
 // The browser's renderer processes.
@@ -1529,7 +1595,13 @@ async function twoTabs(t, content) {
   }
 }
 
-async function measureLoad(browser, url, device, throttled) {
+// One load of the page in a fresh profile, the cache off, on `net` (null:
+// localhost; else { mbit, rtt }, with the CPU 4 times slower): when the first
+// frame showed (the page's own drawing of the title, or the app's when the
+// page drew none), the bytes received until then (finished files and the
+// parts of those still coming), and when a tap on "Create New" made as soon as
+// the title showed opened the board (the app printed the button's release).
+async function measureLoad(browser, url, device, net) {
   const context = await browser.createBrowserContext();
   try {
     const page = await context.newPage();
@@ -1541,21 +1613,51 @@ async function measureLoad(browser, url, device, throttled) {
     await cdp.send('Emulation.setUserAgentOverride', { userAgent: device.ua });
     await cdp.send('Network.enable');
     await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-    if (throttled) {
-      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 60,
-        downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 });
+    if (net) {
+      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: net.rtt,
+        downloadThroughput: net.mbit * 1e6 / 8, uploadThroughput: net.mbit * 1e6 / 8 });
       await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
     }
-    const finished = [];
-    cdp.on('Network.loadingFinished', (e) => finished.push({ t: e.timestamp, bytes: e.encodedDataLength }));
+    await page.evaluateOnNewDocument(() => {
+      const log = console.log;
+      console.log = (...a) => {
+        if (a.join(' ').includes('Button was pressed and released') && !window.shotboardTapTaken) {
+          window.shotboardTapTaken = performance.now();
+        }
+        log(...a);
+      };
+    });
+    const chunks = [];  // [time, bytes]
+    const done = new Map();
+    cdp.on('Network.dataReceived', (e) => chunks.push([e.timestamp, e.encodedDataLength, e.requestId]));
+    cdp.on('Network.loadingFinished', (e) => done.set(e.requestId, [e.timestamp, e.encodedDataLength]));
     let navStart = null;
     cdp.on('Network.requestWillBeSent', (e) => { if (navStart === null) navStart = e.timestamp; });
-    await page.goto(url, { waitUntil: 'load', timeout: 60000 });
-    await page.waitForFunction(() => window.shotboardTest && window.shotboardTest.page.firstFrameAt > 0,
-      { timeout: 60000 });
-    const firstFrameMs = await page.evaluate(() => window.shotboardTest.page.firstFrameAt);
-    const bytes = finished.filter((f) => (f.t - navStart) * 1000 <= firstFrameMs).reduce((a, f) => a + f.bytes, 0);
-    return { firstFrameMs, bytes };
+    page.goto(url, { waitUntil: 'load', timeout: 90000 }).catch(() => { });
+    await page.waitForFunction(() => window.shotboardTest &&
+      (window.shotboardTest.firstTitle.drawnAt > 0 || window.shotboardTest.page.firstFrameAt > 0),
+      { timeout: 90000, polling: 20 });
+    const shown = await page.evaluate(() => {
+      const t = window.shotboardTest;
+      return { at: t.firstTitle.drawnAt || t.page.firstFrameAt, plate: t.firstTitle.plate };
+    });
+    const firstFrameMs = shown.at;
+    const before = (t) => (t - navStart) * 1000 <= firstFrameMs;
+    let bytes = 0;
+    for (const [, [t, n]] of done) if (before(t)) bytes += n;
+    for (const [t, n, id] of chunks) if (before(t) && !(done.has(id) && before(done.get(id)[0]))) bytes += n;
+    // The tap, at the middle of the button the title shows.
+    const b = shown.plate;
+    const at = b ? { x: (b.left + b.right) / 2, y: (b.top + b.bottom) / 2 }
+      : await page.evaluate(() => window.shotboardTest.toCss(285, 210));
+    const point = [{ x: at.x, y: at.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+    await sleep(40);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForFunction(() => window.shotboardTapTaken > 0, { timeout: 90000, polling: 20 });
+    const tapMs = await page.evaluate(() => window.shotboardTapTaken);
+    const appMs = await page.evaluate(() => window.shotboardTest.page.firstFrameAt);
+    return { firstFrameMs, bytes, tapMs, appMs };
   } finally {
     await context.close();
   }
@@ -1994,6 +2096,12 @@ async function main() {
         }
       }
     },
+    first: async () => {
+      const t = await Session.open(browser, DEVICES.phone, path.join(out, 'first'), server.url);
+      try {
+        await firstFrameHandOver(t, DEVICES.phone.content);
+      } finally { report.push(["phone, the page's first title and the app's", t]); await t.close(); }
+    },
     idle: async () => {
       await idleFigures(server.url, path.join(out, 'idle'));
     },
@@ -2059,19 +2167,34 @@ async function main() {
     }
   }
   if (!failure && (!only || only === 'load')) {
-    const local = [], slow = [];
-    for (let i = 0; i < 3; i++) local.push(await measureLoad(browser, server.url, DEVICES.phone, false));
-    slow.push(await measureLoad(browser, server.url, DEVICES.phone, true));
     const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+    const runs = async (net, n) => {
+      const r = [];
+      for (let i = 0; i < n; i++) r.push(await measureLoad(browser, server.url, DEVICES.phone, net));
+      const m = (k) => median(r.map((x) => x[k]));
+      return { bytes: m('bytes'), firstFrameMs: m('firstFrameMs'), tapMs: m('tapMs'), appMs: m('appMs') };
+    };
+    const local = await runs(null, 3);
+    const fast = await runs({ mbit: 9, rtt: 60 }, 3);
+    const slow = await runs({ mbit: 1.6, rtt: 150 }, 1);
+    const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
     const rows = [
-      ['bytes before the first frame, phone @3', '<= 1.5 MB', `${(local[0].bytes / 1e6).toFixed(2)} MB`, local[0].bytes <= 1.5e6],
-      ['first frame, 9 Mbit/s, 60 ms RTT, 4x CPU', '<= 3 s', `${(slow[0].firstFrameMs / 1000).toFixed(2)} s`, slow[0].firstFrameMs <= 3000],
-      ['first frame on localhost (median of 3)', '<= 0.6 s', `${(median(local.map((l) => l.firstFrameMs)) / 1000).toFixed(2)} s`,
-        median(local.map((l) => l.firstFrameMs)) <= 600],
+      ['bytes before the first frame', '<= 300 kB', `${(local.bytes / 1e3).toFixed(0)} kB`, local.bytes <= 300e3],
+      ['first frame on localhost', '<= 0.4 s', s(local.firstFrameMs), local.firstFrameMs <= 400],
+      ['first frame, 9 Mbit/s, 60 ms RTT, 4x CPU', '<= 1.2 s', s(fast.firstFrameMs), fast.firstFrameMs <= 1200],
+      ["a tap on 'Create New' taken, 9 Mbit/s", '<= 2.5 s', s(fast.tapMs), fast.tapMs <= 2500],
+      ["the app's own first frame on localhost", '', s(local.appMs), true],
+      ["the app's own first frame, 9 Mbit/s", '', s(fast.appMs), true],
+      ['bytes before the first frame, 1.6 Mbit/s, 150 ms RTT, 4x CPU', '', `${(slow.bytes / 1e3).toFixed(0)} kB`, true],
+      ['first frame, 1.6 Mbit/s', '', s(slow.firstFrameMs), true],
+      ["a tap on 'Create New' taken, 1.6 Mbit/s", '', s(slow.tapMs), true],
     ];
-    console.log('\nweb load targets (Chromium headless, SwiftShader):');
-    console.log(`  ${'target'.padEnd(44)} ${'goal'.padEnd(10)} ${'measured'.padEnd(10)}`);
-    for (const [what, goal, got, ok] of rows) console.log(`  ${what.padEnd(44)} ${goal.padEnd(10)} ${got.padEnd(10)} ${ok ? 'met' : 'NOT MET'}`);
+    console.log('\nweb load, phone 844x390 @3 (Chromium headless, SwiftShader; medians of 3, the 1.6 Mbit/s row of 1;');
+    console.log('the first frame is the title as the page draws it while the app\'s code arrives):');
+    console.log(`  ${'target'.padEnd(62)} ${'goal'.padEnd(10)} ${'measured'.padEnd(10)}`);
+    for (const [what, goal, got, ok] of rows) {
+      console.log(`  ${what.padEnd(62)} ${goal.padEnd(10)} ${got.padEnd(10)} ${goal ? (ok ? 'met' : 'NOT MET') : ''}`);
+    }
   }
   await browser.close();
   server.child.kill();
