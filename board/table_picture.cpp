@@ -319,13 +319,19 @@ void exportBoardPicture(Board& b) {
   // The result may come after this board has given way to another: it
   // reaches only the alerts, which outlive boards.
   core::AlertService& alerts = b.rt.services.alerts;
-  exportPicture(b.rt, writeSketch(b), [&alerts](const core::CaptureResult& r) {
-    if (r.ok) {
-      alerts.show("Success", "Picture of the Table Saved to Library", {"OK"});
-    } else {
-      alerts.show("Export Failed", "The picture could not be saved. " + r.error, {"OK"});
-    }
-  });
+  exportPicture(b.rt, writeSketch(b),
+                [&alerts](const core::CaptureResult& r) { tellExported(alerts, r); });
+}
+
+void tellExported(core::AlertService& alerts, const core::CaptureResult& r) {
+  if (r.ok && r.downloaded) {
+    // A browser without a share sheet for files: only a download was made.
+    alerts.show("Downloaded", "Picture of the Table Downloaded as " + r.path, {"OK"});
+  } else if (r.ok) {
+    alerts.show("Success", "Picture of the Table Saved to Library", {"OK"});
+  } else {
+    alerts.show("Export Failed", "The picture could not be saved. " + r.error, {"OK"});
+  }
 }
 
 }  // namespace board

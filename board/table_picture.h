@@ -78,4 +78,8 @@ void exportPicture(core::Runtime& rt, const std::string& document,
 // exported, the outcome told in an alert.
 void exportBoardPicture(Board& b);
 
+// The outcome of an export in an alert: saved where pictures go, downloaded by
+// a browser (with the file's name), or why it failed.
+void tellExported(core::AlertService& alerts, const core::CaptureResult& r);
+
 }  // namespace board

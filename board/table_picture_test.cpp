@@ -32,10 +32,20 @@ TEST_F(TablePictureTest, ThePanelsExportSavesTheTableCarryingTheSketchAndLeavesT
   EXPECT_TRUE(b().state.panelShown);
   EXPECT_TRUE(backend.capture.saved.empty()) << "the screen was captured";
 
-  backend.drawing.fail = true;
+  EXPECT_EQ(backend.alerts.shown[0].message, "Picture of the Table Saved to Library");
+
+  // A browser's download is no library: the alert says so and names the file.
+  backend.drawing.download = true;
   press(b().exportButton);
   ASSERT_EQ(backend.alerts.shown.size(), 2u);
-  EXPECT_EQ(backend.alerts.shown[1].title, "Export Failed");
+  EXPECT_EQ(backend.alerts.shown[1].title, "Downloaded");
+  EXPECT_EQ(backend.alerts.shown[1].message,
+            "Picture of the Table Downloaded as shotboard-export-2.png");
+
+  backend.drawing.fail = true;
+  press(b().exportButton);
+  ASSERT_EQ(backend.alerts.shown.size(), 3u);
+  EXPECT_EQ(backend.alerts.shown[2].title, "Export Failed");
 }
 
 TEST(TablePictureLayoutTest, TheBandHoldsTheNoteCutToTheTablesHeightAndTheInsetOnlyWhenMarked) {

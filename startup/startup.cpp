@@ -224,13 +224,7 @@ void showSketchesNow(core::Runtime& rt, Session::State& s) {
 // own is.
 void exportFromLibrary(core::Runtime& rt, const std::string& id) {
   core::AlertService& alerts = rt.services.alerts;
-  auto told = [&alerts](const core::CaptureResult& r) {
-    if (r.ok) {
-      alerts.show("Success", "Picture of the Table Saved to Library", {"OK"});
-    } else {
-      alerts.show("Export Failed", "The picture could not be saved. " + r.error, {"OK"});
-    }
-  };
+  auto told = [&alerts](const core::CaptureResult& r) { board::tellExported(alerts, r); };
   rt.services.library.read(id, [&rt, told](const core::LibrarySketch& got) {
     if (!got.found) {
       told({false, "", got.error});

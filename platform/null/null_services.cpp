@@ -213,7 +213,9 @@ void Drawing::saveToLibrary(core::DrawnPicture picture, std::string sketch,
     r.error = "the pictures folder could not be written";
   } else {
     r.ok = true;
-    r.path = "Pictures/Shotboard/export-" + std::to_string(saved.size() + 1) + ".png";
+    r.downloaded = download;
+    r.path = download ? "shotboard-export-" + std::to_string(saved.size() + 1) + ".png"
+                      : "Pictures/Shotboard/export-" + std::to_string(saved.size() + 1) + ".png";
     saved.push_back(r.path);
     sketches.push_back(std::move(sketch));
     pictures.push_back(std::move(picture));

@@ -118,6 +118,7 @@ class Drawing : public core::PictureDrawService {
   };
   std::vector<Drawn> drawn;
   bool fail = false;
+  bool download = false;                     // answer as a browser's download does
   std::vector<std::string> saved;            // paths, one per successful save
   std::vector<std::string> sketches;         // the document each save carried
   std::vector<core::DrawnPicture> pictures;  // each save's picture

@@ -721,7 +721,7 @@ async function shareAndOpen(t, server) {
   // Export Picture: the table alone, downloaded.
   const before = fs.readdirSync(t.downloads).length;
   await t.tap(exportPicture);
-  const [, sheet2] = await waitAlert(t, content, cx, cy, 'Success', 'Picture of the Table',
+  const [, sheet2] = await waitAlert(t, content, cx, cy, 'Downloaded', 'Picture of the Table',
     `${String(++t.n).padStart(2, '0')}-exported`, panelOpen);
   await t.tap([cx, sheet2[1] - 22]);
   const downloaded = await waitFor(() => {
