@@ -348,10 +348,14 @@ const blendedAcross = (ref, a, b, p, colour, alpha) => (s) => {
   }
   return [false, `nowhere within 3 units across; in the middle ${last}`];
 };
-const gridMatches = (ref, [cw, ch], step, low) => (s) => {
+const inBox = ([x, y], b) => b && x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3];
+const gridMatches = (ref, [cw, ch], step, low, skip = null) => (s) => {
   let total = 0, good = 0;
   for (let y = step / 2; y < ch; y += step) {
-    for (let x = step / 2; x < cw; x += step) { total++; good += near(s.px([x, y]), ref.px([x, y]), 16) ? 1 : 0; }
+    for (let x = step / 2; x < cw; x += step) {
+      if (inBox([x, y], skip)) continue;  // a box known to differ (a banner over the board)
+      total++; good += near(s.px([x, y]), ref.px([x, y]), 16) ? 1 : 0;
+    }
   }
   return [good / total >= low, `${(good / total * 100).toFixed(1)}% of ${total} grid points as before`];
 };
@@ -630,12 +634,15 @@ async function typicalUse(t, content) {
   await sleep(200);
   await t.tap(at.settings);
   await t.tap(at.reset);
+  // The "Board cleared" banner over the lower table covers what lies beneath it.
+  const banner = [cx - 118, cy + 48, cx + 118, cy + 92];
+  const seen = (p) => !inBox(p, banner);
   await t.expect("'Undo All (Reset)' racks the balls and clears the sketch", 'reset', [
     ['the 8 ball back at its rack place', sameAs(at.rack(7), base, 16)],
-    ['no 8 ball on the table', sameAs(p8, base, 10)],
-    ...lineProbes.map((p) => ['no shot line', sameAs(p, base, 8)]),
-    ...strokeProbes.map((p) => ['no stroke', sameAs(p, base, 8)]),
-    ['the board as it opened', gridMatches(base, content, 16, 0.98)],
+    ...[p8].filter(seen).map((p) => ['no 8 ball on the table', sameAs(p, base, 10)]),
+    ...lineProbes.filter(seen).map((p) => ['no shot line', sameAs(p, base, 8)]),
+    ...strokeProbes.filter(seen).map((p) => ['no stroke', sameAs(p, base, 8)]),
+    ['the board as it opened, but for the banner', gridMatches(base, content, 16, 0.98, banner)],
   ]);
   return base;
 }
