@@ -195,7 +195,6 @@ class SketchLibrary : public core::SketchLibrary {
   std::string m_problem;
   bool m_busy = false;
   bool m_stop = false;
-  bool m_retryDue = false;
   // The read ahead of the latest sketch: asked for at start, its answer kept
   // for the first latest(); stale once something changed the library after it.
   bool m_aheadWanted = false;
