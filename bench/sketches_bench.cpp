@@ -248,7 +248,9 @@ BENCHMARK(scroll)
     ->Name("sketches/scroll/1000")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(std::getenv("SKETCHES_BENCH_FRAMES") ? std::atoi(std::getenv("SKETCHES_BENCH_FRAMES")) : 3000);
+    ->Iterations(std::getenv("SKETCHES_BENCH_FRAMES")
+                     ? std::atoi(std::getenv("SKETCHES_BENCH_FRAMES"))
+                     : 3000);
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);

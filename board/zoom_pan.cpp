@@ -169,8 +169,8 @@ void pinchTouch(Board& b, const core::GestureEvent& e) {
   // Measured from the narrowest the fingers were while unzoomed, and from the
   // widest while zoomed: spread far and brought back part of the way, they
   // zoom out.
-  b.pinchSpan = b.state.zoomLevel == 1 ? std::min(b.pinchSpan, e.span)
-                                       : std::max(b.pinchSpan, e.span);
+  b.pinchSpan =
+      b.state.zoomLevel == 1 ? std::min(b.pinchSpan, e.span) : std::max(b.pinchSpan, e.span);
 }
 
 }  // namespace board
