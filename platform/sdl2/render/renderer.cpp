@@ -103,9 +103,16 @@ SDL_FRect Renderer::uprightRect(const core::Affine& world, double w, double h) c
   if (!m_software) return {static_cast<float>(x), static_cast<float>(y), fw, fh};
   // That renderer cuts each value toward zero on its own: left of or above the
   // output that would move the corner right or down by up to a pixel, and a
-  // raster drawn elsewhere and moved here would not match.
-  return {static_cast<float>(std::floor(static_cast<float>(x))),
-          static_cast<float>(std::floor(static_cast<float>(y))), std::trunc(fw), std::trunc(fh)};
+  // raster drawn elsewhere and moved here would not match. So the corner is
+  // put on a whole pixel here, in double precision and with the half step by
+  // which the draw cache's fingerprints round a translation: a corner a hair
+  // left of a pixel (307.9999999) lands on it wherever it is drawn, on the
+  // output or moved into a cache's texture, as its fingerprint says it does.
+  // (Cut in float, it landed on 307 near the output's left edge and on 308
+  // far from it.)
+  constexpr double kHalfStep = 0.5 / 4096;
+  return {static_cast<float>(std::floor(x + kHalfStep)),
+          static_cast<float>(std::floor(y + kHalfStep)), std::trunc(fw), std::trunc(fh)};
 }
 
 void Renderer::drawTree(const core::Display& display, const core::Letterbox& box,
