@@ -1068,8 +1068,20 @@ int probeIdle(const std::string& what, std::size_t n) {
   }
   auto loopFor = [&](double ms) {
     const double until = monotonicMs() + ms;
+    // An idle app waits for its next event with no end: an event at the end
+    // of the span wakes it, as a touch would, so that the span ends.
+    const SDL_TimerID wake = SDL_AddTimer(
+        static_cast<Uint32>(ms) + 1,
+        [](Uint32, void*) -> Uint32 {
+          SDL_Event e{};
+          e.type = SDL_USEREVENT;
+          SDL_PushEvent(&e);
+          return 0;
+        },
+        nullptr);
     while (monotonicMs() < until && sdl2::loopOnce(a.backend)) {
     }
+    SDL_RemoveTimer(wake);
   };
   loopFor(500);
   const double cpu0 = processCpuMs(), t0 = monotonicMs();
