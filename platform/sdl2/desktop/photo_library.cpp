@@ -29,11 +29,6 @@ namespace sdl2 {
 
 namespace {
 
-std::string errorText(int err) {
-  char buf[256];
-  return strerror_r(err, buf, sizeof buf);  // the GNU form: returns the text
-}
-
 std::string withoutTrailingSlashes(std::string p) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return p;

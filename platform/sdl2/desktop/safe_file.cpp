@@ -2,10 +2,12 @@
 #include "safe_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -22,13 +24,13 @@ namespace {
   return failed == 0 ? buf : "unknown error";
 }
 
-std::string systemReason(int err) {
+}  // namespace
+
+std::string errorText(int err) {
   char buf[256];
   buf[0] = '\0';
   return reasonText(strerror_r(err, buf, sizeof buf), buf);
 }
-
-}  // namespace
 
 std::string byteSize(std::size_t bytes) {
   if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
@@ -43,13 +45,13 @@ int openChecked(const std::string& path, std::size_t maxBytes, std::string& erro
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     errnum = errno;
-    error = systemReason(errnum);
+    error = errorText(errnum);
     return -1;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     errnum = errno;
-    error = systemReason(errnum);
+    error = errorText(errnum);
   } else if (S_ISDIR(st.st_mode)) {
     errnum = EISDIR;
     error = "is a directory";
@@ -97,7 +99,7 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         out.errorNumber = errno;
-        out.error = systemReason(out.errorNumber);
+        out.error = errorText(out.errorNumber);
         break;
       }
       if (n == 0) {
@@ -129,6 +131,19 @@ FileRead readRegularFile(const std::string& path, std::size_t maxBytes) {
   }
   ::close(fd);
   return out;
+}
+
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) {
+    return found->pw_dir;
+  }
+  return "/";
 }
 
 }  // namespace sdl2

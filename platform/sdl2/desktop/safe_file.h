@@ -37,4 +37,10 @@ int openRegularFile(const std::string& path, std::size_t maxBytes, std::string& 
 // "64 MB", "32 KB", "100 bytes": a cap as the messages above give it.
 std::string byteSize(std::size_t bytes);
 
+// The system's reason for the error number `err` ("No such file or directory").
+std::string errorText(int err);
+
+// The user's home folder: $HOME when set, else the password file's, else "/".
+std::string homeFolder();
+
 }  // namespace sdl2

@@ -47,20 +47,6 @@ std::int64_t mtimeNs(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// strerror_r comes in two forms: glibc's returns the text, the POSIX one fills
-// the buffer and returns 0.
-[[maybe_unused]] const char* reasonText(const char* text, const char*) {
-  return text;
-}
-[[maybe_unused]] const char* reasonText(int failed, const char* buf) {
-  return failed == 0 ? buf : "unknown error";
-}
-std::string errorText(int err) {
-  char buf[256];
-  buf[0] = '\0';
-  return reasonText(strerror_r(err, buf, sizeof buf), buf);
-}
-
 // Why a write into the library failed, in a few words for the user (the
 // path itself goes to stderr).
 std::string userReason(int err) {
@@ -83,19 +69,6 @@ std::string userReason(int err) {
     default:
       return errorText(err);
   }
-}
-
-std::string homeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) {
-    return found->pw_dir;
-  }
-  return "/";
 }
 
 void syncFolder(const std::string& folder) {

@@ -21,24 +21,6 @@ namespace sdl2 {
 
 namespace {
 
-std::string errorText(int err) {
-  char buf[256];
-  return strerror_r(err, buf, sizeof buf);  // the GNU form: returns the text
-}
-
-std::string homeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) {
-    return found->pw_dir;
-  }
-  return "/";
-}
-
 // Creates `folder` and its missing parents: empty, or why a step failed.
 std::string makeFolders(const std::string& folder) {
   for (std::size_t end = 1; end != std::string::npos && end <= folder.size();) {
