@@ -7,11 +7,11 @@
 
 #include "damage.h"
 #include "draw_items.h"
-#include "frame_target.h"
 #include "item_painter.h"
 #include "rects.h"
 #include "run_textures.h"
 #include "scene_signature.h"
+#include "sdl_colour.h"
 
 namespace sdl2 {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame_target.h"
 #include "rects.h"
 #include "scene_signature.h"
+#include "sdl_colour.h"
 
 namespace sdl2 {
 

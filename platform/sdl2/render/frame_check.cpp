@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "frame_target.h"
+#include "sdl_colour.h"
 
 namespace sdl2 {
 

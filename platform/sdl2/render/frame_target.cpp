@@ -1,18 +1,13 @@
 // The frame texture that every frame is drawn into before it reaches the window.
 #include "frame_target.h"
 
+#include "sdl_colour.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 namespace sdl2 {
-
-SDL_Color toSdl(const core::Color& c, double alpha) {
-  auto level = [](double v) {
-    return static_cast<Uint8>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0) * 255));
-  };
-  return {level(c.r), level(c.g), level(c.b), level(c.a * alpha)};
-}
 
 // The frame texture's format: on the software renderer the window's own, when
 // it has no alpha and the renderer makes textures of it, so that the copy to

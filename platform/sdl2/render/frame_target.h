@@ -70,7 +70,4 @@ class FrameTarget {
   std::uint64_t m_begun = 0;
 };
 
-// An SDL colour from a core colour with its opacity multiplied by `alpha`.
-SDL_Color toSdl(const core::Color& c, double alpha = 1);
-
 }  // namespace sdl2

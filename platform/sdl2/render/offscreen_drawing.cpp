@@ -4,6 +4,7 @@
 
 #include "frame_target.h"
 #include "sdl2/pictures/png_encode.h"
+#include "sdl_colour.h"
 
 namespace sdl2 {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame_target.h"
 #include "rects.h"
+#include "sdl_colour.h"
 #include "software_paths.h"
 
 namespace sdl2 {
