@@ -8,30 +8,13 @@
 #include "damage.h"
 #include "draw_items.h"
 #include "item_painter.h"
+#include "last_frame.h"
 #include "rects.h"
 #include "run_textures.h"
 #include "scene_signature.h"
 #include "sdl_colour.h"
 
 namespace sdl2 {
-
-namespace {
-
-constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
-
-// The first of the entries [from, from + kLookahead) of the last frame's
-// `record` that is the same thing as `item`, or kNotFound: a few removed or
-// restacked ones are stepped over (and count as gone).
-template <typename Entry>
-std::size_t findAhead(const std::vector<Entry>& record, std::size_t from, const DrawItem& item) {
-  const std::size_t end = std::min(record.size(), from + DrawCache::kLookahead);
-  for (std::size_t k = from; k < end; ++k) {
-    if (sameThing(record[k].self, record[k].first, item)) return k;
-  }
-  return kNotFound;
-}
-
-}  // namespace
 
 namespace {
 
@@ -178,23 +161,6 @@ bool DrawCache::prepareBase(std::uint64_t key, std::size_t stable, const core::C
   SDL_SetTextureBlendMode(m_base, SDL_BLENDMODE_BLEND);
   stats.fromBase = held;
   return true;
-}
-
-void DrawCache::findChanges() {
-  // The last frame's items in order, matched to this frame's by object (and
-  // run start); a few removed or restacked ones are stepped over.
-  const std::size_t n = m_items.size();
-  m_changed.assign(n, true);
-  m_age.assign(n, 0);
-  std::size_t j = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const DrawItem& it = m_items[i];
-    const std::size_t k = findAhead(m_last, j, it);
-    if (k == kNotFound) continue;
-    m_changed[i] = m_last[k].hash != it.hash;
-    if (!m_changed[i]) m_age[i] = std::min(m_last[k].age + 1, kMaxAge);
-    j = k + 1;
-  }
 }
 
 bool DrawCache::compositeFits(std::uint64_t key, int& dx, int& dy) {
@@ -355,7 +321,7 @@ void DrawCache::planComposite(Plan& p) {
     // lies, unless it is large or a run: the composite then ends below it.
     std::size_t moving = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      if (!m_changed[i]) continue;
+      if (!m_last.changed(i)) continue;
       const SDL_Rect b =
           intersection(m_items[i].count ? output : boxOf(*m_display, m_items[i]), output);
       if (m_items[i].count > 0 || areaOf(b) * kSmallPart >= outArea || ++moving > kMaxMoving) {
@@ -646,7 +612,7 @@ void DrawCache::takeIntoComposite(const core::Color& background) {
   // drawn in their place: nothing it holds above them overlaps them.
   std::size_t inserted = 0;
   for (std::size_t i : m_onTop) {
-    if (m_age[i] < kSettledAge) continue;
+    if (m_last.age(i) < kSettledAge) continue;
     intoComposite();
     drawItem(m_items[i]);
     m_held[i] = true;
@@ -724,11 +690,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   hideCoveredPictures();
   m_runTextures.assign(m_items, RunTextures::Frame{&display, m_outW, m_outH, m_frame});
 
-  std::size_t stable = 0;
-  while (stable < m_items.size() && stable < m_last.size() &&
-         m_items[stable].hash == m_last[stable].hash) {
-    ++stable;
-  }
+  const std::size_t stable = m_last.stableCount(m_items);
   m_view = SDL_Rect{0, 0, m_outW, m_outH};
   m_shiftX = m_shiftY = 0;
   std::size_t from = 0;
@@ -755,7 +717,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     if (target != Target::Filled) m_unfilled = background;
   }
   if (damageOnly) {
-    if (m_r.compositeOn()) findChanges();
+    if (m_r.compositeOn()) m_last.match(m_items);
     drawDamage(*background);
     from = m_items.size();
   } else if (background) {
@@ -764,7 +726,8 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     // finished, an undo) is drawn as it is: the composite and the base pay
     // only in the frames after them, and those are drawn over this one.
     const bool afterOverLast = m_lastRetained;
-    if (m_r.compositeOn()) findChanges();  // (after one over the last: the ages the next go by)
+    if (m_r.compositeOn())
+      m_last.match(m_items);  // (after one over the last: the ages the next go by)
     if (m_r.compositeOn() && !afterOverLast) {
       composed = drawFromComposite(key.value(), *background, stable, lastAreasAnew);
       if (composed) from = m_compEnd;
@@ -787,7 +750,7 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   } else {
     forgetDrawn();
   }
-  keepLast();
+  m_last.keep(m_items, m_r.compositeOn());
   sumUp();
 }
 
@@ -801,8 +764,8 @@ bool DrawCache::drawFromComposite(std::uint64_t key, const core::Color& backgrou
   // (What it does not hold below its end goes in on its own once it stays
   // unchanged, when nothing it holds lies over it; drawing it all anew for
   // that would cost a whole frame.)
-  const bool settledDown = fits && dx == 0 && dy == 0 && m_compEnd < m_items.size() &&
-                           std::find(m_changed.begin(), m_changed.end(), true) == m_changed.end();
+  const bool settledDown =
+      fits && dx == 0 && dy == 0 && m_compEnd < m_items.size() && !m_last.anyChanged();
   // Drawn anew when it no longer fits, or when it would hold more: a pan
   // began, or changes moved up.
   // (Drawn over it: what is new, changed or gone since; a few dozen of
@@ -846,20 +809,6 @@ void DrawCache::keepDrawnOver(std::size_t from) {
   if (m_overKept && area * 2 <= static_cast<long long>(m_outW) * m_outH) {
     m_over.swap(m_overNext);
     m_overValid = true;
-  }
-}
-
-void DrawCache::keepLast() {
-  m_last.resize(m_items.size());
-  for (std::size_t i = 0; i < m_items.size(); ++i) {
-    const DrawItem& it = m_items[i];
-    m_last[i] = LastItem{it.object->self,
-                         it.first,
-                         it.hash,
-                         it.unshifted,
-                         it.pixelX,
-                         it.pixelY,
-                         i < m_age.size() && m_r.compositeOn() ? m_age[i] : 0};
   }
 }
 

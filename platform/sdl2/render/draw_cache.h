@@ -45,6 +45,7 @@
 #include "damage.h"
 #include "display/display.h"
 #include "draw_items.h"
+#include "last_frame.h"
 #include "run_textures.h"
 
 namespace sdl2 {
@@ -55,10 +56,6 @@ class DrawCache {
  public:
   static constexpr std::size_t kMaxRuns = RunTextures::kMaxRuns;
   static constexpr std::uint64_t kForgetFrames = 120;
-  // This frame's items are matched to the last frame's in order, each among
-  // the next this many not yet matched: more removed or restacked at once and
-  // the ones after them count as new.
-  static constexpr std::size_t kLookahead = 8;
 
   struct Stats {
     std::size_t items = 0;           // draw items of the frame
@@ -138,16 +135,6 @@ class DrawCache {
     std::vector<std::size_t> beyond;  // slots of the items from `from` on that reach past backRect
     std::uint64_t lastUsed = 0;       // the frame that last drew from it
   };
-  // The previous frame's items, to see what changed and a pan.
-  struct LastItem {
-    core::Handle self;
-    std::uint32_t first = 0;
-    std::uint64_t hash = 0;
-    std::uint64_t unshifted = 0;
-    long long pixelX = 0;
-    long long pixelY = 0;
-    int age = 0;  // frames it stayed unchanged
-  };
   // Up to this many items that change from frame to frame are drawn over the
   // composite where they lie; a frame with more draws them above it.
   static constexpr std::size_t kMaxMoving = 16;
@@ -162,7 +149,6 @@ class DrawCache {
   // An item drawn over the composite goes into it once it stayed unchanged
   // this many frames (not one just made, which may be gone again at once).
   static constexpr int kSettledAge = 2;
-  static constexpr int kMaxAge = 1000;  // ages are counted up to this
   // An item drawn over the composite or the pan's backing picture must be
   // smaller than the output's area divided by this.
   static constexpr long long kSmallPart = 4;
@@ -197,8 +183,6 @@ class DrawCache {
   // composite, then the part of the opaque picture that shows, moved.
   void drawCompositeMoved(int dx, int dy, std::size_t end, const core::Color& background,
                           std::uint64_t baseKey, std::size_t stable);
-  // Which of this frame's items are new or changed since the last frame.
-  void findChanges();
   // Draws into the composite the items drawn on top of it this frame that did
   // not change since the last.
   void takeIntoComposite(const core::Color& background);
@@ -222,8 +206,6 @@ class DrawCache {
   // Keeps where this frame, drawn from the composite in its place, differs
   // from it (m_over), for the next: the items from `from` on are added.
   void keepDrawnOver(std::size_t from);
-  // Keeps this frame's items as the last frame's (m_last).
-  void keepLast();
   // The way the frame was drawn and the run textures' figures, into stats.
   void sumUp();
   // Fills the target with the background when nothing covered it yet.
@@ -247,9 +229,7 @@ class DrawCache {
   };
   std::vector<Opaque> m_opaques;  // this frame: the opaque upright pictures, in drawing order
   Composite m_comp;
-  std::vector<LastItem> m_last;       // the last frame's items
-  std::vector<bool> m_changed;        // of this frame's items, which changed since the last
-  std::vector<int> m_age;             // of this frame's items, for how many frames they stayed
+  LastFrame m_last;                   // the last frame's items, matched to this frame's
   std::vector<int> m_slotOf;          // of this frame's items, its slot in the composite or -1
   std::vector<bool> m_moving;         // scratch of rebuildComposite()
   std::vector<SDL_Rect> m_areasAnew;  // scratch of drawComposite()
