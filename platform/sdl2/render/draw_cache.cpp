@@ -10,6 +10,7 @@
 #include "item_painter.h"
 #include "last_frame.h"
 #include "rects.h"
+#include "retained_frame.h"
 #include "run_textures.h"
 #include "scene_signature.h"
 #include "sdl_colour.h"
@@ -68,8 +69,7 @@ void DrawCache::clear() {
   m_compRest = 0;
   m_baseW = m_baseH = 0;
   m_baseItems.clear();
-  m_drawn.clear();
-  m_drawnValid = false;
+  m_retained.clear();
   m_overValid = false;
 }
 
@@ -671,15 +671,15 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   // 1. the frame's items (m_items), those an opaque picture hides whole
   //    (DrawItem::hidden, m_opaques) and the runs drawn from textures
   //    (DrawItem::run); how many items at the bottom stayed (`stable`);
-  // 2. with a background: the match to the last frame on the target, where
-  //    each item lies (m_itemBoxes) and the damage (m_damage); when the target
-  //    holds that frame and the damage is small, only the damage is drawn;
+  // 2. with a background: the match to the frame the target holds, where
+  //    each item lies and the damage (m_retained); when the target holds
+  //    that frame and the damage is small, only the damage is drawn;
   // 3. otherwise the bottom of the frame from the composite (m_slotOf,
   //    m_compEnd, m_compositeBoxes, drawn anew when it no longer fits or
   //    would hold more) or from the base, or the target filled;
   // 4. the items above that, drawn as they are;
   // 5. for the next frame: what was drawn over the composite (m_over), what
-  //    the target holds (m_drawn), the last frame's items (m_last), the way.
+  //    the target holds (m_retained), the last frame's items (m_last), the way.
   ++m_frame;
   stats = {};
   m_sdl = m_r.sdl();
@@ -711,23 +711,27 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
     key.num(static_cast<std::uint64_t>(m_outH));
     key.affine(toDevice);
     key.colour(*background);
-    m_restore =
-        overValid && target == Target::Retained && m_drawnValid && m_drawnKey == key.value();
-    damageOnly = findDamage(key.value()) && target == Target::Retained;
+    m_restore = overValid && target == Target::Retained && m_retained.holds(key.value());
+    damageOnly = m_retained.findDamage(display, m_items, key.value(), m_outW, m_outH) &&
+                 target == Target::Retained;
     if (target != Target::Filled) m_unfilled = background;
   }
   if (damageOnly) {
     if (m_r.compositeOn()) m_last.match(m_items);
-    drawDamage(*background);
+    stats.retained = true;
+    stats.damaged = m_retained.drawDamage(
+        m_r, m_items, *background,
+        [this](const SDL_Rect& area) { return opaqueUnder(area, m_items.size()); },
+        [this](const DrawItem& item) { drawItem(item); });
     from = m_items.size();
   } else if (background) {
     bool composed = false;
     // A frame drawn whole among frames drawn over the last one (a stroke
     // finished, an undo) is drawn as it is: the composite and the base pay
     // only in the frames after them, and those are drawn over this one.
-    const bool afterOverLast = m_lastRetained;
-    if (m_r.compositeOn())
-      m_last.match(m_items);  // (after one over the last: the ages the next go by)
+    const bool afterOverLast = m_retained.lastDrawnOverLast();
+    // (After one over the last, the ages are still matched: the next frames go by them.)
+    if (m_r.compositeOn()) m_last.match(m_items);
     if (m_r.compositeOn() && !afterOverLast) {
       composed = drawFromComposite(key.value(), *background, stable, lastAreasAnew);
       if (composed) from = m_compEnd;
@@ -743,12 +747,11 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   for (std::size_t i = from; i < m_items.size(); ++i) drawItem(m_items[i]);
   if (m_overKept && !stats.panned) keepDrawnOver(from);
   m_unfilled = nullptr;
-  m_lastRetained = damageOnly;
   forgetUnused();
   if (background) {
-    keepDrawn(key.value());
+    m_retained.keep(m_items, key.value(), m_runTextures, m_frame, damageOnly);
   } else {
-    forgetDrawn();
+    m_retained.keepNone();
   }
   m_last.keep(m_items, m_r.compositeOn());
   sumUp();
@@ -795,7 +798,8 @@ void DrawCache::keepDrawnOver(std::size_t from) {
   for (std::size_t i = from; i < m_items.size() && m_overKept; ++i) {
     const DrawItem& it = m_items[i];
     if (it.hidden) continue;
-    const SDL_Rect box = i < m_itemBoxes.size() ? m_itemBoxes[i] : boxOf(*m_display, it);
+    const std::vector<SDL_Rect>& boxes = m_retained.boxes();
+    const SDL_Rect box = i < boxes.size() ? boxes[i] : boxOf(*m_display, it);
     if (box.w == kEverywhere.w) {
       m_overKept = false;
     } else {
@@ -828,8 +832,6 @@ void DrawCache::sumUp() {
   stats.runsRasterised = m_runTextures.rasterised;
   stats.runsExtended = m_runTextures.extended;
 }
-
-// --- the retained frame ------------------------------------------------------
 
 void DrawCache::forgetUnused() {
   // The composite and the base are as large as the output (the composite up
@@ -868,93 +870,6 @@ void DrawCache::addOver(const DrawItem& item, const SDL_Rect& box) {
   }
 }
 
-bool DrawCache::findDamage(std::uint64_t key) {
-  const std::size_t n = m_items.size();
-  m_itemBoxes.resize(n);
-  m_damage.reset(m_outW, m_outH);
-  m_onTopNow.clear();
-  bool ok = m_drawnValid && key == m_drawnKey;
-  auto gone = [&](const Drawn& was) {
-    // A run's place is known only roughly: drawn whole.
-    if (was.run) ok = false;
-    if (!ok) return;
-    if (was.along) {
-      m_damage.addAlong(was.a, was.b, was.pad);
-    } else {
-      m_damage.add(was.box);
-    }
-  };
-  auto damage = [&](std::size_t i) {
-    core::Point a, b;
-    double pad = 0;
-    if (slantedLineOf(m_items[i], a, b, pad)) {
-      m_damage.addAlong(a, b, pad);
-    } else {
-      m_damage.add(m_itemBoxes[i]);
-    }
-  };
-  std::size_t j = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const DrawItem& it = m_items[i];
-    const bool run = it.count > 0;
-    // The last frame's items in order; a few removed or restacked ones are
-    // stepped over (and count as gone).
-    const std::size_t k = findAhead(m_drawn, j, it);
-    const bool found = k != kNotFound;
-    if (found) {
-      for (std::size_t g = j; g < k; ++g) gone(m_drawn[g]);
-      j = k + 1;
-      if (m_drawn[k].hash == it.hash) {
-        m_itemBoxes[i] = m_drawn[k].box;
-        continue;
-      }
-      gone(m_drawn[k]);  // where it lay
-    }
-    // New or changed: where it lies now.
-    if (run) {
-      ok = false;
-      m_itemBoxes[i] = kEverywhere;
-      continue;
-    }
-    m_itemBoxes[i] = boxOf(*m_display, it);
-    if (found) {
-      if (ok) damage(i);
-    } else {
-      m_onTopNow.push_back(i);
-    }
-  }
-  for (std::size_t g = j; g < m_drawn.size(); ++g) gone(m_drawn[g]);
-  if (!ok) return false;
-  // A new item that nothing drawn after it reaches, and no area drawn anew,
-  // is drawn over the last frame as it is (a stroke's newest segment): in
-  // its place it would show the same. The others are drawn with their area.
-  if (m_onTopNow.size() > kMaxOnTop) {
-    for (std::size_t i : m_onTopNow) damage(i);
-    m_onTopNow.clear();
-  }
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (std::size_t k = 0; k < m_onTopNow.size() && !moved; ++k) {
-      const std::size_t i = m_onTopNow[k];
-      const SDL_Rect& b = m_itemBoxes[i];
-      bool reached = m_damage.meets(b);
-      for (std::size_t l = i + 1, next = k + 1; l < n && !reached; ++l) {
-        if (next < m_onTopNow.size() && m_onTopNow[next] == l) {
-          ++next;  // drawn after it on top as well
-          continue;
-        }
-        reached = SDL_HasIntersection(&m_itemBoxes[l], &b);
-      }
-      if (reached) {
-        damage(i);
-        m_onTopNow.erase(m_onTopNow.begin() + static_cast<std::ptrdiff_t>(k));
-        moved = true;
-      }
-    }
-  }
-  return m_damage.worthDrawing();
-}
-
 std::size_t DrawCache::opaqueUnder(const SDL_Rect& d, std::size_t end) const {
   std::size_t start = 0;
   for (const Opaque& cv : m_opaques) {
@@ -964,51 +879,6 @@ std::size_t DrawCache::opaqueUnder(const SDL_Rect& d, std::size_t end) const {
     }
   }
   return start;
-}
-
-void DrawCache::drawAreaAnew(const SDL_Rect& d, const core::Color& background) {
-  m_r.clip().set(&d);
-  // From the last opaque upright picture that covers the area whole (the
-  // table): what lies below it does not show there.
-  const std::size_t start = opaqueUnder(d, m_items.size());
-  if (start == 0) m_r.fill(background);
-  for (std::size_t i = start; i < m_items.size(); ++i) {
-    if (SDL_HasIntersection(&m_itemBoxes[i], &d)) drawItem(m_items[i]);
-  }
-  m_r.clip().set(nullptr);
-}
-
-void DrawCache::drawDamage(const core::Color& background) {
-  stats.retained = true;
-  for (const SDL_Rect& d : m_damage.rects()) {
-    ++stats.damaged;
-    drawAreaAnew(d, background);
-  }
-  for (std::size_t i : m_onTopNow) drawItem(m_items[i]);
-}
-
-void DrawCache::keepDrawn(std::uint64_t key) {
-  const std::size_t n = m_items.size();
-  m_drawn.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const DrawItem& it = m_items[i];
-    SDL_Rect box = i < m_itemBoxes.size() ? m_itemBoxes[i] : kEverywhere;
-    if (it.count > 0 && box.w == kEverywhere.w && it.run >= 0) {
-      // A run drawn from its texture this frame covers what the texture's
-      // members cover, moved as far as the run moved since.
-      const RunTexture& run = m_runTextures.of(it);
-      if (run.lastUsed == m_frame && m_runTextures.matches(run, it) && run.texture && !run.mixed &&
-          run.members.size() == it.count &&
-          run.members.front() == it.object->children()[it.first]) {
-        box = shifted(run.content, run.dx, run.dy);
-      }
-    }
-    Drawn& d = m_drawn[i];
-    d = Drawn{it.object->self, it.first, it.count > 0, it.hash, box};
-    d.along = slantedLineOf(it, d.a, d.b, d.pad);
-  }
-  m_drawnKey = key;
-  m_drawnValid = true;
 }
 
 }  // namespace sdl2

@@ -46,6 +46,7 @@
 #include "display/display.h"
 #include "draw_items.h"
 #include "last_frame.h"
+#include "retained_frame.h"
 #include "run_textures.h"
 
 namespace sdl2 {
@@ -108,7 +109,7 @@ class DrawCache {
   // Frees every texture and forgets what they held.
   void clear();
   // Forgets what the last frame drew (the target was drawn on otherwise).
-  void forgetDrawn() { m_drawnValid = false; }
+  void forgetDrawn() { m_retained.forget(); }
 
  private:
   // What the composite holds of one item.
@@ -152,8 +153,6 @@ class DrawCache {
   // An item drawn over the composite or the pan's backing picture must be
   // smaller than the output's area divided by this.
   static constexpr long long kSmallPart = 4;
-  // More new items on top than this, and they are damage like the rest.
-  static constexpr std::size_t kMaxOnTop = 64;
 
   void hideCoveredPictures();
   void drawItem(const DrawItem& item);
@@ -186,18 +185,9 @@ class DrawCache {
   // Draws into the composite the items drawn on top of it this frame that did
   // not change since the last.
   void takeIntoComposite(const core::Color& background);
-  // Matches this frame's items to the last frame's: where each lies (m_itemBoxes),
-  // and the damage (m_damage). False when the frame is to be drawn whole.
-  bool findDamage(std::uint64_t key);
-  // Draws the damage over the last frame.
-  void drawDamage(const core::Color& background);
   // The last of the items below `end` that is an opaque upright picture
   // covering the area whole (what lies below it does not show there), or 0.
   std::size_t opaqueUnder(const SDL_Rect& area, std::size_t end) const;
-  // Draws the area from the background up, clipped to it.
-  void drawAreaAnew(const SDL_Rect& area, const core::Color& background);
-  // Keeps this frame's items and their boxes for the next frame's damage.
-  void keepDrawn(std::uint64_t key);
   // Draws the items below the composite's end from it (drawn anew first when
   // it no longer fits or would hold more); false when the frame is drawn
   // without it.
@@ -230,6 +220,7 @@ class DrawCache {
   std::vector<Opaque> m_opaques;  // this frame: the opaque upright pictures, in drawing order
   Composite m_comp;
   LastFrame m_last;                   // the last frame's items, matched to this frame's
+  RetainedFrame m_retained;           // what the target holds, and this frame's damage
   std::vector<int> m_slotOf;          // of this frame's items, its slot in the composite or -1
   std::vector<bool> m_moving;         // scratch of rebuildComposite()
   std::vector<SDL_Rect> m_areasAnew;  // scratch of drawComposite()
@@ -257,32 +248,11 @@ class DrawCache {
   std::uint64_t m_baseUsed = 0;            // the frame that last drew from it
   std::vector<std::uint64_t> m_baseItems;  // fingerprints of the items it holds
 
-  // The last frame's items as drawn onto the target, for the damage.
-  struct Drawn {
-    core::Handle self;
-    std::uint32_t first = 0;
-    bool run = false;
-    std::uint64_t hash = 0;
-    SDL_Rect box{};  // device pixels it may touch
-    // A long slanted straight line: its ends and the pixels it may reach on
-    // each side, device pixels (its damage is pieces along it, not its box).
-    bool along = false;
-    core::Point a, b;
-    double pad = 0;
-  };
   // Adds where the item drawn over the composite may have touched the target
   // (a long slanted line: squares along it) to this frame's m_overNext.
   void addOver(const DrawItem& item, const SDL_Rect& box);
   void addOver(const SDL_Rect& box);
-  std::vector<Drawn> m_drawn;
-  std::uint64_t m_drawnKey = 0;
-  bool m_drawnValid = false;
-  std::vector<SDL_Rect> m_itemBoxes;  // this frame: where each item lies
-  Damage m_damage;                    // this frame: the areas to draw anew
-  std::vector<std::size_t>
-      m_onTopNow;  // this frame: new items drawn over the last frame as they are
   const core::Color* m_unfilled = nullptr;  // this frame: the background, while not yet covered
-  bool m_lastRetained = false;              // the last frame was drawn over the one before
   // Where the last frame, drawn from the composite in its place, differs from
   // the composite (what was drawn over it): when the next frame is drawn over
   // that one from the same composite, only these areas are copied from it.
