@@ -23,7 +23,6 @@
 #include "sdl2/alert.h"
 #include "sdl2/audio.h"
 #include "sdl2/desktop/page.h"
-#include "sdl2/desktop/sketch_store.h"
 #include "sdl2/device.h"
 #include "sdl2/pictures/picture_sketch.h"
 #include "sdl2/pictures/pictures.h"
@@ -96,14 +95,13 @@ int main(int argc, char** argv) {
     sdl2::Capture capture(frame, nullptr);
     sdl2::Device device("bench", 640, 1024);
     sdl2::Console console;
-    sdl2::SketchStore sketches("/nonexistent/never-written");  // the bench saves nothing
     sdl2::PictureSketchReader pictureSketches;
     sdl2::Worker work;
     nullsvc::Library library;  // the bench keeps nothing
     sdl2::OffscreenDrawing drawing(r, pictures, fonts, nullptr);
     sdl2::Page page;
-    core::Services services{pictures, fonts,    audio,           noteBox, alert,   capture, device,
-                            console,  sketches, pictureSketches, work,    library, drawing, page};
+    core::Services services{pictures, fonts,           audio, noteBox, alert,   capture, device,
+                            console,  pictureSketches, work,  library, drawing, page};
     core::Runtime runtime(services);
     sdl2::Renderer draw(r, pictures, fonts);
     const core::Letterbox box = core::letterbox(512, 320, 1024, 640);

@@ -66,13 +66,6 @@ class NoConsole : public core::ConsoleService {
  public:
   void print(const std::string&) override {}
 };
-class NoStore : public core::SketchStore {
- public:
-  void load(std::function<void(const core::StoredSketch&)>) override {}
-  void save(std::string) override {}
-  void keepAsPrevious() override {}
-  void setAsideBroken(const std::string&) override {}
-};
 class NoLibrary : public core::SketchLibrary {
  public:
   void list(std::function<void(std::vector<core::SketchInfo>)>) override {}
@@ -118,7 +111,6 @@ struct DrawnBoard {
   NoCapture capture;
   SameDevice device;
   NoConsole console;
-  NoStore store;
   NoPictureSketches pictureSketches;
   NoWork work;
   NoLibrary library;
@@ -137,7 +129,6 @@ struct DrawnBoard {
                  capture,
                  device,
                  console,
-                 store,
                  pictureSketches,
                  work,
                  library,

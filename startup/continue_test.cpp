@@ -206,7 +206,7 @@ TEST_F(Start, AKeptSketchReadByTheStoreIsTheOneContinueOpens) {
 
 TEST_F(Start, TheStoresReadingIsUsedNotReadAgain) {
   // A reader that gives the reading of another document shows which one the
-  // title's "Continue" took: the store's, not one of its own.
+  // title's "Continue" took: the library's, not one of its own.
   const std::string kept = aSketch();
   std::string other = kept;
   const std::size_t note = other.find("follow through");

@@ -25,7 +25,6 @@ struct Flow : ::testing::Test {
 
   void SetUp() override { rt.content = {320, 512, {}}; }
   void start() {
-    backend.sketches.kept = board::aSketch(300, "kept");
     session.start(rt);
     rt.advance(20);
   }

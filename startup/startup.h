@@ -27,7 +27,7 @@ struct SketchesScreen;
 core::ContentArea configure(const core::DeviceService& device);
 
 // Reads and checks a kept document for the title screen's "Continue" (the
-// store's reader: it touches nothing but its argument, so it may run on any
+// library's reader: it touches nothing but its argument, so it may run on any
 // thread).
 std::any readKept(const std::string& document);
 

@@ -164,39 +164,10 @@ class PageService {
   virtual void choosePicture() = 0;
 };
 
-// The sketch kept between runs: one document, replaced whole by each save.
-struct StoredSketch {
-  bool found = false;    // a document is kept and was read
-  std::string document;  // its text, when found
-  std::string error;     // set when one is kept but could not be read
-  // What the store's reader made of the document, when one was found and the
-  // store has a reader; empty otherwise.
-  std::any read;
-};
 // Turns a kept document into what the app needs of it (its parse and check).
-// It touches nothing but its argument, so that a store may run it on a thread
-// of its own, ahead of the load that gives its result.
+// It touches nothing but its argument, so that a library may run it on a
+// thread of its own, ahead of the read that gives its result.
 using SketchReader = std::function<std::any(const std::string& document)>;
-class SketchStore {
- public:
-  virtual ~SketchStore() = default;
-  // Reads the kept document: the one on disk once every write and move asked
-  // for before has finished. `done` runs on the event thread, possibly before
-  // load returns; a store that reads off the event thread runs it at a later
-  // frame, once the document is read (and its reader has run).
-  virtual void load(std::function<void(const StoredSketch&)> done) = 0;
-  // Replaces the kept document, off the event thread. Each write is atomic (a
-  // failed one leaves the previous document whole), at most one is in flight,
-  // and a document given while one is written replaces any still waiting. A
-  // failure is reported once on stderr until a write succeeds again.
-  virtual void save(std::string document) = 0;
-  // Moves the kept document aside as the previous sketch, replacing an older
-  // one, after the writes asked for before; nothing when none is kept.
-  virtual void keepAsPrevious() = 0;
-  // Moves the kept document aside under a name that marks it broken and holds
-  // the time, and says so in one line on stderr with `reason`.
-  virtual void setAsideBroken(const std::string& reason) = 0;
-};
 
 // The library of sketches: every sketch a document of its own, with a name and
 // its times. The board autosaves into the sketch open now; only one window (or
@@ -345,7 +316,6 @@ struct Services {
   CaptureService& capture;
   DeviceService& device;
   ConsoleService& console;
-  SketchStore& sketches;
   PictureSketchReader& pictureSketches;
   WorkService& work;
   SketchLibrary& library;

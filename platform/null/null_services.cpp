@@ -223,49 +223,6 @@ void Drawing::saveToLibrary(core::DrawnPicture picture, std::string sketch,
   if (done) done(r);
 }
 
-void Sketches::load(std::function<void(const core::StoredSketch&)> done) {
-  if (answerLater) {
-    pendingLoad = std::move(done);
-    return;
-  }
-  core::StoredSketch s;
-  if (!unreadable.empty()) {
-    s.error = unreadable;
-  } else if (kept) {
-    s.found = true;
-    s.document = *kept;
-    if (reader) s.read = reader(s.document);
-  }
-  if (done) done(s);
-}
-
-void Sketches::answerLoad() {
-  answerLater = false;
-  std::function<void(const core::StoredSketch&)> done = std::move(pendingLoad);
-  pendingLoad = nullptr;
-  load(std::move(done));
-}
-
-void Sketches::save(std::string document) {
-  log.push_back("save");
-  ++saves;
-  kept = std::move(document);
-  unreadable.clear();
-}
-
-void Sketches::keepAsPrevious() {
-  log.push_back("keepAsPrevious");
-  if (kept) previous = std::move(kept);
-  kept.reset();
-}
-
-void Sketches::setAsideBroken(const std::string& reason) {
-  log.push_back("setAsideBroken: " + reason);
-  if (kept) broken.push_back(*kept);
-  kept.reset();
-  unreadable.clear();
-}
-
 void Library::answer(std::function<void()> fn) {
   if (answerLater) {
     pending.push_back(std::move(fn));

@@ -149,28 +149,6 @@ class Page : public core::PageService {
   void choosePicture() override { ++pictureRequests; }
 };
 
-// The kept sketch in memory. Writes land at once; `log` records every call
-// ("save", "keepAsPrevious", "setAsideBroken: reason").
-class Sketches : public core::SketchStore {
- public:
-  std::optional<std::string> kept;      // the document, when one is kept
-  std::optional<std::string> previous;  // the one moved aside by keepAsPrevious
-  std::vector<std::string> broken;      // those set aside as broken
-  std::string unreadable;               // when set, load() reports this error
-  core::SketchReader reader;            // when set, load() gives what it makes of the document
-  // When set, load() only takes `done`: answerLoad() reads and runs it, as a
-  // store reading off the event thread answers at a later frame.
-  bool answerLater = false;
-  std::function<void(const core::StoredSketch&)> pendingLoad;
-  void answerLoad();
-  std::vector<std::string> log;
-  int saves = 0;
-  void load(std::function<void(const core::StoredSketch&)> done) override;
-  void save(std::string document) override;
-  void keepAsPrevious() override;
-  void setAsideBroken(const std::string& reason) override;
-};
-
 // The library in memory. Writes land at once, answers come at once (or, with
 // answerLater, when answerAll() says); the clock `now` moves on a second at
 // every write, so the last written is the last changed. `log` records every
@@ -302,14 +280,13 @@ struct Backend {
   Capture capture;
   Device device;
   Console console;
-  Sketches sketches;
   PictureSketches pictureSketches;
   Work work;
   Library library;
   Drawing drawing;
   Page page;
-  core::Services services{pictures, fonts,    audio,           noteBox, alerts,  capture, device,
-                          console,  sketches, pictureSketches, work,    library, drawing, page};
+  core::Services services{pictures, fonts,           audio, noteBox, alerts,  capture, device,
+                          console,  pictureSketches, work,  library, drawing, page};
 };
 
 }  // namespace nullsvc

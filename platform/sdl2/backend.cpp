@@ -28,7 +28,6 @@
 #include "sdl2/desktop/page.h"
 #include "sdl2/desktop/photo_library.h"
 #include "sdl2/desktop/sketch_library.h"
-#include "sdl2/desktop/sketch_store.h"
 #include "sdl2/pictures/picture_sketch.h"
 #include "sdl2/pictures/pictures.h"
 #include "sdl2/render/capture.h"
@@ -174,8 +173,7 @@ std::string assetRoot() {
 struct Backend::Parts {
   Parts(std::unique_ptr<Libraries> libs, SDL_Window* w, SDL_Renderer* r, const Options& options,
         const App& app, const Overrides& overrides, std::string assets,
-        std::unique_ptr<FontFileAhead> regularFont, std::unique_ptr<SketchStore> store,
-        std::unique_ptr<SketchLibrary> sketchBook)
+        std::unique_ptr<FontFileAhead> regularFont, std::unique_ptr<SketchLibrary> sketchBook)
       : libraries(std::move(libs)),
         window(w),
         renderer(r),
@@ -202,7 +200,6 @@ struct Backend::Parts {
                   std::move(sketch));
             },
             [this] { return library.pending(); }),
-        sketches(std::move(store)),
         sketchLibrary(std::move(sketchBook)),
         drawing(r, pictures, fonts,
                 [this](std::vector<std::uint8_t> rgb, int width, int height, std::string sketch,
@@ -218,7 +215,6 @@ struct Backend::Parts {
                  capture,
                  device,
                  console,
-                 overrides.sketches ? *overrides.sketches : *sketches,
                  pictureSketches,
                  worker,
                  overrides.library ? *overrides.library : *sketchLibrary,
@@ -311,7 +307,6 @@ struct Backend::Parts {
   PhotoLibrary library;
   Capture capture;
   Console console;
-  std::unique_ptr<SketchStore> sketches;
   PictureSketchReader pictureSketches;
   Worker worker;
   std::unique_ptr<SketchLibrary> sketchLibrary;
@@ -333,14 +328,12 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
   // SDL starts and the window and renderer are made.
   std::string root = assetRoot();
   auto regularFont = std::make_unique<FontFileAhead>(root + kRegularFont, Fonts::kMaxFontBytes);
-  // So is the kept sketch, which the app reads (parses and checks) on the
-  // store's thread meanwhile: start() then finds it ready.
-  auto sketches = std::make_unique<SketchStore>(SketchStore::stateFolder());
-  // The library reads the sketch changed last ahead, for "Continue".
+  // So is the sketch changed last, for "Continue": the library reads it and
+  // the app's reader parses and checks it on the library's thread meanwhile.
   std::unique_ptr<SketchLibrary> sketchLibrary;
   if (!overrides.library) {
     sketchLibrary = std::make_unique<SketchLibrary>(SketchLibrary::Options{
-        SketchLibrary::dataFolder(), SketchStore::stateFolder(), app.readKept, app.nameSketch});
+        SketchLibrary::dataFolder(), SketchLibrary::stateFolder(), app.readKept, app.nameSketch});
   }
   auto libraries = std::make_unique<Libraries>();
   if (!libraries->ok) return;
@@ -363,14 +356,14 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
     std::fprintf(stderr, "shotboard: cannot draw in the window: %s\n", SDL_GetError());
     return;
   }
-  m_parts = std::make_unique<Parts>(
-      std::move(libraries), window.release(), renderer.release(), options, app, overrides,
-      std::move(root), std::move(regularFont), std::move(sketches), std::move(sketchLibrary));
+  m_parts = std::make_unique<Parts>(std::move(libraries), window.release(), renderer.release(),
+                                    options, app, overrides, std::move(root),
+                                    std::move(regularFont), std::move(sketchLibrary));
   const char* driver = SDL_GetCurrentVideoDriver();
   m_headless =
       driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-  // A finished save, a file read and checked off the event thread or the kept
-  // sketch read wake the loop from its sleep, so that the result shows at once.
+  // A finished save, a file read and checked off the event thread or the
+  // library's answer wake the loop from its sleep, so that the result shows at once.
   m_wakeEvent = SDL_RegisterEvents(1);
   if (m_wakeEvent != static_cast<std::uint32_t>(-1)) {
     auto wake = [type = m_wakeEvent] {
@@ -380,7 +373,6 @@ Backend::Backend(const Options& options, const App& app, const Overrides& overri
     };
     m_parts->library.setOnFinished(wake);
     m_parts->worker.setOnFinished(wake);
-    m_parts->sketches->setOnFinished(wake);
     if (m_parts->sketchLibrary) m_parts->sketchLibrary->setOnFinished(wake);
   }
   if (const std::optional<FrameCheck::Reference> reference = FrameCheck::asked()) {
@@ -499,8 +491,7 @@ void Backend::frame(double nowMs) {
   // A frame drawn anew counts too, for what the followers did in it may be
   // what another follows.
   if (m_eventsSinceFrame || m_presentWanted || m_drew || p.library.hasFinished() ||
-      p.worker.hasFinished() || p.sketches->hasFinished() ||
-      (p.sketchLibrary && p.sketchLibrary->hasFinished())) {
+      p.worker.hasFinished() || (p.sketchLibrary && p.sketchLibrary->hasFinished())) {
     p.runtime.noteChange();
   }
   m_eventsSinceFrame = false;
@@ -509,7 +500,6 @@ void Backend::frame(double nowMs) {
   if (m_presents > 0) p.audio.open();
   p.library.pump();
   // What was read off the event thread reaches the app here, between its frames.
-  p.sketches->pump();
   if (p.sketchLibrary) p.sketchLibrary->pump();
   p.worker.pump();
   p.runtime.frame(nowMs);
@@ -577,8 +567,7 @@ double Backend::nextFrameAt() const {
   // that waits to be looked at: the next slot.
   if (rt.frames.count(core::Duty::Always) > 0 || (rt.frames.count() > 0 && !m_settled) ||
       rt.tweens.count() > 0 || m_eventsSinceFrame || m_presentWanted || p.library.hasFinished() ||
-      p.worker.hasFinished() || p.sketches->hasFinished() ||
-      (p.sketchLibrary && p.sketchLibrary->hasFinished()) ||
+      p.worker.hasFinished() || (p.sketchLibrary && p.sketchLibrary->hasFinished()) ||
       p.noteBox.drawState(p.vp.box) != m_presentedNote || p.alert.revision() != m_presentedSheet) {
     return m_nextSlot;
   }

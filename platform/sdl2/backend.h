@@ -2,8 +2,8 @@
 // renderer, every service, the core runtime over them, and one frame at a time.
 // The host's main loop (host.h) drives it; benchmarks drive it the same way.
 //
-// A frame: the photo library delivers finished saves, the kept sketch's store
-// and the worker what they read off the event thread, runtime.frame() runs
+// A frame: the photo library delivers finished saves, the sketch library and
+// the worker what they read off the event thread, runtime.frame() runs
 // timers, per-frame callbacks and tweens and frees removed objects, then the
 // display is drawn letterboxed into the frame texture (only when something drawn
 // changed: scene_signature.h), copied to the window with the note box and then
@@ -63,8 +63,9 @@ struct Options {
 // The app's entry points, passed in so that this library knows nothing of the
 // app: the content-area choice for a device, the start that shows the first
 // screen, opening a file (given at start, or dropped on the window), and the
-// reader of the kept sketch, which the window's own store runs on its thread
-// while SDL starts (null: the app reads the document itself when it loads it).
+// reader of the library's documents, which the window's own library runs on its
+// thread (the sketch changed last while SDL starts; null: the app reads the
+// document itself when it opens it).
 struct App {
   std::function<core::ContentArea(const core::DeviceService&)> configure;
   std::function<void(core::Runtime&)> start;
@@ -79,7 +80,6 @@ struct App {
 // Services a caller puts in place of the window's own; null keeps the own one.
 struct Overrides {
   core::AlertService* alerts = nullptr;
-  core::SketchStore* sketches = nullptr;
   core::SketchLibrary* library = nullptr;
 };
 

@@ -40,7 +40,7 @@ inline void useHeadlessDrivers() {
 
 // The headless drivers and a fresh folder as HOME (its .config as
 // XDG_CONFIG_HOME), for tests that start the whole backend, whose photo library
-// and sketch store then write only there. The folder, or an empty path when it
+// and sketch library then write only there. The folder, or an empty path when it
 // could not be made; the caller removes it.
 inline std::filesystem::path useHeadlessHome(const std::string& prefix) {
   useHeadlessDrivers();

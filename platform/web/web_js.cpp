@@ -26,7 +26,6 @@ EM_JS(int, web_pictures_ready, (), { return Module.shotboardPage.picturesReady ?
 EM_JS(int, web_pictures_added, (), { return Module.shotboardPage.picturesAdded | 0; });
 EM_JS(void, web_mount_state, (), { Module.shotboardPage.mountState(); });
 EM_JS(int, web_state_ready, (), { return Module.shotboardPage.stateReady ? 1 : 0; });
-EM_JS(void, web_persist, (), { Module.shotboardPage.persist(); });
 EM_JS(void, web_report_failure, (const char* message), {
   Module.shotboardPage.fail(UTF8ToString(message));
 });
@@ -99,9 +98,6 @@ void mountState() {
 }
 bool stateReady() {
   return web_state_ready() != 0;
-}
-void persist() {
-  web_persist();
 }
 void reportFailure(const std::string& message) {
   web_report_failure(message.c_str());

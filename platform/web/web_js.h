@@ -27,12 +27,12 @@ int picturesAdded();
 // each pack's arrival bumps picturesAdded().
 void addVariant(const std::string& suffix);
 
-// The app's state folder ($HOME/.local/state/shotboard) in the browser's
-// storage: mountState() loads it, stateReady() is true once it is there, and
-// persist() writes it back (call it after each write to it).
+// The app's state folder ($HOME/.local/state/shotboard, where the sketch
+// library finds the sketch earlier versions kept) and the library's folder in
+// the browser's storage: mountState() loads them, stateReady() is true once
+// they are there.
 void mountState();
 bool stateReady();
-void persist();
 
 // The frame check the page's address asks for (?SHOTBOARD_CHECK_FRAMES=1 or
 // =fresh, as the desktop's environment variable), or an empty string.

@@ -53,7 +53,7 @@ class OpenPicture : public ::testing::Test {
     session = std::make_shared<startup::Session>();
     sdl2::App app{startup::configure, [](core::Runtime& rt) { session->start(rt); },
                   [](core::Runtime& rt, const std::string& p) { session->open(rt, p); }};
-    backend = new sdl2::Backend(sdl2::Options{}, app, {&alerts, nullptr, &library});
+    backend = new sdl2::Backend(sdl2::Options{}, app, {&alerts, &library});
     ASSERT_TRUE(backend->ok());
     backend->start();
   }

@@ -303,6 +303,13 @@ std::string SketchLibrary::dataFolder() {
   return (base == "/" ? "" : base) + "/shotboard/sketches";
 }
 
+std::string SketchLibrary::stateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  std::string base = state && state[0] == '/' ? std::string(state) : homeFolder() + "/.local/state";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return (base == "/" ? "" : base) + "/shotboard";
+}
+
 SketchLibrary::SketchLibrary(Options options)
     : m_folder(std::move(options.folder)),
       m_stateFolder(std::move(options.stateFolder)),

@@ -71,6 +71,10 @@ class SketchLibrary : public core::SketchLibrary {
 
   // $XDG_DATA_HOME (when absolute) or $HOME/.local/share, then "/shotboard/sketches".
   static std::string dataFolder();
+  // Where the single kept sketch of earlier versions was, which the library
+  // takes in: $XDG_STATE_HOME (when absolute) or $HOME/.local/state, then
+  // "/shotboard".
+  static std::string stateFolder();
 
   const std::string& folder() const { return m_folder; }
   std::string documentPath(const std::string& id) const { return m_folder + "/" + id + ".json"; }

@@ -109,6 +109,17 @@ TEST_F(LibraryTest, TheFolderFollowsXdgDataHome) {
   }
 }
 
+TEST_F(LibraryTest, TheOldKeptSketchIsLookedForUnderXdgStateHome) {
+  const char* old = std::getenv("XDG_STATE_HOME");
+  const std::string keep = old ? old : "";
+  setenv("XDG_STATE_HOME", "/var/tmp/state/", 1);
+  EXPECT_EQ(SketchLibrary::stateFolder(), "/var/tmp/state/shotboard");
+  setenv("XDG_STATE_HOME", "relative/state", 1);  // only an absolute path counts
+  const std::string home = std::getenv("HOME");
+  EXPECT_EQ(SketchLibrary::stateFolder(), home + "/.local/state/shotboard");
+  old ? setenv("XDG_STATE_HOME", keep.c_str(), 1) : unsetenv("XDG_STATE_HOME");
+}
+
 // Each case runs its steps on a library, then the names are checked as
 // listed there and by a second library opened on the folder afterwards.
 TEST_F(LibraryTest, CreateNameRenameDuplicateRemoveAndRestore) {
