@@ -3,7 +3,7 @@
 // one (a cache's texture, a scratch layer) is not limited by it, and switching back sets it again.
 // TargetSwitch is the one way the renderer and its caches draw into a texture and come back.
 // ScratchLayer: a texture kept at least the output's size, drawn into and composited within a
-// frame.
+// frame. Opaque targets: the caches' textures that are copied whole onto the target.
 #pragma once
 
 #include <SDL.h>
@@ -95,5 +95,31 @@ struct ScratchLayer {
     return texture != nullptr;
   }
 };
+
+// An opaque texture (the composite, the base) that is copied whole onto the
+// current target: in the target's own format when that has no alpha (the
+// frame texture in the window's format), so that the copy moves whole rows
+// without converting each pixel. Null when SDL has none.
+inline SDL_Texture* makeOpaqueTarget(SDL_Renderer* r, int w, int h) {
+  Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_Texture* target = SDL_GetRenderTarget(r)) {
+    Uint32 f = 0;
+    if (SDL_QueryTexture(target, &f, nullptr, nullptr, nullptr) == 0 &&
+        !SDL_ISPIXELFORMAT_ALPHA(f) && !SDL_ISPIXELFORMAT_INDEXED(f) && SDL_BYTESPERPIXEL(f) == 4) {
+      format = f;
+    }
+  }
+  SDL_Texture* t = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
+// Fills the whole current target with `colour` at full opacity, then leaves
+// the BLEND draw mode that untextured geometry needs.
+inline void clearOpaque(SDL_Renderer* r, const SDL_Color& colour) {
+  SDL_SetRenderDrawColor(r, colour.r, colour.g, colour.b, 255);
+  SDL_RenderClear(r);
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+}
 
 }  // namespace sdl2
