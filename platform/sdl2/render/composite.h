@@ -1,31 +1,34 @@
 // The composite: the items at the bottom of the frame, below those that change
 // from frame to frame, drawn into one opaque texture that a frame copies whole
-// in place of drawing them. It holds one slot for each item it holds or lets
-// through. Each frame the items are matched to the slots in order: every item
-// it holds must still be there and unchanged; up to kMaxMoving that change
-// every frame are planned as moving, not drawn into it but over it where they
-// lie, and so are new items between its own. Where such an item lies under one
-// it holds, and where an item it holds is gone, the output is drawn anew
-// clipped, from the background (or the opaque picture under the area) up. What
-// is drawn on top of it and stays unchanged for kSettledAge frames is drawn
-// into it in its place, and a gone item's pixels in it are drawn anew from
-// what it still holds. More than kMaxDrawnOver items drawn over it, more than
-// kMaxAreasAnew areas in the last frame, or changes that moved up, and it is
-// drawn anew. A pan (an opaque picture as large as a quarter of the output, and
-// the items of its group around it, moved together by whole pixels) copies
-// the part of the picture that shows, moved, and draws what of those items
-// reaches past the picture beside it, clipped to each side. The restore list:
-// where a frame drawn from it in place differs from it (what was drawn over
-// it); while the target holds that frame, the next one copies the composite
-// only there instead of whole.
+// in place of drawing them. It keeps a slot for each item below its end: those
+// drawn into it, and up to kMaxMoving that changed when it was drawn (moving),
+// which are drawn over it where they lie each frame. Each frame the items are
+// matched to the slots in order: every item it holds must still be there,
+// unchanged and in its place; new items between them are drawn over it too. One
+// drawn over it that lies under an item it holds, and an item it holds that is
+// gone, have their area of the output drawn anew, clipped, from the background
+// (or the opaque picture under the area) up, one area for each group of them in
+// a row; the others are drawn on top as they come. What is drawn on top and
+// stays unchanged for kSettledAge frames is then drawn into it in its place,
+// and where a gone item was it is drawn anew from what it still holds. It is
+// drawn anew for more than kMaxDrawnOver items drawn over it, more than
+// kMaxAreasAnew areas in the last frame, changes that moved up, a pan that
+// began, or a frame in which nothing changed while items lie above its end (so
+// that it holds them). A pan (an opaque picture as large as a kSmallPart-th of
+// the output, and the items of its group around it, all moved by the same whole
+// pixels) copies the part of the picture that shows, moved, and draws what of
+// those items reaches past the picture beside it, clipped to each side. The
+// restore list: where a frame drawn from it in place differs from it; while the
+// target still holds that frame, the next one copies the composite only there
+// instead of whole.
 //
 // Limits: the texture is the output's size, or up to four times that while the
 // pan's picture reaches beyond the output (zoomed in). A composite whose
-// texture would differ from the output (a text too tall for the output, drawn
-// only in the band on it) is refused and not tried again for
-// kRefusedRestFrames frames. An item drawn over it must be smaller than a
-// kSmallPart-th of the output; restore lists over half the output are dropped
-// (one whole copy costs about the same).
+// texture would differ from the output (a text too tall for the output is drawn
+// only in the band on it) is refused and not tried again for kRefusedRestFrames
+// frames. An item drawn over it must be smaller than a kSmallPart-th of the
+// output; a restore list of more than half the output is not kept (one whole
+// copy costs about the same).
 #pragma once
 
 #include <SDL.h>
@@ -75,7 +78,7 @@ class Composite {
     const core::Display& display;
     const std::vector<DrawItem>& items;
     const std::vector<Opaque>& opaques;  // in drawing order
-    const LastFrame& last;               // matched to the items: their changes and ages
+    const LastFrame& last;               // matched to the items this frame: changes, ages
     // Of the items: where each lies (device pixels), as the match to the
     // last frame on the target measured it; kEverywhere when not known.
     const std::vector<SDL_Rect>& itemBoxes;
@@ -107,12 +110,13 @@ class Composite {
   // the end of those items, or nothing when the frame is to be drawn without
   // it (the target is then as it was).
   std::optional<std::size_t> draw(const Frame& frame, CompositeHost& host);
-  // Frees the texture when no frame drew from it since `frame` less
-  // kForgetFrames.
+  // Frees the texture when no frame drew from it in the kForgetFrames frames
+  // before `frame`.
   void forgetUnused(std::uint64_t frame);
   // Frees the texture and forgets what it held.
   void clear();
 
+  // Whether its texture is held.
   bool held() const { return m_tex.texture != nullptr; }
   // This frame's (since startFrame()).
   const Figures& figures() const { return m_figures; }
