@@ -32,7 +32,7 @@
 #include "null_services.h"
 #include "runtime.h"
 #include "sdl2/desktop/photo_library.h"
-#include "sdl2/desktop/sketch_library.h"
+#include "sdl2/files/sketch_library.h"
 #include "sdl2/pictures/picture_sketch.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "input.h"
 #include "sdl2/desktop/page.h"
 #include "sdl2/desktop/photo_library.h"
-#include "sdl2/desktop/sketch_library.h"
+#include "sdl2/files/sketch_library.h"
 #include "sdl2/pictures/picture_sketch.h"
 #include "sdl2/pictures/pictures.h"
 #include "sdl2/render/capture.h"

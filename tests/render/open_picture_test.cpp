@@ -18,7 +18,7 @@
 #include "null_services.h"
 #include "sdl2/backend.h"
 #include "sdl2/desktop/photo_library.h"
-#include "sdl2/desktop/sketch_library.h"
+#include "sdl2/files/sketch_library.h"
 #include "sdl2/pictures/picture_sketch.h"
 #include "sdl2/test_support.h"
 #include "startup/startup.h"

@@ -23,7 +23,7 @@
 #include <random>
 #include <sstream>
 
-#include "safe_file.h"
+#include "sdl2/files/safe_file.h"
 
 namespace sdl2 {
 

@@ -13,7 +13,7 @@
 #include <jpeglib.h>
 
 #include "picture_header.h"
-#include "sdl2/desktop/safe_file.h"
+#include "sdl2/files/safe_file.h"
 
 namespace sdl2 {
 

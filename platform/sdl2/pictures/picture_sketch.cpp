@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sdl2/desktop/photo_library.h"
-#include "sdl2/desktop/safe_file.h"
+#include "sdl2/files/safe_file.h"
 
 namespace sdl2 {
 

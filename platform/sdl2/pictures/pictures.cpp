@@ -15,7 +15,7 @@
 #include "content_area.h"
 #include "jpeg_texture.h"
 #include "picture_header.h"
-#include "sdl2/desktop/safe_file.h"
+#include "sdl2/files/safe_file.h"
 
 namespace sdl2 {
 

@@ -1,7 +1,7 @@
 // Text measuring and rasterising over SDL_ttf; see fonts.h.
 #include "fonts.h"
 
-#include "sdl2/desktop/safe_file.h"
+#include "sdl2/files/safe_file.h"
 
 #include <algorithm>
 #include <cmath>

@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "sdl2/desktop/safe_file.h"
+#include "sdl2/files/safe_file.h"
 #include "services.h"
 
 namespace sdl2 {

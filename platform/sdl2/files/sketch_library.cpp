@@ -1,4 +1,4 @@
-// The library of sketches on the desktop; see sketch_library.h.
+// The library of sketches over a folder; see sketch_library.h.
 #include "sketch_library.h"
 
 #include <dirent.h>
@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "safe_file.h"
-#include "sketch_claims.h"
+#include "sdl2/desktop/sketch_claims.h"
 
 namespace sdl2 {
 

@@ -1,6 +1,8 @@
-// The library of sketches on the desktop: one document per sketch in
+// The library of sketches over a folder: one document per sketch in
 // $XDG_DATA_HOME/shotboard/sketches (by default ~/.local/share/...), as
-// "<id>.json", with its thumbnail "<id>.png" beside it.
+// "<id>.json", with its thumbnail "<id>.png" beside it. The browser runs the
+// same code over the same files in its storage; only the claims of sketches
+// and the storage calls (sketch_claims.h) are each platform's own.
 //
 // The names and times live in a small index (".index") beside the documents.
 // The documents are the truth: a sketch's time of change is its file's, and a
@@ -44,8 +46,8 @@
 #include <thread>
 #include <vector>
 
+#include "sdl2/desktop/sketch_claims.h"
 #include "services.h"
-#include "sketch_claims.h"
 
 namespace sdl2 {
 
