@@ -161,7 +161,7 @@ TEST_F(Start, AnUnusableKeptSketchIsSetAsideAndNotOffered) {
       {"not a sketch", "[1, 2, 3]", "", "The file is no sketch"},
       {"unreadable", "", "it cannot be read: Permission denied", "it cannot be read"},
   };
-  // The same whether the store read the document ahead or start() reads it.
+  // The same whether the library read the document ahead or start() reads it.
   for (const bool ahead : {false, true}) {
     for (const Case& c : cases) {
       nullsvc::Backend be;
@@ -194,7 +194,7 @@ TEST_F(Start, AnUnusableLatestSketchGivesWayToTheOneBefore) {
   EXPECT_EQ(backend.noteBox.text(), "the one before");
 }
 
-TEST_F(Start, AKeptSketchReadByTheStoreIsTheOneContinueOpens) {
+TEST_F(Start, AKeptSketchReadByTheLibraryIsTheOneContinueOpens) {
   const std::string kept = aSketch();
   library().reader = startup::readKept;
   startWith(kept);
@@ -204,7 +204,7 @@ TEST_F(Start, AKeptSketchReadByTheStoreIsTheOneContinueOpens) {
   EXPECT_EQ(backend.noteBox.text(), "follow through");
 }
 
-TEST_F(Start, TheStoresReadingIsUsedNotReadAgain) {
+TEST_F(Start, TheLibrarysReadingIsUsedNotReadAgain) {
   // A reader that gives the reading of another document shows which one the
   // title's "Continue" took: the library's, not one of its own.
   const std::string kept = aSketch();
