@@ -15,18 +15,15 @@
 // copied from one opaque texture (composite.h); where the target still holds
 // the last frame drawn from it, only where that frame drew over it.
 //
-// Retained frame: when the target holds the frame this cache drew last, each
-// item of this frame is matched to the last frame's (by object, run start and
-// fingerprint); the places of the ones new, changed or gone (their boxes now
-// and then) are the damage, gathered into a few rectangles. When they are a
-// small part of the output, each is filled with the background and every item
-// that reaches it is drawn again clipped to it (runs from their textures), and
-// nothing else is drawn: the one full-size operation left is the caller's copy
-// to the window. A run that changed or went, a resize, another background or
-// a large damage draw the frame whole, as above. A frame drawn from the
-// composite in its place over the last one drawn so (a ball dragged: its
-// guides, label and the ball itself change every frame) copies from the
-// composite only where the last frame drew over it, not the whole output.
+// Last frame: this frame's items are matched to the record of the last
+// frame's (last_frame.h): which are new or changed, for how many frames each
+// stayed, and how many at the bottom stayed in place.
+//
+// Retained frame: when the target holds the frame this cache drew last and
+// what changed since is a small part of the output, only that damage is drawn
+// over it (retained_frame.h): the one full-size operation left is the
+// caller's copy to the window. A run that changed or went, a resize, another
+// background or a large damage draw the frame whole, as above.
 //
 // Limits: fingerprints are 64-bit hashes (see scene_signature.h).
 #pragma once
@@ -39,7 +36,6 @@
 #include <vector>
 
 #include "composite.h"
-#include "damage.h"
 #include "display/display.h"
 #include "draw_items.h"
 #include "last_frame.h"
