@@ -355,84 +355,108 @@ void Renderer::drawPicture(const core::Object& o, const core::Affine& world, dou
   texturedBox(drawn.texture, o, world, toSdl(o.tint(), alpha), &drawn);
 }
 
-void Renderer::drawRect(const core::Object& o, const core::Affine& world, double alpha) {
-  const double w = std::max(0.0, o.width()), h = std::max(0.0, o.height());
-  const double unit = lengthScale(world);
-  const double radius = std::clamp(o.cornerRadius(), 0.0, std::min(w, h) / 2);
-  const double stroke = std::max(0.0, o.strokeWidth());
-  const bool filled = w > 0 && h > 0 && (o.fill().a > 0 || (o.gradient() && o.fill2().a > 0));
-  const bool stroked = stroke > 0 && o.strokeColor().a > 0;
-  auto colourAt = [&](double localY) {
-    double t = o.gradient() && h > 0 ? std::clamp(localY / h + 0.5, 0.0, 1.0) : 0;
-    return toSdl(o.gradient() ? mix(o.fill(), o.fill2(), t) : o.fill(), alpha);
-  };
-  const double strokePx = stroke * unit;
-  const SDL_Color strokeColour = toSdl(o.strokeColor(), alpha * std::min(1.0, strokePx));
+// What a rectangle shows, in its own units: its size, corner, border and
+// colours (the fill's at a height, for a gradient).
+struct Renderer::RectLook {
+  const core::Object& o;
+  double alpha;
+  double w, h, radius, stroke;
+  bool filled, stroked;
+  SDL_Color strokeColour;
 
+  RectLook(const core::Object& obj, double opacity, double unit)
+      : o(obj),
+        alpha(opacity),
+        w(std::max(0.0, obj.width())),
+        h(std::max(0.0, obj.height())),
+        radius(std::clamp(obj.cornerRadius(), 0.0, std::min(w, h) / 2)),
+        stroke(std::max(0.0, obj.strokeWidth())),
+        filled(w > 0 && h > 0 && (obj.fill().a > 0 || (obj.gradient() && obj.fill2().a > 0))),
+        stroked(stroke > 0 && obj.strokeColor().a > 0),
+        strokeColour(toSdl(obj.strokeColor(), opacity * std::min(1.0, stroke * unit))) {}
+
+  SDL_Color colourAt(double localY) const {
+    const double t = o.gradient() && h > 0 ? std::clamp(localY / h + 0.5, 0.0, 1.0) : 0;
+    return toSdl(o.gradient() ? mix(o.fill(), o.fill2(), t) : o.fill(), alpha);
+  }
+};
+
+void Renderer::drawRect(const core::Object& o, const core::Affine& world, double alpha) {
+  const double unit = lengthScale(world);
+  const RectLook look(o, alpha, unit);
   // Square corners along the pixel grid need no fringe: plain quads keep their
   // edges crisp (the backdrop, panels, bands).
-  if (radius == 0 && isUpright(world)) {
-    auto box = [&](double x0, double y0, double x1, double y1, const SDL_Color* colours) {
-      const Vec corners[4] = {apply(world, x0, y0), apply(world, x1, y0), apply(world, x1, y1),
-                              apply(world, x0, y1)};
-      m_mesh.fillQuad(corners, colours);
-    };
-    if (filled && o.gradient() && m_software) {
-      m_soft.gradientRows(apply(world, -w / 2, -h / 2), apply(world, w / 2, h / 2),
-                          [&](double t) { return colourAt((t - 0.5) * h); });
-    } else if (filled) {
-      const SDL_Color top = colourAt(-h / 2), bottom = colourAt(h / 2);
-      const SDL_Color colours[4] = {top, top, bottom, bottom};
-      box(-w / 2, -h / 2, w / 2, h / 2, colours);
-    }
-    if (stroked) {
-      const SDL_Color c[4] = {strokeColour, strokeColour, strokeColour, strokeColour};
-      const double ox = w / 2 + stroke / 2, oy = h / 2 + stroke / 2;
-      const double ix = w / 2 - stroke / 2, iy = h / 2 - stroke / 2;
-      if (ix > 0 && iy > 0) {
-        box(-ox, -oy, ox, -iy, c);  // top
-        box(-ox, iy, ox, oy, c);    // bottom
-        box(-ox, -iy, -ix, iy, c);  // left
-        box(ix, -iy, ox, iy, c);    // right
-      } else {
-        box(-ox, -oy, ox, oy, c);
-      }
-    }
-    flush();
-    return;
+  if (look.radius == 0 && isUpright(world)) {
+    drawSquareRect(look, world);
+  } else {
+    drawRoundedRect(look, world, unit);
   }
+}
 
+void Renderer::drawSquareRect(const RectLook& look, const core::Affine& world) {
+  const double w = look.w, h = look.h, stroke = look.stroke;
+  auto box = [&](double x0, double y0, double x1, double y1, const SDL_Color* colours) {
+    const Vec corners[4] = {apply(world, x0, y0), apply(world, x1, y0), apply(world, x1, y1),
+                            apply(world, x0, y1)};
+    m_mesh.fillQuad(corners, colours);
+  };
+  if (look.filled && look.o.gradient() && m_software) {
+    m_soft.gradientRows(apply(world, -w / 2, -h / 2), apply(world, w / 2, h / 2),
+                        [&](double t) { return look.colourAt((t - 0.5) * h); });
+  } else if (look.filled) {
+    const SDL_Color top = look.colourAt(-h / 2), bottom = look.colourAt(h / 2);
+    const SDL_Color colours[4] = {top, top, bottom, bottom};
+    box(-w / 2, -h / 2, w / 2, h / 2, colours);
+  }
+  if (look.stroked) {
+    const SDL_Color& sc = look.strokeColour;
+    const SDL_Color c[4] = {sc, sc, sc, sc};
+    const double ox = w / 2 + stroke / 2, oy = h / 2 + stroke / 2;
+    const double ix = w / 2 - stroke / 2, iy = h / 2 - stroke / 2;
+    if (ix > 0 && iy > 0) {
+      box(-ox, -oy, ox, -iy, c);  // top
+      box(-ox, iy, ox, oy, c);    // bottom
+      box(-ox, -iy, -ix, iy, c);  // left
+      box(ix, -iy, ox, iy, c);    // right
+    } else {
+      box(-ox, -oy, ox, oy, c);
+    }
+  }
+  flush();
+}
+
+void Renderer::drawRoundedRect(const RectLook& look, const core::Affine& world, double unit) {
+  const double w = look.w, h = look.h, radius = look.radius, stroke = look.stroke;
   const int segments = circleSegments(static_cast<float>((radius + stroke / 2) * unit));
-  if (filled) {
+  if (look.filled) {
     std::vector<Vec> local = roundedRectOutline(static_cast<float>(w), static_cast<float>(h),
                                                 static_cast<float>(radius), segments);
     std::vector<Vec> device(local.size());
     std::vector<SDL_Color> colours(local.size());
     for (std::size_t i = 0; i < local.size(); ++i) {
       device[i] = apply(world, local[i].x, local[i].y);
-      colours[i] = colourAt(local[i].y);
+      colours[i] = look.colourAt(local[i].y);
     }
-    m_mesh.fillConvex(device, colours, colourAt(0));
+    m_mesh.fillConvex(device, colours, look.colourAt(0));
     flush();
   }
-
-  if (stroked && w + stroke > 0 && h + stroke > 0) {
-    // The border is centred on the rectangle's edge, over the fill.
-    auto outline = [&](double ow, double oh, double r) {
-      std::vector<Vec> pts = roundedRectOutline(static_cast<float>(ow), static_cast<float>(oh),
-                                                static_cast<float>(r), segments);
-      for (Vec& p : pts) p = apply(world, p.x, p.y);
-      return pts;
-    };
-    std::vector<Vec> outer = outline(w + stroke, h + stroke, radius + stroke / 2);
-    if (w - stroke > 0 && h - stroke > 0) {
-      m_mesh.ring(outer, outline(w - stroke, h - stroke, std::max(0.0, radius - stroke / 2)),
-                  strokeColour);
-    } else {
-      m_mesh.fillConvex(outer, std::vector<SDL_Color>(outer.size(), strokeColour), strokeColour);
-    }
-    flush();
+  if (!look.stroked || !(w + stroke > 0) || !(h + stroke > 0)) return;
+  // The border is centred on the rectangle's edge, over the fill.
+  auto outline = [&](double ow, double oh, double r) {
+    std::vector<Vec> pts = roundedRectOutline(static_cast<float>(ow), static_cast<float>(oh),
+                                              static_cast<float>(r), segments);
+    for (Vec& p : pts) p = apply(world, p.x, p.y);
+    return pts;
+  };
+  std::vector<Vec> outer = outline(w + stroke, h + stroke, radius + stroke / 2);
+  if (w - stroke > 0 && h - stroke > 0) {
+    m_mesh.ring(outer, outline(w - stroke, h - stroke, std::max(0.0, radius - stroke / 2)),
+                look.strokeColour);
+  } else {
+    m_mesh.fillConvex(outer, std::vector<SDL_Color>(outer.size(), look.strokeColour),
+                      look.strokeColour);
   }
+  flush();
 }
 
 void Renderer::drawCircle(const core::Object& o, const core::Affine& world, double alpha) {

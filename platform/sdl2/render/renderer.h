@@ -148,6 +148,9 @@ class Renderer final : private ItemPainter {
                  double alpha);
   void drawPicture(const core::Object& o, const core::Affine& world, double alpha);
   void drawRect(const core::Object& o, const core::Affine& world, double alpha);
+  struct RectLook;
+  void drawSquareRect(const RectLook& look, const core::Affine& world);
+  void drawRoundedRect(const RectLook& look, const core::Affine& world, double unit);
   void drawCircle(const core::Object& o, const core::Affine& world, double alpha);
   void drawLine(const core::Object& o, const core::Affine& world, double alpha);
   void drawText(const core::Object& o, const core::Affine& world, double alpha);

@@ -210,83 +210,109 @@ bool SoftwarePaths::drawLineSprite(Vec a, Vec b, float width, SDL_Color colour) 
   const float lx = b.x - a.x, ly = b.y - a.y;
   if (std::abs(lx) < kLongLine || std::abs(ly) < kLongLine)
     return false;  // short or along an axis: cheap
-  const float fx = a.x - std::floor(a.x), fy = a.y - std::floor(a.y);
-  const int ax = static_cast<int>(std::floor(a.x)), ay = static_cast<int>(std::floor(a.y));
-  Sprite* hit = nullptr;
-  for (Sprite& s : m_sprites) {
-    if (s.texture && s.vx == lx && s.vy == ly && s.width == width && s.fx == fx && s.fy == fy &&
-        s.colour.r == colour.r && s.colour.g == colour.g && s.colour.b == colour.b &&
-        s.colour.a == colour.a) {
-      hit = &s;
-      break;
-    }
-  }
+  const Sprite wanted = spriteFor(a, b, width, colour);
+  Sprite* hit = findSprite(wanted);
   if (!hit) {
     Sprite* pick = &m_sprites[0];
     for (Sprite& s : m_sprites) {
       if (!s.texture || s.used < pick->used) pick = &s;
       if (!s.texture) break;
     }
-    m_mesh.polyline({a, b}, width, colour, 32.f);
-    SDL_Rect area;
-    if (!m_mesh.bounds(area)) return true;
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(m_sdl, &outW, &outH);
-    if (static_cast<long long>(area.w) * area.h > 4LL * outW * outH) {
-      m_mesh.clear();
-      return false;
+    switch (makeSprite(*pick, wanted, a, b)) {
+      case Raster::Empty:
+        return true;
+      case Raster::Refused:
+        return false;
+      case Raster::Made:
+        hit = pick;
+        break;
     }
-    if (pick->texture) SDL_DestroyTexture(pick->texture);
-    *pick = Sprite{};
-    SDL_Texture* t = SDL_CreateTexture(m_sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                       area.w, area.h);
-    if (!t) {
-      m_mesh.clear();
-      return false;
-    }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    pick->tiles = tilesReached(m_mesh, area);
-    TargetSwitch into(m_sdl, m_clip, t);
-    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_sdl, colour.r, colour.g, colour.b, 0);
-    SDL_RenderClear(m_sdl);
-    // Written, not blended: the raster then holds each pixel's colour and
-    // coverage exactly as drawing the line would blend them onto the target,
-    // so that the copy gives the same pixels. (Blending into a texture that
-    // has alpha rounds both, by up to three levels once composited.) The
-    // triangles of one straight line do not overlap.
-    m_flush();  // (the positions are whole pixels already)
-    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
-    into.back();
-    pick->texture = t;
-    pick->vx = lx;
-    pick->vy = ly;
-    pick->width = width;
-    pick->fx = fx;
-    pick->fy = fy;
-    pick->colour = colour;
-    pick->ax = ax;
-    pick->ay = ay;
-    pick->area = area;
-    hit = pick;
-    ++m_lineRasters;
   }
   hit->used = m_frame;
+  copySprite(*hit, static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y)));
+  return true;
+}
+
+SoftwarePaths::Sprite SoftwarePaths::spriteFor(Vec a, Vec b, float width, SDL_Color colour) {
+  Sprite s;
+  s.vx = b.x - a.x;
+  s.vy = b.y - a.y;
+  s.width = width;
+  s.fx = a.x - std::floor(a.x);
+  s.fy = a.y - std::floor(a.y);
+  s.colour = colour;
+  s.ax = static_cast<int>(std::floor(a.x));
+  s.ay = static_cast<int>(std::floor(a.y));
+  return s;
+}
+
+SoftwarePaths::Sprite* SoftwarePaths::findSprite(const Sprite& w) {
+  for (Sprite& s : m_sprites) {
+    if (s.texture && s.vx == w.vx && s.vy == w.vy && s.width == w.width && s.fx == w.fx &&
+        s.fy == w.fy && s.colour.r == w.colour.r && s.colour.g == w.colour.g &&
+        s.colour.b == w.colour.b && s.colour.a == w.colour.a) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+SoftwarePaths::Raster SoftwarePaths::makeSprite(Sprite& pick, const Sprite& wanted, Vec a, Vec b) {
+  const SDL_Color colour = wanted.colour;
+  m_mesh.polyline({a, b}, wanted.width, colour, 32.f);
+  SDL_Rect area;
+  if (!m_mesh.bounds(area)) return Raster::Empty;
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(m_sdl, &outW, &outH);
+  if (static_cast<long long>(area.w) * area.h > 4LL * outW * outH) {
+    m_mesh.clear();
+    return Raster::Refused;
+  }
+  if (pick.texture) SDL_DestroyTexture(pick.texture);
+  pick = Sprite{};
+  SDL_Texture* t =
+      SDL_CreateTexture(m_sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area.w, area.h);
+  if (!t) {
+    m_mesh.clear();
+    return Raster::Refused;
+  }
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  std::vector<SDL_Rect> tiles = tilesReached(m_mesh, area);
+  TargetSwitch into(m_sdl, m_clip, t);
+  SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(m_sdl, colour.r, colour.g, colour.b, 0);
+  SDL_RenderClear(m_sdl);
+  // Written, not blended: the raster then holds each pixel's colour and
+  // coverage exactly as drawing the line would blend them onto the target,
+  // so that the copy gives the same pixels. (Blending into a texture that
+  // has alpha rounds both, by up to three levels once composited.) The
+  // triangles of one straight line do not overlap.
+  m_flush();  // (the positions are whole pixels already)
+  SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+  into.back();
+  pick = wanted;
+  pick.texture = t;
+  pick.area = area;
+  pick.tiles = std::move(tiles);
+  ++m_lineRasters;
+  return Raster::Made;
+}
+
+void SoftwarePaths::copySprite(const Sprite& s, int ax, int ay) {
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(m_sdl, &outW, &outH);
   SDL_Rect output{0, 0, outW, outH};
   if (const SDL_Rect* clip = m_clip.active(); clip && !SDL_IntersectRect(&output, clip, &output)) {
-    return true;
+    return;
   }
-  const int dx = hit->area.x + ax - hit->ax, dy = hit->area.y + ay - hit->ay;
-  SDL_SetTextureAlphaMod(hit->texture, 255);
-  SDL_SetTextureColorMod(hit->texture, 255, 255, 255);
-  for (const SDL_Rect& tile : hit->tiles) {
+  const int dx = s.area.x + ax - s.ax, dy = s.area.y + ay - s.ay;
+  SDL_SetTextureAlphaMod(s.texture, 255);
+  SDL_SetTextureColorMod(s.texture, 255, 255, 255);
+  for (const SDL_Rect& tile : s.tiles) {
     const SDL_Rect dst{tile.x + dx, tile.y + dy, tile.w, tile.h};
     if (!SDL_HasIntersection(&dst, &output)) continue;
-    SDL_RenderCopy(m_sdl, hit->texture, &tile, &dst);
+    SDL_RenderCopy(m_sdl, s.texture, &tile, &dst);
   }
-  return true;
 }
 
 bool SoftwarePaths::drawLineWritten(Vec a, Vec b, float width, SDL_Color colour,

@@ -121,6 +121,16 @@ class SoftwarePaths {
     std::uint64_t used = 0;
   };
   Sprite m_sprites[4];
+  // The sprite a line would be held by (no texture yet).
+  static Sprite spriteFor(Vec a, Vec b, float width, SDL_Color colour);
+  // The sprite that holds the line `wanted` describes, or nullptr.
+  Sprite* findSprite(const Sprite& wanted);
+  // Rasterises the line into `pick` in place of what it held: Empty when it
+  // touches no pixel, Refused when it is to be drawn as shapes.
+  enum class Raster { Made, Empty, Refused };
+  Raster makeSprite(Sprite& pick, const Sprite& wanted, Vec a, Vec b);
+  // Copies the tiles of `s` moved to the first point's whole pixels (ax, ay).
+  void copySprite(const Sprite& s, int ax, int ay);
   std::size_t m_lineRasters = 0;
 };
 
