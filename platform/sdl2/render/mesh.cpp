@@ -291,53 +291,55 @@ void Mesh::polyline(const std::vector<Vec>& points, float width, SDL_Color colou
     fillConvex(m_dot, {}, colour);
     return;
   }
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) polylineSegment(p, i, h, colour, piece);
+}
+
+void Mesh::polylineSegment(const std::vector<Vec>& p, std::size_t i, float h, SDL_Color colour,
+                           float piece) {
   const float body = std::max(0.f, h - 0.5f), edge = h + 0.5f;
   const SDL_Color clear = transparent(colour);
   auto angleOf = [](Vec v) { return std::atan2(v.y, v.x); };
+  Vec d = unit(p[i + 1] - p[i]);
+  Vec n{-d.y, d.x};
+  const Vec along = p[i + 1] - p[i];
+  int pieces = 1;
+  if (piece > 0) {
+    const float span = std::sqrt(std::abs(along.x * along.y));
+    pieces = static_cast<int>(std::min(1024.f, std::ceil(span / piece)));
+    pieces = std::max(pieces, 1);
+  }
+  // Across the line at each end of each piece: the fringe's outer edge, the
+  // body's edge, on either side; pieces share the corners between them.
+  int a = add(p[i] + n * body, colour), e = add(p[i] - n * body, colour);
+  int ao = add(p[i] + n * edge, clear), eo = add(p[i] - n * edge, clear);
+  const int a0 = a, e0 = e, ao0 = ao, eo0 = eo;
+  for (int k = 1; k <= pieces; ++k) {
+    const Vec q = k == pieces ? p[i + 1] : p[i] + along * (static_cast<float>(k) / pieces);
+    const int b = add(q + n * body, colour), c = add(q - n * body, colour);
+    const int bo = add(q + n * edge, clear), co = add(q - n * edge, clear);
+    if (body > 0) quad(a, b, c, e);
+    quad(a, ao, bo, b);
+    quad(e, c, co, eo);
+    a = b;
+    e = c;
+    ao = bo;
+    eo = co;
+  }
 
-  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
-    Vec d = unit(p[i + 1] - p[i]);
-    Vec n{-d.y, d.x};
-    const Vec along = p[i + 1] - p[i];
-    int pieces = 1;
-    if (piece > 0) {
-      const float span = std::sqrt(std::abs(along.x * along.y));
-      pieces = static_cast<int>(std::min(1024.f, std::ceil(span / piece)));
-      pieces = std::max(pieces, 1);
-    }
-    // Across the line at each end of each piece: the fringe's outer edge, the
-    // body's edge, on either side; pieces share the corners between them.
-    int a = add(p[i] + n * body, colour), e = add(p[i] - n * body, colour);
-    int ao = add(p[i] + n * edge, clear), eo = add(p[i] - n * edge, clear);
-    const int a0 = a, e0 = e, ao0 = ao, eo0 = eo;
-    for (int k = 1; k <= pieces; ++k) {
-      const Vec q = k == pieces ? p[i + 1] : p[i] + along * (static_cast<float>(k) / pieces);
-      const int b = add(q + n * body, colour), c = add(q - n * body, colour);
-      const int bo = add(q + n * edge, clear), co = add(q - n * edge, clear);
-      if (body > 0) quad(a, b, c, e);
-      quad(a, ao, bo, b);
-      quad(e, c, co, eo);
-      a = b;
-      e = c;
-      ao = bo;
-      eo = co;
-    }
-
-    // Round ends on the segment's own end vertices.
-    if (i == 0) cap(a0, ao0, e0, eo0, p[i], h, angleOf(n), colour);
-    if (i + 2 == p.size()) cap(e, eo, a, ao, p[i + 1], h, angleOf(n * -1), colour);
-    if (i + 2 < p.size()) {
-      // The outer side of the bend at p[i + 1] gets a wedge of a disc; the inner
-      // side is covered by the two segments' overlap.
-      Vec d2 = unit(p[i + 2] - p[i + 1]);
-      Vec n2{-d2.y, d2.x};
-      float turn = std::atan2(cross(d, d2), dot(d, d2));
-      if (std::abs(turn) > 1e-3f) {
-        float s = turn > 0 ? -1.f : 1.f;
-        float from = angleOf(n * s);
-        float delta = std::atan2(cross(n * s, n2 * s), dot(n * s, n2 * s));
-        arc(p[i + 1], h, from, from + delta, colour);
-      }
+  // Round ends on the segment's own end vertices.
+  if (i == 0) cap(a0, ao0, e0, eo0, p[i], h, angleOf(n), colour);
+  if (i + 2 == p.size()) cap(e, eo, a, ao, p[i + 1], h, angleOf(n * -1), colour);
+  if (i + 2 < p.size()) {
+    // The outer side of the bend at p[i + 1] gets a wedge of a disc; the inner
+    // side is covered by the two segments' overlap.
+    Vec d2 = unit(p[i + 2] - p[i + 1]);
+    Vec n2{-d2.y, d2.x};
+    float turn = std::atan2(cross(d, d2), dot(d, d2));
+    if (std::abs(turn) > 1e-3f) {
+      float s = turn > 0 ? -1.f : 1.f;
+      float from = angleOf(n * s);
+      float delta = std::atan2(cross(n * s, n2 * s), dot(n * s, n2 * s));
+      arc(p[i + 1], h, from, from + delta, colour);
     }
   }
 }

@@ -73,6 +73,11 @@ class Mesh {
   int add(Vec p, SDL_Color c, Vec uv = {});
   void tri(int a, int b, int c);
   void quad(int a, int b, int c, int d);  // a-b-c-d around the quad
+  // The segment from p[i] to p[i + 1] of a polyline of half width h: its
+  // body and fringe in `piece`-long pieces, a round cap at an end, the wedge
+  // of the bend at p[i + 1].
+  void polylineSegment(const std::vector<Vec>& p, std::size_t i, float h, SDL_Color colour,
+                       float piece);
   void arc(Vec centre, float radius, float from, float to, SDL_Color colour);
   // A round end: half a disc of `radius` from angle `from` on, fringed, from
   // the inner and outer vertices where it starts to those where it ends.

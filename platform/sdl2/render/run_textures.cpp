@@ -110,23 +110,29 @@ bool RunTextures::prepare(const DrawItem& item, const SDL_Rect& view) {
 
 bool RunTextures::bringUpToDate(RunTexture& run, const DrawItem& item, const SDL_Rect& view) {
   run.lastUsed = m_frame.number;
+  SDL_Rect kept{0, 0, 0, 0};
+  const bool same = stillHolds(run, item, view, kept);
+  if (same && run.members.size() == item.count) return !run.mixed;
+  return addMembers(run, item, view, same, kept);
+}
+
+bool RunTextures::stillHolds(RunTexture& run, const DrawItem& item, const SDL_Rect& view,
+                             SDL_Rect& kept) const {
   const core::Display& d = *m_frame.display;
   const core::ChildList& children = item.object->children();
-  const std::size_t count = item.count;
   // Drawn anew in the same view (members changed, or added beyond it): what its
   // texture held, in the pixels of this frame, is kept in the new one, unless
   // it held none of them.
   const bool sameView = matches(run, item);
-  const SDL_Rect kept =
-      sameView && run.texture && intersection(run.content, run.area).w > 0
-          ? shifted(run.area, static_cast<int>(std::lround(item.world.tx - run.world.tx)),
-                    static_cast<int>(std::lround(item.world.ty - run.world.ty)))
-          : SDL_Rect{0, 0, 0, 0};
+  if (sameView && run.texture && intersection(run.content, run.area).w > 0) {
+    kept = shifted(run.area, static_cast<int>(std::lround(item.world.tx - run.world.tx)),
+                   static_cast<int>(std::lround(item.world.ty - run.world.ty)));
+  }
   // How many of the members it holds are still the run's first members.
-  bool same = sameView && run.members.size() <= count;
+  bool same = sameView && run.members.size() <= item.count;
   // Which they are is known when the fingerprint of the members is the one it
   // was: then they need no comparing one by one.
-  const bool known = same && run.members.size() == count && run.memberKey == item.memberKey;
+  const bool known = same && run.members.size() == item.count && run.memberKey == item.memberKey;
   for (std::size_t k = 0; same && !known && k < run.members.size(); ++k) {
     const core::Handle h = children[item.first + k];
     same = run.members[k] == h && run.revisions[k] == d.get(h)->children().revision();
@@ -136,10 +142,14 @@ bool RunTextures::bringUpToDate(RunTexture& run, const DrawItem& item, const SDL
   run.dy = same ? static_cast<int>(std::lround(item.world.ty - run.world.ty)) : 0;
   // What shows now, in the pixels of the raster: all of it must be in it.
   const SDL_Rect seen = shifted(view, -run.dx, -run.dy);
-  same = same && (run.mixed || inside(intersection(run.content, seen), run.area));
-  std::size_t from = same ? run.members.size() : 0;
-  if (same && from == count) return !run.mixed;
+  return same && (run.mixed || inside(intersection(run.content, seen), run.area));
+}
 
+bool RunTextures::addMembers(RunTexture& run, const DrawItem& item, const SDL_Rect& view, bool same,
+                             const SDL_Rect& kept) {
+  const core::Display& d = *m_frame.display;
+  const core::ChildList& children = item.object->children();
+  const std::size_t from = same ? run.members.size() : 0;
   // New members: their colour, and where they lie in the pixels of the raster.
   bool have = same && run.haveColour;
   SDL_Color colour = run.colour;
@@ -149,7 +159,7 @@ bool RunTextures::bringUpToDate(RunTexture& run, const DrawItem& item, const SDL
                  item.world
            : item.world;
   double box[4] = {1e300, 1e300, -1e300, -1e300};
-  for (std::size_t k = from; k < count; ++k) {
+  for (std::size_t k = from; k < item.count; ++k) {
     const core::Object& m = *d.get(children[item.first + k]);
     if (!mixed && !oneColour(d, m, have, colour)) mixed = true;
     if (!mixed) addBounds(d, m, toRaster, box);
@@ -157,11 +167,12 @@ bool RunTextures::bringUpToDate(RunTexture& run, const DrawItem& item, const SDL
   const SDL_Rect added = pixelsOf(box);
   // Anew when they reach beyond the raster, or bring the first colour to a
   // raster cleared before any member drew.
+  const SDL_Rect seen = shifted(view, -run.dx, -run.dy);
   if (same && !mixed &&
       (!inside(intersection(added, seen), run.area) || (have && !run.haveColour))) {
     return rasterise(run, item, kept);
   }
-  for (std::size_t k = from; k < count; ++k) {
+  for (std::size_t k = from; k < item.count; ++k) {
     run.members.push_back(children[item.first + k]);
     run.revisions.push_back(d.get(children[item.first + k])->children().revision());
   }
@@ -177,14 +188,13 @@ bool RunTextures::bringUpToDate(RunTexture& run, const DrawItem& item, const SDL
   if (added.w > 0) SDL_UnionRect(&run.content, &added, &run.content);
   run.colour = colour;
   run.haveColour = have;
-  {
-    TargetSwitch into(m_r.sdl(), m_r.clip(), run.texture);
-    SDL_SetRenderDrawBlendMode(m_r.sdl(), SDL_BLENDMODE_BLEND);
-    drawMembers(item, from,
-                core::Affine{1, 0, 0, 1, -static_cast<double>(run.area.x),
-                             -static_cast<double>(run.area.y)} *
-                    toRaster);
-  }
+  TargetSwitch into(m_r.sdl(), m_r.clip(), run.texture);
+  SDL_SetRenderDrawBlendMode(m_r.sdl(), SDL_BLENDMODE_BLEND);
+  drawMembers(
+      item, from,
+      core::Affine{1, 0, 0, 1, -static_cast<double>(run.area.x), -static_cast<double>(run.area.y)} *
+          toRaster);
+  into.back();
   ++extended;
   return true;
 }

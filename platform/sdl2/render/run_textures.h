@@ -107,6 +107,16 @@ class RunTextures {
 
  private:
   bool bringUpToDate(RunTexture& run, const DrawItem& item, const SDL_Rect& view);
+  // Whether the run's texture still holds its first members as they are, to
+  // be copied moved by (run.dx, run.dy), which it sets; `kept` is what of the
+  // texture a raster drawn anew in the same view may keep.
+  bool stillHolds(RunTexture& run, const DrawItem& item, const SDL_Rect& view,
+                  SDL_Rect& kept) const;
+  // Draws the members it does not hold into the texture (`same`: it holds the
+  // first ones), or the whole run anew when they do not fit in it; false when
+  // the run is to be drawn as shapes.
+  bool addMembers(RunTexture& run, const DrawItem& item, const SDL_Rect& view, bool same,
+                  const SDL_Rect& kept);
   // `kept`: what the run's texture held, in this frame's pixels, when it is
   // drawn anew in the same view; empty otherwise.
   bool rasterise(RunTexture& run, const DrawItem& item, const SDL_Rect& kept);

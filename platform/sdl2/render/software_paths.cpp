@@ -132,10 +132,26 @@ void SoftwarePaths::gradientRows(Vec top, Vec bottom,
 
 namespace {
 
+// Whether the square from (x0, y0) to (x1, y1) lies wholly beyond one edge of
+// the triangle `p` (a triangle of no area is apart from nothing).
+bool apartFromTriangle(const SDL_FPoint (&p)[3], float x0, float y0, float x1, float y1) {
+  const float turn = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+  if (turn == 0) return false;
+  for (int e = 0; e < 3; ++e) {
+    const SDL_FPoint& u = p[e];
+    const SDL_FPoint& v = p[(e + 1) % 3];
+    // Positive on the triangle's side of the edge.
+    auto side = [&](float x, float y) {
+      return ((v.x - u.x) * (y - u.y) - (v.y - u.y) * (x - u.x)) * turn;
+    };
+    if (side(x0, y0) < 0 && side(x1, y0) < 0 && side(x0, y1) < 0 && side(x1, y1) < 0) return true;
+  }
+  return false;
+}
+
 // Moves the mesh's vertices into the raster of `area` (on whole pixels) and
 // gives the squares of the raster its triangles reach.
 std::vector<SDL_Rect> tilesReached(Mesh& mesh, const SDL_Rect& area) {
-  std::vector<SDL_Rect> tiles;
   // The squares of 16 pixels that its triangles reach. A thin slanted
   // triangle's bounding box is mostly empty: each square of it is tested
   // against the triangle itself, so that the copies blend little more than
@@ -164,28 +180,16 @@ std::vector<SDL_Rect> tilesReached(Mesh& mesh, const SDL_Rect& area) {
     for (int r = r0; r <= r1; ++r) {
       for (int c = c0; c <= c1; ++c) {
         // The square, a pixel larger on each side (the rasteriser's own
-        // rounding), against each edge of the triangle: outside when all
-        // its corners lie beyond one edge.
+        // rounding), against each edge of the triangle.
         const float bx0 = static_cast<float>(c * kTile) - 1,
                     by0 = static_cast<float>(r * kTile) - 1;
-        const float bx1 = bx0 + kTile + 2, by1 = by0 + kTile + 2;
-        const float turn =
-            (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
-        bool apart = false;
-        for (int e = 0; e < 3 && !apart && turn != 0; ++e) {
-          const SDL_FPoint& u = p[e];
-          const SDL_FPoint& v = p[(e + 1) % 3];
-          // Positive on the triangle's side of the edge.
-          auto side = [&](float x, float y) {
-            return ((v.x - u.x) * (y - u.y) - (v.y - u.y) * (x - u.x)) * turn;
-          };
-          apart =
-              side(bx0, by0) < 0 && side(bx1, by0) < 0 && side(bx0, by1) < 0 && side(bx1, by1) < 0;
+        if (!apartFromTriangle(p, bx0, by0, bx0 + kTile + 2, by0 + kTile + 2)) {
+          touched[static_cast<std::size_t>(r) * cols + c] = true;
         }
-        if (!apart) touched[static_cast<std::size_t>(r) * cols + c] = true;
       }
     }
   }
+  std::vector<SDL_Rect> tiles;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       if (!touched[static_cast<std::size_t>(r) * cols + c]) continue;
