@@ -18,6 +18,10 @@
 //   added at its end, kept while the view moves by whole pixels (a pan);
 // - composite: one opaque texture of everything below the items that change
 //   from frame to frame, copied whole, with those drawn over it;
+// - last frame: the record of the items the last frame drew, to which this
+//   frame's are matched to tell which are new or changed (last_frame.h);
+// - retained frame: the last frame as the target still holds it, over which
+//   the next is drawn only where it changed (retained_frame.h);
 // - damage: where a frame drawn over the last one must be drawn anew (damage.h);
 // - cut: a way of drawing that changes no pixel for less work (setCuts): a
 //   picture copied only where it lands on the output, an opaque picture
