@@ -95,6 +95,18 @@ Json strokeJson(Board& b, Handle stroke) {
   return s;
 }
 
+// The points strokeJson writes for `stroke`.
+std::size_t strokePoints(const Board& b, Handle stroke) {
+  std::size_t n = 0;
+  if (const core::Object* g = b.peek(stroke)) {
+    for (Handle h : g->children()) {
+      const core::Object* o = b.peek(h);
+      if (o && o->kind == core::Kind::Circle) ++n;
+    }
+  }
+  return n;
+}
+
 // ---- reading ----
 //
 // The reader takes the parser's events one by one (no tree is built) and puts
@@ -902,27 +914,28 @@ WrittenSketch writeCheckedSketch(Board& b) {
       fromCentre(inAimingDotBox(b, dot ? core::Point{dot->x, dot->y} : centre));
   doc["aimingDot"] = {{"x", dotAt.x}, {"y", dotAt.y}};
 
-  Json strokes = Json::array();
+  // The strokes are written one at a time into the document's text at the
+  // end, so that a large sketch never stands whole as values: here they are
+  // counted against the limits.
   std::unordered_map<Handle, int> strokeIndex;
   std::size_t totalPoints = 0;
   for (Handle s : b.state.strokes) {
-    const std::string where = "strokes[" + std::to_string(strokes.size()) + "]";
-    strokeIndex.emplace(s, static_cast<int>(strokes.size()));
-    strokes.push_back(strokeJson(b, s));
-    const std::size_t points = strokes.back()["points"].size() / 2;
+    const std::string where = "strokes[" + std::to_string(strokeIndex.size()) + "]";
+    strokeIndex.emplace(s, static_cast<int>(strokeIndex.size()));
+    const std::size_t points = strokePoints(b, s);
     if (points == 0) over(where + ".points is not a list of x, y pairs.");
     if (points > kMaxPointsPerStroke) {
       over(where + " holds more than " + std::to_string(kMaxPointsPerStroke) + " points.");
     }
     totalPoints += points;
   }
-  if (strokes.size() > kMaxStrokes) {
+  if (b.state.strokes.size() > kMaxStrokes) {
     over("The sketch holds more than " + std::to_string(kMaxStrokes) + " strokes.");
   }
   if (totalPoints > kMaxStrokePoints) {
     over("The strokes hold more than " + std::to_string(kMaxStrokePoints) + " points.");
   }
-  doc["strokes"] = std::move(strokes);
+  doc["strokes"] = nullptr;  // its place among the keys
 
   Json lines = Json::array();
   if (const core::Object* layer = b.peek(b.shotLineLayer)) {
@@ -972,8 +985,27 @@ WrittenSketch writeCheckedSketch(Board& b) {
   doc["stack"] = std::move(stack);
 
   // Text that is not UTF-8 (a note can hold any bytes) is written with U+FFFD
-  // in place of the bad bytes, so writing never fails.
-  out.document = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // in place of the bad bytes, so writing never fails. The text is the one
+  // the whole document dumps to: its keys in order, no spaces.
+  auto dump = [](const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  std::string& text = out.document;
+  text += '{';
+  for (const auto& [key, value] : doc.items()) {
+    if (text.size() > 1) text += ',';
+    text += dump(Json(key));
+    text += ':';
+    if (key != "strokes") {
+      text += dump(value);
+      continue;
+    }
+    text += '[';
+    for (std::size_t i = 0; i < b.state.strokes.size(); ++i) {
+      if (i > 0) text += ',';
+      text += dump(strokeJson(b, b.state.strokes[i]));
+    }
+    text += ']';
+  }
+  text += '}';
   if (out.document.size() > kMaxDocumentBytes) {
     over("The sketch is too large (more than " + sizeInWords(kMaxDocumentBytes) + ").");
   }
