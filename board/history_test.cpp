@@ -94,6 +94,92 @@ TEST(History, StatesShareTheirPiecesSoAStepCostsWhatItChanged) {
   EXPECT_EQ(h.current(), text(400000, 3));
 }
 
+TEST(History, UndoAndRedoGiveBackEveryStateOfChangesAtManyPlacesAtOnce) {
+  HistoryBook book;
+  History& h = book.of("a");
+  std::mt19937 rng(7);
+  std::vector<std::string> states{text(200000, 20)};
+  h.record(states[0]);
+  for (int i = 1; i <= 300; ++i) {
+    std::string doc = states.back();
+    if (i % 50 == 0) {
+      doc = text(rng() % 3000, 30 + i);  // the board cleared
+    } else if (i % 70 == 40) {
+      // A byte changed every 500: more places than the comparison follows.
+      for (std::size_t at = 0; at < doc.size(); at += 500)
+        doc[at] = static_cast<char>('a' + i % 26);
+    } else {
+      // One to four places: bytes put in, taken out or replaced, from one to
+      // some thousands, anywhere (at either end too).
+      for (int places = 1 + static_cast<int>(rng() % 4); places > 0; --places) {
+        const std::size_t at = doc.empty() ? 0 : rng() % (doc.size() + 1);
+        const std::size_t out =
+            std::min<std::size_t>(doc.size() - at, rng() % 3 ? rng() % 40 : rng() % 5000);
+        doc.replace(at, out, text(rng() % 3 ? rng() % 40 : rng() % 5000, 40 + i));
+      }
+    }
+    if (doc == states.back()) continue;
+    EXPECT_TRUE(h.record(doc));
+    states.push_back(doc);
+  }
+  const std::size_t newest = book.bytes();
+  for (std::size_t i = states.size() - 1; i > 0; --i) {
+    ASSERT_EQ(h.undo(), states[i - 1]) << "state " << i - 1;
+  }
+  for (std::size_t i = 1; i < states.size(); ++i) ASSERT_EQ(h.redo(), states[i]) << "state " << i;
+  EXPECT_EQ(book.bytes(), newest) << "the steps hold what they held before";
+  // Back half-way and a change there: the older states stay as they were.
+  for (std::size_t i = 0; i < states.size() / 2; ++i) h.undo();
+  const std::size_t at = states.size() - 1 - states.size() / 2;
+  EXPECT_TRUE(h.record("another"));
+  EXPECT_EQ(h.redo(), std::nullopt);
+  for (std::size_t i = at + 1; i > 0; --i) ASSERT_EQ(h.undo(), states[i - 1]);
+}
+
+TEST(History, AStepThatChangesTwoFarPlacesKeepsOnlyTheirBytes) {
+  // A stroke added to a large sketch: its points at the end of the strokes,
+  // its name at the end of the stacking, 200 KB apart.
+  HistoryBook book;
+  History& h = book.of("a");
+  std::string doc = text(400000, 8);
+  h.record(doc);
+  // What the steps hold: the book less the document shown.
+  auto steps = [&] { return book.bytes() - h.current().size(); };
+  const std::size_t none = steps();
+  const std::string stroke = text(600, 9);
+  for (int i = 0; i < 100; ++i) {
+    doc.insert(200000, stroke);
+    doc.insert(doc.size() - 10, "\"stroke:" + std::to_string(i) + "\",");
+    h.record(doc);
+  }
+  EXPECT_LT((steps() - none) / 100, 400u) << "a stroke added costs its bookkeeping";
+  for (int i = 0; i < 100; ++i) h.undo();
+  EXPECT_EQ(h.current(), text(400000, 8));
+  EXPECT_LT((steps() - none) / 100, 1200u) << "a stroke undone keeps its bytes";
+}
+
+TEST(History, StepsThatHoldTheSameBytesShareThemAndAnUndoStaysWithinTheBound) {
+  const std::string drawn = text(100000, 11);
+  HistoryBook book;
+  History& h = book.of("a");
+  for (int i = 0; i < 20; ++i) {
+    h.record(drawn + std::to_string(i));
+    h.record("cleared " + std::to_string(i));
+  }
+  EXPECT_LT(book.bytes(), 2 * drawn.size()) << "twenty clearings of the same drawing";
+  // Undone, the drawing is the document shown as well as the steps' pieces.
+  HistoryBook bounded(book.bytes() + drawn.size() / 2);
+  History& b = bounded.of("a");
+  for (int i = 0; i < 20; ++i) {
+    b.record(drawn + std::to_string(i));
+    b.record("cleared " + std::to_string(i));
+  }
+  EXPECT_EQ(b.undo(), drawn + "19");
+  EXPECT_LE(bounded.bytes(), bounded.mostBytes());
+  EXPECT_GT(b.undoable(), 0u);
+  EXPECT_EQ(b.redo(), "cleared 19");
+}
+
 TEST(History, TheByteBoundDropsOtherSketchesFirstThenTheOldestSteps) {
   const std::size_t bound = 600000;
   HistoryBook book(bound);

@@ -91,13 +91,13 @@ History& boardHistory(Board& b) {
   if (b.historyStarted && id == b.historyId) return book.of(id);
   if (b.historyStarted) {
     // The sketch on the board was given another id: its history goes with it.
-    const std::string current = book.of(b.historyId).current();
+    std::string current = book.of(b.historyId).current();
     book.move(b.historyId, id);
     History& h = book.of(id);
-    if (!h.isCurrent(current)) h.record(current);
+    if (!h.isCurrent(current)) h.record(std::move(current));
   } else {
     History& h = book.of(id);
-    if (!h.isCurrent(b.historyBase)) h.record(b.historyBase);
+    if (!h.isCurrent(b.historyBase)) h.record(std::move(b.historyBase));
     b.historyBase.clear();
     b.historyBase.shrink_to_fit();
   }
@@ -108,15 +108,15 @@ History& boardHistory(Board& b) {
 
 bool recordChange(Board& b) {
   History& h = boardHistory(b);
-  const std::string document = writeSketch(b);
+  std::string document = writeSketch(b);
   if (h.isCurrent(document)) return false;
   if (noteBeingTyped(b)) {
     // The note typed so far is older than the change made beside it.
-    const std::string current = h.current();
+    const std::string& current = h.current();
     const std::string noted = withNote(current, b.rt.services.noteBox.text());
     if (noted != current && noted != document) h.record(noted);
   }
-  h.record(document);
+  h.record(std::move(document));
   hideClearedBanner(b);
   return true;
 }
