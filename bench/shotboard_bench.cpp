@@ -942,8 +942,16 @@ std::string runProbe(const std::vector<std::string>& args, double* startedMs = n
   return text;
 }
 
-// A HOME for the start-up probe: empty, or holding the board's kept sketch
-// with `objects` objects, as the autosave leaves it (made once a run).
+// The variables that give the start-up probe `home` as its own.
+std::vector<std::string> startupEnv(const std::string& home) {
+  return {"HOME=" + home, "XDG_STATE_HOME=" + home + "/.local/state",
+          "XDG_CONFIG_HOME=" + home + "/.config"};
+}
+
+// A HOME for the start-up probe: empty, or with a sketch of `objects` objects
+// in the sketch library (made once a run). The sketch is written where an
+// older version kept its one sketch, and one untimed start takes it into the
+// library, so that the timed starts are ordinary ones.
 std::string startupHome(std::size_t objects) {
   static std::map<std::size_t, std::string> made;
   auto it = made.find(objects);
@@ -956,6 +964,7 @@ std::string startupHome(std::size_t objects) {
     sketch(a, objects);
     setMode(a.b(), false, false);
     std::ofstream(state + "/sketch.json", std::ios::binary) << board::writeSketch(a.b());
+    runProbe({"--probe=startup", "kept"}, nullptr, startupEnv(home));
   }
   return made[objects] = home;
 }
@@ -966,8 +975,7 @@ std::string startupHome(std::size_t objects) {
 // the whole spawn of the app's probe; app_ms is its start to that frame.
 void BM_Startup(benchmark::State& state, std::size_t kept) {
   const std::string home = startupHome(kept);
-  const std::vector<std::string> env{"HOME=" + home, "XDG_STATE_HOME=" + home + "/.local/state",
-                                     "XDG_CONFIG_HOME=" + home + "/.config"};
+  const std::vector<std::string> env = startupEnv(home);
   const char* want = kept > 0 ? "continue" : "none";
   std::vector<double> bare, shown;
   for (auto _ : state) {
