@@ -219,6 +219,8 @@ class Composite {
   // texture (sets m_match's offset).
   bool panShows(const Frame& f, const Offset& moved, bool drawnOverMoving);
 
+  // What it would hold if drawn now (sets m_plan): a pan when the picture
+  // under it and its group moved so, else up to the changes.
   void plan(const Frame& f);
   // Whether the items below `end` moved since the last frame as in a pan:
   // each the same thing in its place of the order and of the same shape,
@@ -232,6 +234,8 @@ class Composite {
   void planMoving(const Frame& f);
   // Draws it anew as planned; false when the frame is drawn without it.
   bool rebuild(const Frame& f, CompositeHost& host);
+  // Draws the planned items into a texture of the area they need, and their
+  // slots; false when SDL has no texture or it would differ from the output.
   bool build(const Frame& f, CompositeHost& host);
   // The pixels it holds when built as planned (sets backRect).
   SDL_Rect areaToHold(const Frame& f);
@@ -244,6 +248,8 @@ class Composite {
 
   // Draws the items below the match's end from it.
   void drawMatched(const Frame& f, CompositeHost& host);
+  // Not moved: the copy, the areas drawn anew over it, the items on top,
+  // then what goes into it and the restore list for the next frame.
   void drawInPlace(const Frame& f, CompositeHost& host);
   // Copies it in its place: whole, or where the last frame drew over it.
   void copyInPlace(const Frame& f);
@@ -255,10 +261,13 @@ class Composite {
   bool heldAbove(std::size_t i, const SDL_Rect& box) const;
   // One on top that an area drawn anew reaches is drawn with it instead.
   void joinReachedOnTop(const Frame& f);
+  // Each area from the background (or the opaque picture under it) up,
+  // clipped to it.
   void drawAreasAnew(const Frame& f, CompositeHost& host);
   // A pan: below the moving part as without it, then the part of the opaque
   // picture that shows, moved, then what reaches past it beside it.
   void drawMoved(const Frame& f, CompositeHost& host);
+  // The moving items it holds that reach into `clip` beside the picture.
   void drawBeside(const Frame& f, CompositeHost& host, const SDL_Rect& clip);
   // Draws into it the items drawn on top of it this frame that stayed
   // unchanged a while, and draws anew where its gone items were.
@@ -269,6 +278,7 @@ class Composite {
   // Draws its pixels where a gone item was anew from what it still holds.
   void drawGoneAnew(const Frame& f, CompositeHost& host, const Slot& was,
                     std::optional<TargetSwitch>& into);
+  // Drops the slot of the gone item `was`.
   void dropSlot(const Slot& was);
   // Draws into the texture from now on (once a frame, when first needed).
   void switchInto(std::optional<TargetSwitch>& into);
