@@ -163,86 +163,98 @@ void DrawCache::draw(const core::Display& display, const core::Affine& toDevice,
   //    (DrawItem::hidden, m_opaques) and the runs drawn from textures
   //    (DrawItem::run); how many items at the bottom stayed (`stable`);
   // 2. with a background: the match to the frame the target holds, where
-  //    each item lies and the damage (m_retained); when the target holds
-  //    that frame and the damage is small, only the damage is drawn;
+  //    each item lies and the damage (m_retained), and the match to the last
+  //    frame's items (m_last); when the target holds that frame and the
+  //    damage is small, only the damage is drawn;
   // 3. otherwise the bottom of the frame from the composite (which keeps
   //    what it drew over itself for the next frame) or from the base, or the
   //    target filled;
   // 4. the items above that, drawn as they are;
   // 5. for the next frame: what the target holds (m_retained), the last
   //    frame's items (m_last), the way.
+  startFrame(display, toDevice);
+  const std::size_t stable = m_last.stableCount(m_items);
+  std::uint64_t key = 0;
+  bool overLast = false;
+  std::size_t from = 0;
+  if (background) {
+    key = keyOf(toDevice, *background);
+    m_composite.startFrame(target == Target::Retained && m_retained.holds(key));
+    overLast =
+        m_retained.findDamage(display, m_items, key, m_outW, m_outH) && target == Target::Retained;
+    if (target != Target::Filled) m_unfilled = background;
+    // (After one over the last, the ages are still matched: the next frames go by them.)
+    if (m_r.compositeOn()) m_last.match(m_items);
+    from = overLast ? drawOverLast(*background) : drawBottom(key, stable, *background);
+  } else {
+    m_composite.startFrame(false);
+  }
+  for (std::size_t i = from; i < m_items.size(); ++i) drawItem(m_items[i]);
+  m_unfilled = nullptr;
+  keepForNext(background, key, overLast);
+  sumUp();
+}
+
+void DrawCache::startFrame(const core::Display& display, const core::Affine& toDevice) {
   ++m_frame;
   stats = {};
   m_sdl = m_r.sdl();
   m_display = &display;
   SDL_GetRendererOutputSize(m_sdl, &m_outW, &m_outH);
+  m_view = ItemView{SDL_Rect{0, 0, m_outW, m_outH}};
+  m_unfilled = nullptr;
   m_flattener.flatten(display, toDevice, m_items);
   stats.items = m_items.size();
   hideCoveredPictures();
   m_runTextures.assign(m_items, RunTextures::Frame{&display, m_outW, m_outH, m_frame});
+}
 
-  const std::size_t stable = m_last.stableCount(m_items);
-  m_view = ItemView{SDL_Rect{0, 0, m_outW, m_outH}};
-  std::size_t from = 0;
+std::uint64_t DrawCache::keyOf(const core::Affine& toDevice, const core::Color& background) const {
   Fingerprint key;
-  bool damageOnly = false;
-  m_unfilled = nullptr;
-  bool targetHoldsLast = false;
-  if (background) {
-    key.num(static_cast<std::uint64_t>(m_outW));
-    key.num(static_cast<std::uint64_t>(m_outH));
-    key.affine(toDevice);
-    key.colour(*background);
-    targetHoldsLast = target == Target::Retained && m_retained.holds(key.value());
-    damageOnly = m_retained.findDamage(display, m_items, key.value(), m_outW, m_outH) &&
-                 target == Target::Retained;
-    if (target != Target::Filled) m_unfilled = background;
-  }
-  m_composite.startFrame(targetHoldsLast);
-  if (damageOnly) {
-    if (m_r.compositeOn()) m_last.match(m_items);
-    stats.retained = true;
-    stats.damaged = m_retained.drawDamage(
-        m_r, m_items, *background,
-        [this](const SDL_Rect& area) {
-          return opaqueUnder(m_opaques, m_items, area, m_items.size());
-        },
-        [this](const DrawItem& item) { drawItem(item); });
-    from = m_items.size();
-  } else if (background) {
-    bool composed = false;
-    // A frame drawn whole among frames drawn over the last one (a stroke
-    // finished, an undo) is drawn as it is: the composite and the base pay
-    // only in the frames after them, and those are drawn over this one.
-    const bool afterOverLast = m_retained.lastDrawnOverLast();
-    // (After one over the last, the ages are still matched: the next frames go by them.)
-    if (m_r.compositeOn()) m_last.match(m_items);
-    if (m_r.compositeOn() && !afterOverLast) {
-      if (const std::optional<std::size_t> end =
-              drawFromComposite(key.value(), *background, stable)) {
-        composed = true;
-        from = *end;
+  key.num(static_cast<std::uint64_t>(m_outW));
+  key.num(static_cast<std::uint64_t>(m_outH));
+  key.affine(toDevice);
+  key.colour(background);
+  return key.value();
+}
+
+std::size_t DrawCache::drawOverLast(const core::Color& background) {
+  stats.retained = true;
+  stats.damaged = m_retained.drawDamage(
+      m_r, m_items, background,
+      [this](const SDL_Rect& area) {
+        return opaqueUnder(m_opaques, m_items, area, m_items.size());
+      },
+      [this](const DrawItem& item) { drawItem(item); });
+  return m_items.size();
+}
+
+std::size_t DrawCache::drawBottom(std::uint64_t key, std::size_t stable,
+                                  const core::Color& background) {
+  // A frame drawn whole among frames drawn over the last one (a stroke
+  // finished, an undo) is drawn as it is: the composite and the base pay
+  // only in the frames after them, and those are drawn over this one.
+  if (!m_retained.lastDrawnOverLast()) {
+    if (m_r.compositeOn()) {
+      if (const std::optional<std::size_t> end = drawFromComposite(key, background, stable)) {
         m_unfilled = nullptr;  // its copy (in a pan, and what is drawn below it) covers the target
+        return *end;
       }
     }
-    if (!composed) {
-      if (!afterOverLast && prepareBase(key.value(), stable, *background)) {
-        from = stats.fromBase;
-      } else {
-        fillUnfilled();
-      }
-    }
+    if (prepareBase(key, stable, background)) return stats.fromBase;
   }
-  for (std::size_t i = from; i < m_items.size(); ++i) drawItem(m_items[i]);
-  m_unfilled = nullptr;
+  fillUnfilled();
+  return 0;
+}
+
+void DrawCache::keepForNext(const core::Color* background, std::uint64_t key, bool overLast) {
   forgetUnused();
   if (background) {
-    m_retained.keep(m_items, key.value(), m_runTextures, m_frame, damageOnly);
+    m_retained.keep(m_items, key, m_runTextures, m_frame, overLast);
   } else {
     m_retained.keepNone();
   }
   m_last.keep(m_items, m_r.compositeOn());
-  sumUp();
 }
 
 std::optional<std::size_t> DrawCache::drawFromComposite(std::uint64_t key,

@@ -109,6 +109,18 @@ class DrawCache {
   // What the composite draws through in one frame.
   class ForComposite;
 
+  // Step 1 of draw(): the frame's items, the hidden ones, the run textures.
+  void startFrame(const core::Display& display, const core::Affine& toDevice);
+  // What the target and the caches' textures must have been drawn with to be
+  // drawn over or copied: the output's size, the transform, the background.
+  std::uint64_t keyOf(const core::Affine& toDevice, const core::Color& background) const;
+  // Draws the damage over the last frame; gives the end of the items drawn (all).
+  std::size_t drawOverLast(const core::Color& background);
+  // Draws the bottom of a frame drawn whole: from the composite or the base,
+  // or the target filled; gives the end of the items drawn.
+  std::size_t drawBottom(std::uint64_t key, std::size_t stable, const core::Color& background);
+  // Step 5 of draw(): what the next frame is matched to; frees unused textures.
+  void keepForNext(const core::Color* background, std::uint64_t key, bool overLast);
   void hideCoveredPictures();
   // Draws one item onto the current target as `view` says; without one, onto
   // the target in the output.
