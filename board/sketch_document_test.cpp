@@ -79,6 +79,18 @@ TEST_P(RoundTrip, GivesTheSameBytesAndTheSameDisplayTree) {
   EXPECT_EQ(restored.b().state.zoomLevel, 1);
 }
 
+// The strokes are written one by one into the text: it is still the text the
+// whole document dumps to, keys in order and no spaces, so that a sketch
+// written before is written again byte for byte.
+TEST_P(RoundTrip, WritesWhatTheWholeDocumentDumpsTo) {
+  OpenBoard o;
+  GetParam().sketch(o);
+  o.rt.advance(300);
+  const std::string doc = writeSketch(o.b());
+  using Ordered = nlohmann::ordered_json;
+  EXPECT_EQ(Ordered::parse(doc).dump(-1, ' ', false, Ordered::error_handler_t::replace), doc);
+}
+
 INSTANTIATE_TEST_SUITE_P(Boards, RoundTrip, ::testing::ValuesIn(kSampleBoards),
                          [](const auto& info) {
                            std::string n;
