@@ -73,6 +73,10 @@ TEST(HostOptions, ParseArgsExitsWithCodeTwoOnABadValue) {
 // A display that is not there: exit code 1 and one line naming it, never a
 // window on a driver that shows nothing.
 TEST(HostStart, ADisplayThatIsNotThereEndsTheAppWithOneLine) {
+  // The child starts the program afresh: forked from a process whose other
+  // threads hold locks (SDL's, the allocator's under the sanitizers), it could
+  // wait on one of them for ever.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   testing::TempDir runtimeDir;
   EXPECT_EXIT(
       {
