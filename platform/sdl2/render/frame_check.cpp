@@ -12,6 +12,7 @@
 
 #include "frame_target.h"
 #include "sdl_colour.h"
+#include "targets.h"
 
 namespace sdl2 {
 
@@ -93,11 +94,7 @@ bool FrameCheck::drawFresh(int w, int h, const core::Display& display, const cor
   }
   if (SDL_SetRenderTarget(m_renderer, m_target) != 0) return false;
   SDL_RenderSetClipRect(m_renderer, nullptr);
-  const SDL_Color bg = toSdl(background);
-  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(m_renderer);
-  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+  clearOpaque(m_renderer, background);
   if (m_reference == Reference::Direct) {
     m_draw.draw(display, box);
   } else {

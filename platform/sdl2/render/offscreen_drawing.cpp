@@ -5,6 +5,7 @@
 #include "frame_target.h"
 #include "sdl2/pictures/png_encode.h"
 #include "sdl_colour.h"
+#include "targets.h"
 
 namespace sdl2 {
 
@@ -37,11 +38,7 @@ core::DrawnPicture OffscreenDrawing::draw(const core::Display& display, const co
   SDL_Texture* was = SDL_GetRenderTarget(m_renderer);
   if (SDL_SetRenderTarget(m_renderer, target) == 0) {
     SDL_RenderSetClipRect(m_renderer, nullptr);
-    const SDL_Color bg = toSdl(background);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(m_renderer);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    clearOpaque(m_renderer, background);
     // The area's corner at the picture's, `pixelWidth / w` pixels a unit.
     core::Letterbox box;
     box.scale = pixelWidth / w;

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "sdl_colour.h"
+
 namespace sdl2 {
 
 class TargetClip {
@@ -120,6 +122,12 @@ inline void clearOpaque(SDL_Renderer* r, const SDL_Color& colour) {
   SDL_SetRenderDrawColor(r, colour.r, colour.g, colour.b, 255);
   SDL_RenderClear(r);
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+}
+
+// The same from a core colour, written over what the target held.
+inline void clearOpaque(SDL_Renderer* r, const core::Color& background) {
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  clearOpaque(r, toSdl(background));
 }
 
 }  // namespace sdl2
