@@ -1,13 +1,17 @@
 #include "sketch_library.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -90,8 +94,13 @@ struct LibraryTest : ::testing::Test {
     }
     return false;
   }
-  // Later writes get later times even on a coarse clock.
-  static void tick() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+  // Waits for the library's writes, then long enough that the next one has a
+  // later time even on a coarse clock (sketches are listed by the time their
+  // files were written).
+  static void tick(SketchLibrary& l) {
+    l.waitIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 };
 
 TEST_F(LibraryTest, TheFolderFollowsXdgDataHome) {
@@ -136,7 +145,7 @@ TEST_F(LibraryTest, CreateNameRenameDuplicateRemoveAndRestore) {
          l.waitIdle();
          EXPECT_TRUE(listed(l).empty());
          l.save("{}");
-         tick();
+         tick(l);
          l.create("{\"b\":1}");
        },
        {"Sketch 2", "Sketch 1"},
@@ -149,7 +158,7 @@ TEST_F(LibraryTest, CreateNameRenameDuplicateRemoveAndRestore) {
        [this](SketchLibrary& l) {
          const std::string a = l.create("note:Drill");
          l.rename(a, "Safety");
-         tick();
+         tick(l);
          l.save("note:Other");
          EXPECT_EQ(names(l), std::vector<std::string>{"Safety"});
          const std::string b = l.create("note:Two");
@@ -162,7 +171,7 @@ TEST_F(LibraryTest, CreateNameRenameDuplicateRemoveAndRestore) {
        [](SketchLibrary& l) {
          const std::string a = l.create("note:Drill");
          l.waitIdle();
-         tick();
+         tick(l);
          const std::string b = l.duplicate(a);
          EXPECT_NE(b, a);
          EXPECT_EQ(l.openId(), a);
@@ -174,9 +183,9 @@ TEST_F(LibraryTest, CreateNameRenameDuplicateRemoveAndRestore) {
       {"a removed sketch comes back until the library closes",
        [this](SketchLibrary& l) {
          const std::string a = l.create("note:A");
-         tick();
+         tick(l);
          const std::string b = l.create("note:B");
-         tick();
+         tick(l);
          const std::string c = l.create("note:C");
          l.remove(a);
          l.remove(c);
@@ -194,9 +203,9 @@ TEST_F(LibraryTest, CreateNameRenameDuplicateRemoveAndRestore) {
       {"saving an older sketch puts it first",
        [](SketchLibrary& l) {
          const std::string a = l.create("note:A");
-         tick();
+         tick(l);
          l.create("note:B");
-         tick();
+         tick(l);
          EXPECT_EQ(l.open(a).id, a);
          l.save("note:A again");
        },
@@ -222,7 +231,7 @@ TEST_F(LibraryTest, ABrokenOrMissingIndexLosesNoSketch) {
   {
     std::unique_ptr<SketchLibrary> lib = make();
     a = lib->create("note:Kept");
-    tick();
+    tick(*lib);
     b = lib->create("{}");
   }
   for (const char* index : {"", "garbage\n\t\t", "shotboard-sketches 1\nnot\ta\tline\n"}) {
@@ -295,7 +304,7 @@ TEST_F(LibraryTest, TwoLibrariesOnOneFolderNeverWriteOneFile) {
   EXPECT_EQ(o.name, "Drill (copy)");
   second->save("note:Second's");
   second->waitIdle();
-  tick();  // two workers: the order of their writes is made plain
+  tick(*second);  // two workers: the order of their writes is made plain
   first->save("note:First's");
   first->waitIdle();
   EXPECT_EQ(readAll(first->documentPath(a)), "note:First's");
@@ -325,8 +334,12 @@ TEST_F(LibraryTest, AFolderThatCannotBeWrittenSaysSoUntilASaveSucceeds) {
   // Retried on the timer, failing still; the document waits in memory.
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_NE(lib->saveProblem(), "");
-  fs::remove(folder());
-  fs::rename(root / "moved", folder());
+  // The folder comes back in one step: with the file removed first, a retry
+  // in between would make a new folder where the old one goes.
+  ASSERT_EQ(
+      renameat2(AT_FDCWD, (root / "moved").c_str(), AT_FDCWD, folder().c_str(), RENAME_EXCHANGE), 0)
+      << std::strerror(errno);
+  fs::remove(root / "moved");
   ASSERT_TRUE(problemBecomes(*lib, ""));  // the timer's retry succeeded
   EXPECT_EQ(readAll(lib->documentPath(a)), "note:Two");
   EXPECT_EQ(told, (std::vector<std::string>{told.front(), ""}));
@@ -425,13 +438,13 @@ TEST_F(LibraryTest, ThumbnailsAreCurrentUntilTheDocumentChanges) {
   std::unique_ptr<SketchLibrary> lib = make();
   const std::string a = lib->create("note:A");
   lib->waitIdle();
-  tick();
+  tick(*lib);
   lib->keepThumbnail(a, "PNG bytes");
   std::vector<core::SketchInfo> all = listed(*lib);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(readAll(all[0].thumbnail), "PNG bytes");
   EXPECT_TRUE(all[0].thumbnailCurrent);
-  tick();
+  tick(*lib);
   lib->save("note:A2");
   all = listed(*lib);
   ASSERT_EQ(all.size(), 1u);
