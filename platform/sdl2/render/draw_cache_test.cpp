@@ -592,5 +592,46 @@ TEST_F(DrawCacheTest, AStrokeLongerThanOneBatchIsHandedOverInPiecesAndDrawsTheSa
   EXPECT_LE(compare(), kScattered) << "the frame drawn from its raster";
 }
 
+TEST_F(DrawCacheTest, RunsDrawnIntoTheirTexturesFallOnThePixelsTheyFallOnDirectly) {
+  // Dots on a wide output, each placed so that a vertex of its outline lies a
+  // hair from a pixel's edge: the float nearest its place on the output and
+  // the one nearest its place in the run's texture (whose corner is the
+  // corner of the run's box) lie on either side of that edge. Worked out in
+  // the texture's own pixels, the vertex landed a pixel off the one drawn
+  // directly. Both ways a run's texture is drawn: anew, and with a member
+  // added at its end.
+  const struct {
+    const char* what;
+    std::vector<core::Point> first;  // the run's first frame
+    std::vector<core::Point> added;  // one more member, the next frame
+  } cases[] = {
+      {"rasterised anew", {{582.12744057178497, 32.533860206604004}}, {}},
+      {"a member added",
+       {{300.25, 30.5}, {340.25, 80.5}},
+       {{312.49804377555847, 65.227482914924622}}},
+  };
+  for (const auto& c : cases) {
+    open(1200, 200, 600, 100);
+    ASSERT_FALSE(HasFatalFailure());
+    cached = renderer.get();
+    plain = std::make_unique<Renderer>(out->renderer, *pictures, *fonts);
+    plain->setCaching(false);
+    auto settledDots = [&](const std::vector<core::Point>& at) {
+      core::Handle g = display->newGroup(display->stage());
+      for (const core::Point& p : at) dot(g, p.x, p.y);
+      o(g).settled = true;
+    };
+    settledDots(c.first);
+    EXPECT_LE(compare(), kScattered) << c.what << ": the first frame";
+    EXPECT_EQ(stats().runsRasterised, 1u) << c.what;
+    if (!c.added.empty()) {
+      settledDots(c.added);
+      EXPECT_LE(compare(), kScattered) << c.what;
+      EXPECT_EQ(stats().runsExtended, 1u) << c.what << ": drawn into the texture it had";
+    }
+    EXPECT_LE(compare(), kScattered) << c.what << ": from the texture";
+  }
+}
+
 }  // namespace
 }  // namespace sdl2

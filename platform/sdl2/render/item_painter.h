@@ -28,9 +28,11 @@ class ItemPainter {
   virtual void drawRunOf(const core::Display& display, const core::Object& g, std::size_t first,
                          std::size_t count, const core::Affine& world, double alpha) = 0;
   // Draws the members [from, end) of group `g` into a run's texture, each as
-  // drawing the run afresh draws it into its layer.
+  // drawing the run afresh draws it into its layer. `world` is the group's
+  // device transform; the texture's pixel (0, 0) is the device pixel `origin`.
   virtual void drawRunMembers(const core::Display& display, const core::Object& g, std::size_t from,
-                              std::size_t end, const core::Affine& world, double alpha) = 0;
+                              std::size_t end, const core::Affine& world, double alpha,
+                              SDL_Point origin) = 0;
   // Whether `o` is a picture that covers its box opaquely when drawn upright
   // with `world` and `alpha`, and the device rectangle it covers.
   virtual bool opaquePicture(const core::Object& o, const core::Affine& world, double alpha,

@@ -202,6 +202,8 @@ void Renderer::drawRunOf(const core::Display& display, const core::Object& g, st
   SDL_Color colour{};
   SDL_Rect box{};
   if (!oneColourRun(display, g, first, count, world, colour, box)) return oneByOne();
+  box.x -= m_origin.x;
+  box.y -= m_origin.y;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(m_renderer, &w, &h);
   const SDL_Rect all{0, 0, w, h};
@@ -227,14 +229,22 @@ void Renderer::drawRunOf(const core::Display& display, const core::Object& g, st
 }
 
 void Renderer::drawRunMembers(const core::Display& display, const core::Object& g, std::size_t from,
-                              std::size_t end, const core::Affine& world, double alpha) {
+                              std::size_t end, const core::Affine& world, double alpha,
+                              SDL_Point origin) {
   const core::ChildList& children = g.children();
-  // Lines as shapes, as a run drawn afresh draws them into its layer.
+  // Lines as shapes, as a run drawn afresh draws them into its layer. Their
+  // vertices are worked out in device pixels, as drawn afresh, and moved into
+  // the texture's pixels only once on whole pixels: worked out in the
+  // texture's, the float rounding of smaller numbers put a vertex near a
+  // pixel's edge on the next pixel now and then.
   const bool inRun = m_inRun;
+  const SDL_Point before = m_origin;
   m_inRun = true;
+  m_origin = SDL_Point{before.x + origin.x, before.y + origin.y};
   for (std::size_t k = from; k < end; ++k) {
     if (const core::Object* m = display.get(children[k])) drawObject(display, *m, world, alpha);
   }
+  m_origin = before;
   m_inRun = inRun;
 }
 
@@ -244,6 +254,13 @@ void Renderer::flush(SDL_Texture* texture) {
     // here, a shape moved by whole pixels lands exactly that much apart, left
     // of and above the output as well (the caches rely on it).
     snapToWholePixels(m_mesh.vertices);
+  }
+  if (m_origin.x != 0 || m_origin.y != 0) {
+    const float ox = static_cast<float>(m_origin.x), oy = static_cast<float>(m_origin.y);
+    for (SDL_Vertex& v : m_mesh.vertices) {
+      v.position.x -= ox;
+      v.position.y -= oy;
+    }
   }
   m_mesh.draw(m_renderer, texture);
   // SDL queues every call until the target changes or the frame is presented:
@@ -584,6 +601,8 @@ void Renderer::drawText(const core::Object& o, const core::Affine& world, double
 void Renderer::drawLayered(Uint8 alpha) {
   SDL_Rect box;
   if (!m_mesh.bounds(box)) return;
+  box.x -= m_origin.x;
+  box.y -= m_origin.y;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(m_renderer, &w, &h);
   SDL_Rect all{0, 0, w, h};

@@ -135,7 +135,8 @@ class Renderer final : private ItemPainter {
   void drawPlaced(const core::Display& display, const core::Object& o, const core::Affine& world,
                   double alpha) override;
   void drawRunMembers(const core::Display& display, const core::Object& g, std::size_t from,
-                      std::size_t end, const core::Affine& world, double alpha) override;
+                      std::size_t end, const core::Affine& world, double alpha,
+                      SDL_Point origin) override;
   bool opaquePicture(const core::Object& o, const core::Affine& world, double alpha,
                      SDL_FRect& rect) override;
   bool cutsOn() const override { return m_cuts; }
@@ -191,6 +192,9 @@ class Renderer final : private ItemPainter {
   bool m_composite = true;
   bool m_partText = false;  // a text was rasterised only in the band on the output
   bool m_inRun = false;     // drawing the members of a run into its layer or texture
+  // The device pixel at the current target's pixel (0, 0): shapes are placed
+  // in device pixels and moved by it once on whole pixels (drawRunMembers).
+  SDL_Point m_origin{0, 0};
   TargetClip m_clip;
   SoftwarePaths m_soft;  // the software renderer's own paths
   // The frame's output in pixels: text raster limits are taken against it,

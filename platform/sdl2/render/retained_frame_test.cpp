@@ -29,7 +29,7 @@ class RecordingPainter : public ItemPainter {
   void drawRunOf(const core::Display&, const core::Object&, std::size_t, std::size_t,
                  const core::Affine&, double) override {}
   void drawRunMembers(const core::Display&, const core::Object&, std::size_t, std::size_t,
-                      const core::Affine&, double) override {}
+                      const core::Affine&, double, SDL_Point) override {}
   bool opaquePicture(const core::Object&, const core::Affine&, double, SDL_FRect&) override {
     return false;
   }

@@ -190,10 +190,7 @@ bool RunTextures::addMembers(RunTexture& run, const DrawItem& item, const SDL_Re
   run.haveColour = have;
   TargetSwitch into(m_r.sdl(), m_r.clip(), run.texture);
   SDL_SetRenderDrawBlendMode(m_r.sdl(), SDL_BLENDMODE_BLEND);
-  drawMembers(
-      item, from,
-      core::Affine{1, 0, 0, 1, -static_cast<double>(run.area.x), -static_cast<double>(run.area.y)} *
-          toRaster);
+  drawMembers(item, from, toRaster, SDL_Point{run.area.x, run.area.y});
   into.back();
   ++extended;
   return true;
@@ -247,11 +244,9 @@ bool RunTextures::rasterise(RunTexture& run, const DrawItem& item, const SDL_Rec
   SDL_SetRenderDrawColor(sdl, run.colour.r, run.colour.g, run.colour.b, 0);
   SDL_RenderClear(sdl);
   SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-  // Whole pixels apart: the members fall on the pixels they fall on directly.
-  drawMembers(
-      item, 0,
-      core::Affine{1, 0, 0, 1, -static_cast<double>(run.area.x), -static_cast<double>(run.area.y)} *
-          item.world);
+  // Placed in the output's pixels and moved into the texture's by whole ones
+  // once on whole pixels: the members fall on the pixels they fall on directly.
+  drawMembers(item, 0, item.world, SDL_Point{run.area.x, run.area.y});
   into.back();
   ++rasterised;
   return true;
@@ -304,9 +299,10 @@ void RunTextures::draw(const DrawItem& item, const SDL_Rect& view, int shiftX, i
   SDL_RenderCopy(m_r.sdl(), run.texture, &src, &dst);
 }
 
-void RunTextures::drawMembers(const DrawItem& item, std::size_t from, const core::Affine& world) {
+void RunTextures::drawMembers(const DrawItem& item, std::size_t from, const core::Affine& world,
+                              SDL_Point origin) {
   m_r.drawRunMembers(*m_frame.display, *item.object, item.first + from, item.first + item.count,
-                     world, item.alpha);
+                     world, item.alpha, origin);
 }
 
 }  // namespace sdl2

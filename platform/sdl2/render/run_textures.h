@@ -122,7 +122,10 @@ class RunTextures {
   bool rasterise(RunTexture& run, const DrawItem& item, const SDL_Rect& kept);
   // The pixels a run's texture holds, given what its members cover.
   SDL_Rect rasterArea(const SDL_Rect& content, const SDL_Rect& kept) const;
-  void drawMembers(const DrawItem& item, std::size_t from, const core::Affine& world);
+  // `world` places the members in the output's pixels; the texture's pixel
+  // (0, 0) is the output's pixel `origin`.
+  void drawMembers(const DrawItem& item, std::size_t from, const core::Affine& world,
+                   SDL_Point origin);
 
   ItemPainter& m_r;
   Frame m_frame;
