@@ -195,9 +195,13 @@ Bytes pack(const Sketch& s, std::array<std::uint64_t, 2> area) {
   putVarint(out, stack.size() - keep);
   for (std::size_t i = keep; i < stack.size(); ++i) putVarint(out, stack[i]);
 
+  return out;
+}
+
+// Appends the check of the bytes so far (their CRC-32, lowest byte first).
+void addCheck(Bytes& out) {
   const uLong crc = crc32(0, out.data(), static_cast<uInt>(out.size()));
   for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(crc >> (8 * k)));
-  return out;
 }
 
 // ---- text ----
@@ -520,7 +524,9 @@ LinkResult linkFragment(const std::string& document) {
   LinkResult res;
   std::optional<Sketch> sketch = readSketch(document, res.error);
   if (!sketch) return res;
-  const std::string packed = deflateRaw(pack(*sketch, areaOf(document)));
+  Bytes bytes = pack(*sketch, areaOf(document));
+  addCheck(bytes);
+  const std::string packed = deflateRaw(bytes);
   if (packed.empty()) {
     res.error = "The sketch could not be packed into a link.";
     return res;
@@ -533,6 +539,12 @@ LinkResult linkFragment(const std::string& document) {
   res.ok = true;
   res.text = std::string(kLinkMarker) + text;
   return res;
+}
+
+std::string fragmentOfPacking(std::string_view packing, bool check) {
+  Bytes bytes(packing.begin(), packing.end());
+  if (check) addCheck(bytes);
+  return std::string(kLinkMarker) + base64url(deflateRaw(bytes));
 }
 
 LinkResult sketchLink(std::string_view address, const std::string& document) {

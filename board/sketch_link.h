@@ -53,6 +53,10 @@ struct LinkResult {
 // reader's reason when the document cannot be read, and when the link would
 // be longer than kMaxLinkChars.
 LinkResult linkFragment(const std::string& document);
+// The fragment that carries `packing` (what a link's text unpacks to) as a
+// link writes it, with its check appended unless `check` is false: for links
+// made by hand, whole or damaged (tests, the fuzzer). No limit is applied.
+std::string fragmentOfPacking(std::string_view packing, bool check = true);
 
 // `address` (any fragment it has dropped) with the fragment of `document`.
 LinkResult sketchLink(std::string_view address, const std::string& document);

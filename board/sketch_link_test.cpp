@@ -189,35 +189,6 @@ TEST(SketchLink, TheLargestSketchTheLimitsAllowIsALinkThatOpens) {
   EXPECT_EQ(read(opened.text).note, note);
 }
 
-// Packed bytes as a link's fragment, with their check or without.
-std::string fragmentOf(std::string bytes, bool check = true) {
-  if (check) {
-    const uLong crc =
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
-    for (int k = 0; k < 4; ++k) bytes += static_cast<char>((crc >> (8 * k)) & 0xff);
-  }
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, bytes.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(bytes.data());
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string text = "s=";
-  for (std::size_t i = 0; i < out.size(); i += 3) {
-    std::uint32_t v = std::uint8_t(out[i]) << 16;
-    if (i + 1 < out.size()) v |= std::uint8_t(out[i + 1]) << 8;
-    if (i + 2 < out.size()) v |= std::uint8_t(out[i + 2]);
-    const std::size_t n = std::min<std::size_t>(out.size() - i, 3) + 1;
-    for (std::size_t k = 0; k < n; ++k) text += a[(v >> (18 - 6 * k)) & 63];
-  }
-  return text;
-}
-
 TEST(SketchLink, ADamagedOrOversizedLinkIsRefusedWithItsReason) {
   const std::string good = linkFragment(aSketch(300, "a note long enough to pack")).text;
   ASSERT_FALSE(good.empty());
@@ -236,12 +207,13 @@ TEST(SketchLink, ADamagedOrOversizedLinkIsRefusedWithItsReason) {
       {"one character changed", flipped, "damaged"},
       {"characters no link has", "s=abc*def", "characters"},
       {"over the longest link", "s=" + std::string(kMaxLinkChars + 1, 'A'), "too long"},
-      {"a small link unpacking to megabytes", fragmentOf(std::string(4u << 20, '\0'), false),
+      {"a small link unpacking to megabytes", fragmentOfPacking(std::string(4u << 20, '\0'), false),
        "more than 256 KB"},
-      {"its check does not match", fragmentOf(std::string(60, '\x01'), false), "check"},
-      {"a later version", fragmentOf(later), "later version"},
+      {"its check does not match", fragmentOfPacking(std::string(60, '\x01'), false), "check"},
+      {"a later version", fragmentOfPacking(later), "later version"},
       {"more shot lines than a sketch holds",
-       fragmentOf(std::string("\x01\x02\0\0\xff\xff\xff\xff\x07\0\0\0\x65", 13)), "100 shot lines"},
+       fragmentOfPacking(std::string("\x01\x02\0\0\xff\xff\xff\xff\x07\0\0\0\x65", 13)),
+       "100 shot lines"},
       {"no sketch in it", "https://coach.example.org/#other", "no sketch"},
   };
   for (const auto& c : cases) {

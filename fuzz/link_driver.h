@@ -19,7 +19,4 @@ namespace fuzz {
 // Empty when every invariant held, else the first one broken.
 std::string runLinkInput(const std::uint8_t* data, std::size_t size);
 
-// The fragment that carries `packing` (its check added), as a link writes it.
-std::string fragmentOfPacking(const std::string& packing);
-
 }  // namespace fuzz
